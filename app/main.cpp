@@ -1,0 +1,2 @@
+// Program entry of the editor.
+int main() { return 0; }

@@ -1,0 +1,1 @@
+// Keeps a layer library well-formed while its directory is still empty.
