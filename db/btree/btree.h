@@ -1,0 +1,38 @@
+// The index engine: one B+-tree of variable-length keys per .IDX file,
+// read and written through one process-wide pool of page buffers, with a
+// cursor per open handle. Several handles may share one file; each has its
+// own comparator and cursor.
+//
+// Results: 1 success, -1 failure (details in the error variables); finds
+// give 2 (found) or 3 (positioned on the next greater entry); cursor moves
+// give -2 (not positioned / at the beginning) and -3 (past the end).
+#pragma once
+
+#include <cstdint>
+
+struct IndexFile;
+using KeyComparator = int (*)(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                              uint16_t b_len);
+extern int16_t bt_operation, bt_error_kind, bt_error_site, bt_pool_error;
+
+int bt_init(int buffer_count, int buffer_size);
+int bt_shutdown();
+int bt_close(IndexFile* file);
+IndexFile* bt_create(const char* path, KeyComparator compare, int page_size);
+int bt_flush(IndexFile* file);
+IndexFile* bt_open(const char* path, KeyComparator compare);
+int bt_last(IndexFile* file, int32_t* record);
+int bt_next(IndexFile* file, int32_t* record);
+int bt_prev(IndexFile* file, int32_t* record);
+int bt_current(IndexFile* file, int32_t* record);
+int bt_current_key(IndexFile* file, void* buffer, uint16_t buffer_size);
+int bt_current_key_length(IndexFile* file, uint16_t* length);
+int bt_insert(IndexFile* file, const void* key, uint16_t key_length, int32_t record,
+              int duplicates_allowed);
+int bt_delete(IndexFile* file, const void* key, uint16_t key_length, int32_t record);
+int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_t old_record,
+               const void* new_key, uint16_t new_length, int32_t new_record,
+               int duplicates_allowed);
+int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record);
+int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t* record);
+int bt_page_size();
