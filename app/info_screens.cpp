@@ -1,14 +1,15 @@
 // The title screen shown at start-up and the two information screens of
 // the main menu: each shows fixed text in a window until a key is pressed.
-#include "app/info_screens.h"
+#include <string_view>
 
 #include "app/screens.h"
+#include "app/support_line.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/window/window.h"
 
-static_assert(sizeof(APP_SUPPORT_LINE) - 1 == 25, "the support line is 25 characters");
+static_assert(std::string_view(SUPPORT_LINE).size() == 25, "the support line is 25 characters");
 
 namespace {
 
@@ -59,7 +60,7 @@ void app_title_screen() {
   win_open(&w);
   centred(&w, 1, "Zentharo Trivia Door");
   right_aligned(&w, 9, "Support BBS:             ");
-  right_aligned(&w, 10, APP_SUPPORT_LINE);
+  right_aligned(&w, 10, SUPPORT_LINE);
   centred(&w, 14, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);
@@ -97,7 +98,7 @@ void app_catalog_screen() {
   centred(&w, 14, "(*) = Version currently being updated.");
   centred(&w, 15, "(t) = Trivia Door   (s) = Stand Alone Available");
   right_aligned(&w, 17, "Support BBS:                   ");
-  right_aligned(&w, 18, APP_SUPPORT_LINE);
+  right_aligned(&w, 18, SUPPORT_LINE);
   centred(&w, 20, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);

@@ -1,4 +1,3 @@
-#include "app/info_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +5,7 @@
 #include <vector>
 
 #include "app/screens.h"
+#include "app/support_line.h"
 #include "tests/ui/window/backend_spy.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
@@ -71,7 +71,7 @@ TEST(TitleScreen, ShowsTheTitleWindow) {
   EXPECT_EQ(s.ch(19, 73), 0xBE);
   expect_text(s, 5, centred_at(42, "Zentharo Trivia Door"), "Zentharo Trivia Door", 0x17);
   expect_text(s, 13, 47, "Support BBS:             ", 0x17);
-  expect_text(s, 14, 47, APP_SUPPORT_LINE, 0x17);
+  expect_text(s, 14, 47, SUPPORT_LINE, 0x17);
   EXPECT_EQ(s.ch(14, 71), '2') << "the support line ends on column 71";
   expect_text(s, 18, centred_at(42, "<<< Press any Key >>>"), "<<< Press any Key >>>", 0x17);
   EXPECT_EQ(s.at(0, 0), 0x0720) << "the screen around the window is cleared";
@@ -119,7 +119,7 @@ TEST(CatalogScreen, ShowsTheCatalogWindow) {
                            "(t) = Trivia Door   (s) = Stand Alone Available"};
   for (int i = 0; i < 3; ++i) expect_text(s, 15 + i, centred_at(40, legends[i]), legends[i], 0x1E);
   expect_text(s, 19, 43, "Support BBS:                   ", 0x1E);
-  expect_text(s, 20, 49, APP_SUPPORT_LINE, 0x1E);
+  expect_text(s, 20, 49, SUPPORT_LINE, 0x1E);
   expect_text(s, 22, centred_at(40, "<<< Press any Key >>>"), "<<< Press any Key >>>", 0x1E);
   expect_cleared_screen();
 }

@@ -129,13 +129,16 @@ TEST(MessageBox, RestoresScreenAndCursorAndSwallowsKeys) {
   std::vector<uint16_t> before = spy::screen_cells();
   headless_push_text("ab");  // typed before the box shows: discarded
   int pending_at_wait = -1;
-  spy::state().on_read = [&pending_at_wait](int timeout_ms) {
+  spy::Snapshot shown;
+  spy::state().on_read = [&pending_at_wait, &shown](int timeout_ms) {
     if (timeout_ms != 0 && pending_at_wait < 0) {
       pending_at_wait = headless_pending_keys();
+      shown = spy::snapshot();
       headless_push_key(KEY_F10);
     }
   };
   msg_show(5);
+  spy::state().on_read = nullptr;
   EXPECT_EQ(pending_at_wait, 0) << "keys typed earlier were flushed";
   EXPECT_EQ(headless_exhausted_reads(), 0) << "the box closed on the key typed while it showed";
   EXPECT_EQ(kbd_peek(), 0) << "the closing key is not passed on";
@@ -143,8 +146,7 @@ TEST(MessageBox, RestoresScreenAndCursorAndSwallowsKeys) {
   EXPECT_EQ(cur_row(), 3);
   EXPECT_EQ(cur_col(), 7);
   EXPECT_EQ(cur_shape(), 0x0607);
-  ASSERT_FALSE(spy::state().reads.empty());
-  EXPECT_EQ(spy::state().reads.back().text(8, 33, 13), "Access denied");
+  EXPECT_EQ(shown.text(8, 33, 13), "Access denied");
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST(WindowClose, WithoutSaveClearsTheCoveredRectangle) {
     std::vector<uint16_t> before = spy::screen_cells();
     Window w = editor_window(c.flags);
     ASSERT_EQ(win_open(&w), 0);
-    if (c.flags == 0) EXPECT_EQ(spy::screen_cells(), before) << "flags 0 draws no frame";
+    if (c.flags == 0) {
+      EXPECT_EQ(spy::screen_cells(), before) << "flags 0 draws no frame";
+    }
     win_close(&w);
     for (int r = 0; r < 25; ++r)
       for (int col = 0; col < 80; ++col) {
