@@ -19,7 +19,8 @@
 // The window has a fixed size (80 x 25 by default, no status line), TERM
 // inside it is the chosen terminal type and LANG / LC_ALL the chosen
 // locale. The pane stays after the command ends so that its exit status
-// can be read. The destructor kills the server. Waits poll the pane about
+// can be read. Text drawn in the line-drawing character set reads back as
+// the Unicode box characters. The destructor kills the server. Waits poll the pane about
 // every 50 ms and give up after their timeout.
 #pragma once
 
@@ -38,6 +39,10 @@ struct TmuxCell {
   bool blink = false;
   bool reverse = false;
   bool underline = false;
+  // False for a cell past the last one tmux reports on its line: tmux
+  // leaves out the cells after a line's last written cell, even when they
+  // were erased in a colour, so their colours are not known.
+  bool reported = false;
 };
 
 // A captured screen: rows x columns cells.

@@ -3,38 +3,26 @@
 #include "ui/screen/term_keys.h"
 
 #include "ui/screen/cp437.h"
+#include "ui/screen/keys.h"
 
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
 
-// Scan code of the US PC keyboard key that types each printable ASCII
-// character (0x20-0x7E), shifted or not.
-constexpr uint8_t kScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //   ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
-};
-
 // Key codes of the control characters 0x00-0x1F as terminals send them.
 constexpr uint16_t kControl[32] = {
-    0x0300, 0x1E01, 0x3002, 0x2E03, 0x2004, 0x1205, 0x2106, 0x2207,  // ^@ ^A-^G
-    0x0E08, 0x0F09, 0x1C0A, 0x250B, 0x260C, 0x1C0D, 0x310E, 0x180F,  // BS Tab LF ^K ^L CR ^N ^O
-    0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615, 0x2F16, 0x1117,  // ^P-^W
-    0x2D18, 0x1519, 0x2C1A, 0x011B, 0x2B1C, 0x1B1D, 0x071E, 0x0C1F,  // ^X ^Y ^Z Esc ^\ ^] ^^ ^_
+    0x0300, 0x1E01, 0x3002, 0x2E03,
+    0x2004, 0x1205, 0x2106, 0x2207,  // ^@ ^A-^G
+    0x0E08, 0x0F09, 0x1C0D, 0x250B,
+    0x260C, 0x1C0D, 0x310E, 0x180F,  // BS Tab LF=Enter ^K ^L CR ^N ^O
+    0x1910, 0x1011, 0x1312, 0x1F13,
+    0x1414, 0x1615, 0x2F16, 0x1117,  // ^P-^W
+    0x2D18, 0x1519, 0x2C1A, 0x011B,
+    0x2B1C, 0x1B1D, 0x071E, 0x0C1F,  // ^X ^Y ^Z Esc ^\ ^] ^^ ^_
 };
 
 // The extended keys, each with its scan code alone and with Shift, Ctrl
-// and Alt held (0: the PC gives the unmodified code).
+// and Alt held.
 enum Ext {
   EXT_UP,
   EXT_DOWN,
@@ -251,16 +239,25 @@ int utf8_length(uint8_t lead) {
 
 int decode_utf8(const uint8_t* buf, int len, bool final, uint16_t* key) {
   int need = utf8_length(buf[0]);
-  *key = 0;
-  if (need == 0) return 1;
+  if (need == 0) {
+    *key = 0;
+    return 1;
+  }
   char32_t ch = buf[0] & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
   for (int i = 1; i < need; i++) {
-    if (i >= len) return final ? 1 : 0;
-    if ((buf[i] & 0xC0) != 0x80) return 1;
+    if (i >= len) {
+      if (!final) return 0;
+      *key = 0;
+      return 1;
+    }
+    if ((buf[i] & 0xC0) != 0x80) {
+      *key = 0;
+      return 1;
+    }
     ch = (ch << 6) | (buf[i] & 0x3F);
   }
   int code = cp437_from_unicode(ch);
-  if (code > 0) *key = static_cast<uint16_t>(code);
+  *key = code > 0 ? static_cast<uint16_t>(code) : 0;
   return need;
 }
 
@@ -307,7 +304,7 @@ uint16_t term_ascii_key(uint8_t ch) {
   if (ch < 0x20) return kControl[ch];
   if (ch == 0x7F) return 0x0E08;
   if (ch > 0x7F) return 0;
-  return static_cast<uint16_t>(kScan[ch - 0x20] << 8 | ch);
+  return key_from_ascii(ch);
 }
 
 uint16_t term_alt_key(uint8_t ch) {
@@ -325,7 +322,7 @@ uint16_t term_alt_key(uint8_t ch) {
       break;
   }
   if (ch < 0x21 || ch > 0x7E) return 0;
-  uint8_t scan = kScan[ch - 0x20];
+  uint8_t scan = static_cast<uint8_t>(key_from_ascii(ch) >> 8);
   // The digit row (1 to =) has Alt codes of its own, 0x78 to 0x83.
   if (scan >= 0x02 && scan <= 0x0D) return static_cast<uint16_t>((scan + 0x76) << 8);
   return static_cast<uint16_t>(scan << 8);

@@ -15,6 +15,7 @@
 
 #include "ui/screen/cp437.h"
 #include "ui/screen/cursor.h"
+#include "ui/screen/terminal_caps.h"
 #include "ui/screen/terminal_colours.h"
 
 namespace {
@@ -48,23 +49,17 @@ std::string style_block;
 std::string style_reset;
 std::string restore_bytes;
 
-std::string capability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
-  return value;
-}
-
 bool term_name_starts(const char* prefix) {
   const char* name = getenv("TERM");
   return name != nullptr && strncmp(name, prefix, strlen(prefix)) == 0;
 }
 
 void find_cursor_styles() {
-  std::string set = capability("Ss");
-  std::string reset = capability("Se");
+  std::string set = term_capability("Ss");
+  std::string reset = term_capability("Se");
   if (set.empty()) {
     static const char* const kXtermLike[] = {"xterm", "tmux",  "term_screen", "rxvt", "alacritty",
-                                             "foot",  "kitty", "vte",    "st-",  "wezterm"};
+                                             "foot",  "kitty", "vte",         "st-",  "wezterm"};
     for (const char* prefix : kXtermLike) {
       if (term_name_starts(prefix)) set = "\033[%p1%d q";
     }
@@ -238,7 +233,8 @@ bool term_display_start(std::string* error) {
   set_background();
   find_glyphs();
   find_cursor_styles();
-  restore_bytes = capability("rmcup") + capability("sgr0") + capability("cnorm") + style_reset;
+  restore_bytes =
+      term_capability("rmcup") + term_capability("sgr0") + term_capability("cnorm") + style_reset;
   shown_style = STYLE_UNKNOWN;
   size_notice_shown = false;
   shown.clear();
