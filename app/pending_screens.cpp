@@ -21,12 +21,3 @@ void app_initialize_files() {}
 
 // Replaced when the configuration screen is added.
 void app_configuration_screen() {}
-
-// Replaced when the user record editor is added.
-void app_user_editor() {}
-
-// Replaced when the question editor is added.
-void app_question_editor(const char*, QuestionMode) {}
-
-// Replaced when the question viewer is added.
-void app_question_viewer(const char*) {}
