@@ -4,15 +4,12 @@
 
 #include <cstring>
 
-#include "ui/controls/textfield_codes.h"
+#include "ui/controls/control.h"
 #include "ui/screen/box.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
-
-const uint16_t tfc_list_exit_keys[] = {KEY_SHIFT_TAB, KEY_TAB, KEY_PAD_ENTER,
-                                       KEY_ENTER,     KEY_ESC, 0};
 
 namespace {
 
@@ -70,7 +67,7 @@ void place_thumbs(ListBox* l) {
 }
 
 int draw_frame(ListBox* l) {
-  if (l->items == nullptr) return TFC_NO_ITEMS;
+  if (l->items == nullptr) return CTL_NO_ITEMS;
   l->v_thumb_row = l->h_thumb_col = -1;
   layout(l);
   if (l->box_style >= 0)
@@ -95,7 +92,7 @@ int draw_frame(ListBox* l) {
     scr_put_text(l->title_attr, l->top, l->left + 1 + (l->right - l->left - 1 - length) / 2,
                  l->title);
   }
-  return TFC_NOTHING;
+  return CTL_NOTHING;
 }
 
 void place_cursor(const ListBox* l) {
@@ -125,31 +122,31 @@ void draw_items(ListBox* l, bool move_cursor) {
 
 int moved(ListBox* l) {
   draw_items(l, true);
-  return TFC_MOVED;
+  return CTL_MOVED;
 }
 
 int home(ListBox* l) {
-  if (l->current == 0) return TFC_AT_START;
+  if (l->current == 0) return CTL_START_REACHED;
   l->current = l->first = 0;
   return moved(l);
 }
 
 int end(ListBox* l) {
-  if (l->item_count == 0 || l->current == l->item_count - 1) return TFC_AT_END;
+  if (l->item_count == 0 || l->current == l->item_count - 1) return CTL_END_REACHED;
   l->current = l->item_count - 1;
   l->first = l->rows < l->item_count ? l->item_count - l->rows : 0;
   return moved(l);
 }
 
 int up(ListBox* l) {
-  if (l->current == 0) return TFC_AT_START;
+  if (l->current == 0) return CTL_START_REACHED;
   --l->current;
   if (l->current < l->first) l->first = l->current;
   return moved(l);
 }
 
 int down(ListBox* l) {
-  if (l->current + 1 >= l->item_count) return TFC_AT_END;
+  if (l->current + 1 >= l->item_count) return CTL_END_REACHED;
   ++l->current;
   if (l->current >= l->first + l->rows) ++l->first;
   return moved(l);
@@ -170,21 +167,21 @@ int page_down(ListBox* l) {
 }
 
 int scroll_right(ListBox* l) {
-  if (l->h_offset + l->width >= l->longest) return TFC_AT_END;
+  if (l->h_offset + l->width >= l->longest) return CTL_END_REACHED;
   ++l->h_offset;
   draw_items(l, false);
-  return TFC_MOVED;
+  return CTL_MOVED;
 }
 
 int scroll_left(ListBox* l) {
-  if (l->h_offset == 0) return TFC_AT_START;
+  if (l->h_offset == 0) return CTL_START_REACHED;
   --l->h_offset;
   draw_items(l, false);
-  return TFC_MOVED;
+  return CTL_MOVED;
 }
 
 int go_to(ListBox* l, int n) {
-  if (n < 0 || n >= l->item_count) return TFC_BAD_POSITION;
+  if (n < 0 || n >= l->item_count) return CTL_BAD_POSITION;
   l->current = static_cast<uint16_t>(n);
   if (n < l->first || n >= l->first + l->rows) {
     int first = n - l->rows + 1;
@@ -193,23 +190,15 @@ int go_to(ListBox* l, int n) {
   return moved(l);
 }
 
-bool is_exit_key(const ListBox* l, uint16_t key) {
-  if (l->exit_keys == nullptr) return false;
-  for (const uint16_t* k = l->exit_keys; *k != 0; ++k)
-    if (*k == key) return true;
-  return false;
-}
-
 int run(ListBox* l) {
-  if (l->items == nullptr) return TFC_NO_ITEMS;
+  if (l->items == nullptr) return CTL_NO_ITEMS;
   place_cursor(l);
   uint16_t key = kbd_get();
-  if (is_exit_key(l, key)) {
+  if (ctl_is_exit_key(l->exit_keys, key)) {
     l->last_key = key;
-    return TFC_EXIT_KEY;
+    return CTL_EXIT_KEY;
   }
-  uint16_t plain = ((key & 0xFF) == 0xE0 && (key >> 8) != 0) ? key & 0xFF00 : key;
-  switch (plain) {
+  switch (ctl_cursor_key(key)) {
     case KEY_UP:
       return up(l);
     case KEY_DOWN:
@@ -234,24 +223,24 @@ int run(ListBox* l) {
         draw_items(l, true);
       }
       l->last_key = key;
-      return TFC_KEY_NOT_USED;
+      return CTL_UNUSED_KEY;
     default:
       l->last_key = key;
-      return TFC_KEY_NOT_USED;
+      return CTL_UNUSED_KEY;
   }
 }
 
 void init(ListBox* l) {
   *l = ListBox{};
   if (video_state.segment == 0) scr_detect();
-  l->normal_attr = l->title_attr = TFC_NORMAL_ATTR;
-  l->select_attr = l->bar_attr = l->mark_attr = TFC_SELECT_ATTR;
+  l->normal_attr = l->title_attr = CTL_DEFAULT_NORMAL_ATTR;
+  l->select_attr = l->bar_attr = l->mark_attr = CTL_DEFAULT_SELECT_ATTR;
   l->top = l->left = 0;
   l->bottom = static_cast<int16_t>(video_state.rows - 1);
   l->right = static_cast<int16_t>(video_state.columns - 1);
   l->box_style = 1;
   l->scroll_bars = 1;
-  l->exit_keys = tfc_list_exit_keys;
+  l->exit_keys = CTL_LIST_EXIT_KEYS;
   l->v_thumb_row = l->h_thumb_col = -1;
 }
 
@@ -260,7 +249,7 @@ void reset(ListBox* l) {
   l->h_bar_shown = l->v_bar_shown = 0;
   l->h_offset = l->current = l->first = 0;
   l->v_thumb_row = l->h_thumb_col = -1;
-  if (l->exit_keys == nullptr) l->exit_keys = tfc_list_exit_keys;
+  if (l->exit_keys == nullptr) l->exit_keys = CTL_LIST_EXIT_KEYS;
 }
 
 int upper(int c) {
@@ -273,29 +262,29 @@ int first_letter(const ListBox* l, int i) {
 
 }  // namespace
 
-int list_handle(int op, ListBox* l, int a, int b) {
+int16_t list_handle(int op, ListBox* l, int a, int b) {
   switch (op) {
-    case TFC_OP_INIT:
+    case CTL_OP_INIT:
       init(l);
-      return TFC_NOTHING;
-    case TFC_OP_RESET:
+      return CTL_NOTHING;
+    case CTL_OP_RESET:
       reset(l);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case LIST_OP_BAR_CHARS:
       track_char = a;
       thumb_char = b;
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case LIST_OP_CLEAR:
       scr_clear(l->normal_attr, l->top + 1, l->left + 1, l->bottom - 1, l->right - 1);
-      return TFC_NOTHING;
-    case TFC_OP_DRAW: {
+      return CTL_NOTHING;
+    case CTL_OP_DRAW: {
       int result = draw_frame(l);
-      if (result == TFC_NOTHING) draw_items(l, false);
+      if (result == CTL_NOTHING) draw_items(l, false);
       return result;
     }
     case LIST_OP_DRAW_FRAME:
       return draw_frame(l);
-    case TFC_OP_RUN:
+    case CTL_OP_RUN:
       return run(l);
     default:
       break;
@@ -304,16 +293,16 @@ int list_handle(int op, ListBox* l, int a, int b) {
   bool known = op == LIST_OP_REDRAW || op == LIST_OP_RECOUNT || op == LIST_OP_FIRST ||
                op == LIST_OP_LAST || op == LIST_OP_UP || op == LIST_OP_DOWN ||
                op == LIST_OP_GO_TO || op == LIST_OP_PAGE_UP || op == LIST_OP_PAGE_DOWN;
-  if (!known) return TFC_NOTHING;
-  if (l->items == nullptr) return TFC_NO_ITEMS;
+  if (!known) return CTL_NOTHING;
+  if (l->items == nullptr) return CTL_NO_ITEMS;
   switch (op) {
     case LIST_OP_REDRAW:
       draw_items(l, false);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case LIST_OP_RECOUNT:
       layout(l);
       draw_items(l, false);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case LIST_OP_FIRST:
       return home(l);
     case LIST_OP_LAST:

@@ -16,20 +16,22 @@
 
 #include <cstdint>
 
-// Operation codes of list_handle besides init (0), draw (1), run (3) and
-// reset (100).
-constexpr int LIST_OP_REDRAW = 2;
-constexpr int LIST_OP_DRAW_FRAME = 5;
-constexpr int LIST_OP_FIRST = 6;
-constexpr int LIST_OP_LAST = 7;
-constexpr int LIST_OP_UP = 8;
-constexpr int LIST_OP_DOWN = 9;
-constexpr int LIST_OP_GO_TO = 10;
-constexpr int LIST_OP_CLEAR = 11;
+#include "ui/controls/control.h"
+
+// Operation codes of list_handle besides the CTL_OP_* codes shared by
+// every control (control.h), under names of the list's own.
+constexpr int LIST_OP_REDRAW = CTL_OP_REDRAW;
+constexpr int LIST_OP_DRAW_FRAME = CTL_OP_FRAME;
+constexpr int LIST_OP_FIRST = CTL_OP_FIRST;
+constexpr int LIST_OP_LAST = CTL_OP_LAST;
+constexpr int LIST_OP_UP = CTL_OP_UP;
+constexpr int LIST_OP_DOWN = CTL_OP_DOWN;
+constexpr int LIST_OP_GO_TO = CTL_OP_GO_TO;
+constexpr int LIST_OP_CLEAR = CTL_OP_CLEAR;
 constexpr int LIST_OP_RECOUNT = 16;
 constexpr int LIST_OP_PAGE_UP = 101;
 constexpr int LIST_OP_PAGE_DOWN = 102;
-constexpr int LIST_OP_BAR_CHARS = 104;
+constexpr int LIST_OP_BAR_CHARS = CTL_OP_SCROLL_CHARS;
 
 struct ListBox {
   uint16_t normal_attr;  // frame, unselected items, blank rows
@@ -92,7 +94,7 @@ struct ListBox {
 //          every list (initially 176 and 219). Returns 0.
 //   other  nothing; returns 0.
 // Operations that read the items return -2 when items is null.
-int list_handle(int op, ListBox* list, int a = 0, int b = 0);
+int16_t list_handle(int op, ListBox* list, int a = 0, int b = 0);
 
 // Moves the highlight by the letter in last_key (upper-cased, a-z only):
 // when the current item starts with it and so does the next, down one;

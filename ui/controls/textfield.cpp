@@ -4,14 +4,11 @@
 
 #include <cstring>
 
-#include "ui/controls/textfield_codes.h"
+#include "ui/controls/control.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
-
-const uint16_t tfc_field_exit_keys[] = {KEY_SHIFT_TAB, KEY_TAB,   KEY_ESC,
-                                        KEY_PAD_ENTER, KEY_ENTER, 0};
 
 namespace {
 
@@ -96,22 +93,22 @@ void draw(TextField* f) {
 // follows each step that leaves the last cell, so the cursor stays inside
 // the input area even when a step lands on a template character.
 int move_right(TextField* f) {
-  if (f->cursor + 1 >= f->max_len || at(f, f->cursor) == 0) return TFC_AT_END;
+  if (f->cursor + 1 >= f->max_len || at(f, f->cursor) == 0) return CTL_END_REACHED;
   int old = f->cursor;
   ++f->cursor;
   if (old - f->scroll + 1 >= f->width) ++f->scroll;
   if (is_template(f, at(f, f->cursor))) return move_right(f);
-  return TFC_NOTHING;
+  return CTL_NOTHING;
 }
 
 // Left: one position back, stepping over template characters.
 int move_left(TextField* f) {
-  if (f->cursor == 0) return TFC_AT_START;
+  if (f->cursor == 0) return CTL_START_REACHED;
   int old = f->cursor;
   --f->cursor;
   if (old == f->scroll) --f->scroll;
   if (is_template(f, at(f, f->cursor))) return move_left(f);
-  return TFC_NOTHING;
+  return CTL_NOTHING;
 }
 
 void move_end(TextField* f) {
@@ -153,7 +150,7 @@ void word_left(TextField* f) {
 // end of the text or the next template character; the freed place becomes
 // a blank in front of a template character, the terminator otherwise.
 int delete_char(TextField* f) {
-  if (at(f, f->cursor) == 0) return TFC_NOTHING_TO_DELETE;
+  if (at(f, f->cursor) == 0) return CTL_NOTHING_TO_DELETE;
   int p = f->cursor;
   while (p + 1 < f->max_len && at(f, p + 1) != 0 && !is_template(f, at(f, p + 1))) {
     f->buffer[p] = f->buffer[p + 1];
@@ -161,7 +158,7 @@ int delete_char(TextField* f) {
   }
   f->buffer[p] = (p + 1 < f->max_len && is_template(f, at(f, p + 1))) ? ' ' : 0;
   f->modified = 1;
-  return TFC_NOTHING;
+  return CTL_NOTHING;
 }
 
 // The insertion step: the characters from the cursor to the end of the
@@ -169,7 +166,8 @@ int delete_char(TextField* f) {
 // move one place right; the last character of a full run is lost and the
 // character at the cursor is doubled, ready to be overwritten.
 int open_gap(TextField* f) {
-  int result = (text_length(f) >= f->max_len - 1 && !has_templates(f)) ? TFC_FULL : TFC_NOTHING;
+  int result =
+      (text_length(f) >= f->max_len - 1 && !has_templates(f)) ? CTL_FIELD_FULL : CTL_NOTHING;
   f->modified = 1;
   int end = f->cursor;
   while (end < f->max_len && at(f, end) != 0 && !is_template(f, at(f, end))) ++end;
@@ -185,41 +183,36 @@ int type_char(TextField* f, uint16_t key) {
   int low = key & 0xFF;
   if (low == 0xE0 && (key >> 8) != 0) {
     f->last_key = key;
-    return TFC_KEY_NOT_USED;
+    return CTL_UNUSED_KEY;
   }
   uint16_t code = key;
   if (low == 0) {
     code = kbd_alt_char(key);
     if (code > 255) {
       f->last_key = key;
-      return TFC_KEY_NOT_USED;
+      return CTL_UNUSED_KEY;
     }
   }
   int ch = code & 0xFF;
   if (f->specials != nullptr && ch != 0 && std::strchr(f->specials, ch) != nullptr) {
     if (f->stop_on_special == 1) {
       f->last_key = key;
-      return TFC_KEY_NOT_USED;
+      return CTL_UNUSED_KEY;
     }
   } else {
     ch = fld_filter_char(code, f->char_class);
     if (ch == 0) {
       f->last_key = 0;
-      return TFC_KEY_NOT_USED;
+      return CTL_UNUSED_KEY;
     }
   }
-  if (f->max_len == 0) return TFC_AT_END;  // no room for any character
-  int gap = f->insert ? open_gap(f) : TFC_NOTHING;
+  if (f->max_len == 0) return CTL_END_REACHED;  // no room for any character
+  int gap = f->insert ? open_gap(f) : CTL_NOTHING;
   f->modified = 1;
   f->buffer[f->cursor] = static_cast<char>(ch);
   int result = move_right(f);
-  if (gap == TFC_FULL && result != TFC_AT_END) result = TFC_FULL;
+  if (gap == CTL_FIELD_FULL && result != CTL_END_REACHED) result = CTL_FIELD_FULL;
   return result;
-}
-
-// A cursor-pad key (low byte 0xE0) acts as the same key of the keypad.
-uint16_t pad_key(uint16_t key) {
-  return ((key & 0xFF) == 0xE0 && (key >> 8) != 0) ? key & 0xFF00 : key;
 }
 
 // Edits with one key that is not an exit key, redraws, and reports: the
@@ -227,13 +220,13 @@ uint16_t pad_key(uint16_t key) {
 int edit_key(TextField* f, uint16_t key) {
   int old_cursor = f->cursor;
   int old_scroll = f->scroll;
-  int result = TFC_NOTHING;
-  switch (pad_key(key)) {
+  int result = CTL_NOTHING;
+  switch (ctl_cursor_key(key)) {
     case KEY_BACKSPACE:
       result = move_left(f);
-      if (result != TFC_AT_START) {
+      if (result != CTL_START_REACHED) {
         delete_char(f);
-        result = TFC_NOTHING;
+        result = CTL_NOTHING;
       }
       break;
     case KEY_HOME:
@@ -267,16 +260,9 @@ int edit_key(TextField* f, uint16_t key) {
   }
   draw(f);
   place_cursor(f);
-  if (result == TFC_NOTHING && (f->cursor != old_cursor || f->scroll != old_scroll))
-    result = TFC_MOVED;
+  if (result == CTL_NOTHING && (f->cursor != old_cursor || f->scroll != old_scroll))
+    result = CTL_MOVED;
   return result;
-}
-
-bool is_exit_key(const TextField* f, uint16_t key) {
-  if (f->exit_keys == nullptr) return false;
-  for (const uint16_t* k = f->exit_keys; *k != 0; ++k)
-    if (*k == key) return true;
-  return false;
 }
 
 int run(TextField* f) {
@@ -285,39 +271,39 @@ int run(TextField* f) {
   place_cursor(f);
   for (;;) {
     uint16_t key = kbd_get();
-    if (is_exit_key(f, key)) {
+    if (ctl_is_exit_key(f->exit_keys, key)) {
       f->last_key = key;
       draw_value(f);
-      return TFC_EXIT_KEY;
+      return CTL_EXIT_KEY;
     }
     int result = edit_key(f, key);
-    if (result != TFC_NOTHING) return result;
+    if (result != CTL_NOTHING) return result;
   }
 }
 
 int set_cursor(TextField* f, int n) {
   int p = n > 0 ? n - 1 : 0;
-  if (p >= f->max_len || p > text_length(f) || is_template(f, at(f, p))) return TFC_BAD_POSITION;
+  if (p >= f->max_len || p > text_length(f) || is_template(f, at(f, p))) return CTL_BAD_POSITION;
   f->cursor = p;
   adjust_scroll(f);
-  return TFC_NOTHING;
+  return CTL_NOTHING;
 }
 
 void init(TextField* f) {
   *f = TextField{};
-  f->label_attr = TFC_NORMAL_ATTR;
-  f->input_attr = TFC_SELECT_ATTR;
+  f->label_attr = CTL_DEFAULT_NORMAL_ATTR;
+  f->input_attr = CTL_DEFAULT_SELECT_ATTR;
   f->width = f->max_len = 40;
   f->char_class = FLD_ANY;
   f->buffer = default_buffer;
-  f->exit_keys = tfc_field_exit_keys;
+  f->exit_keys = CTL_FIELD_EXIT_KEYS;
   f->insert = 1;
   f->insert_cursor = FLD_CURSOR_BLOCK;
   f->overwrite_cursor = FLD_CURSOR_UNDERLINE;
 }
 
 void reset(TextField* f) {
-  if (f->exit_keys == nullptr) f->exit_keys = tfc_field_exit_keys;
+  if (f->exit_keys == nullptr) f->exit_keys = CTL_FIELD_EXIT_KEYS;
   f->block_start = f->block_end = 0;
   f->last_key = 0;
   f->cursor = f->scroll = 0;
@@ -326,25 +312,25 @@ void reset(TextField* f) {
 
 }  // namespace
 
-int fld_handle(int op, TextField* f, int arg) {
+int16_t fld_handle(int op, TextField* f, int arg) {
   switch (op) {
-    case TFC_OP_INIT:
+    case CTL_OP_INIT:
       init(f);
-      return TFC_NOTHING;
-    case TFC_OP_DRAW:
+      return CTL_NOTHING;
+    case CTL_OP_DRAW:
       draw(f);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case FLD_OP_DRAW_VALUE:
       draw_value(f);
-      return TFC_NOTHING;
-    case TFC_OP_RUN:
+      return CTL_NOTHING;
+    case CTL_OP_RUN:
       return run(f);
     case FLD_OP_KEY: {
       uint16_t key = static_cast<uint16_t>(arg);
-      if (is_exit_key(f, key)) {
+      if (ctl_is_exit_key(f->exit_keys, key)) {
         f->last_key = key;
         draw_value(f);
-        return TFC_EXIT_KEY;
+        return CTL_EXIT_KEY;
       }
       return edit_key(f, key);
     }
@@ -352,10 +338,10 @@ int fld_handle(int op, TextField* f, int arg) {
       return type_char(f, static_cast<uint16_t>(arg));
     case FLD_OP_HOME:
       f->cursor = f->scroll = 0;
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case FLD_OP_END:
       move_end(f);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     case FLD_OP_RIGHT:
       return move_right(f);
     case FLD_OP_LEFT:
@@ -368,11 +354,11 @@ int fld_handle(int op, TextField* f, int arg) {
       return delete_char(f);
     case FLD_OP_CLEAR:
       std::memset(f->buffer, 0, f->max_len + 1u);
-      return TFC_NOTHING;
-    case TFC_OP_RESET:
+      return CTL_NOTHING;
+    case CTL_OP_RESET:
       reset(f);
-      return TFC_NOTHING;
+      return CTL_NOTHING;
     default:
-      return TFC_NOTHING;
+      return CTL_NOTHING;
   }
 }

@@ -21,22 +21,23 @@
 #include <cstdint>
 
 #include "ui/controls/char_class.h"
+#include "ui/controls/control.h"
 
 // Cursor shape codes of insert_cursor and overwrite_cursor.
 constexpr uint16_t FLD_CURSOR_HIDDEN = 0;
 constexpr uint16_t FLD_CURSOR_UNDERLINE = 1;
 constexpr uint16_t FLD_CURSOR_BLOCK = 2;
 
-// Operation codes of fld_handle besides the common init (0), draw (1),
-// run (3) and reset (100).
-constexpr int FLD_OP_DRAW_VALUE = 2;
+// Operation codes of fld_handle besides the CTL_OP_* codes init (0),
+// draw (1), run (3) and reset (100) shared by every control (control.h).
+constexpr int FLD_OP_DRAW_VALUE = CTL_OP_REDRAW;
 constexpr int FLD_OP_KEY = 4;
 constexpr int FLD_OP_CHAR = 5;
 constexpr int FLD_OP_HOME = 6;
 constexpr int FLD_OP_END = 7;
 constexpr int FLD_OP_RIGHT = 8;
 constexpr int FLD_OP_LEFT = 9;
-constexpr int FLD_OP_SET_CURSOR = 10;
+constexpr int FLD_OP_SET_CURSOR = CTL_OP_GO_TO;
 constexpr int FLD_OP_OPEN_GAP = 11;
 constexpr int FLD_OP_DELETE = 12;
 constexpr int FLD_OP_CLEAR = 14;
@@ -72,7 +73,10 @@ struct TextField {
   uint16_t modified;          // set to 1 by every change of the text
 };
 
-// Performs one operation on the field and returns its result code.
+// Performs one operation on the field and returns its result code (the
+// CTL_* results of control.h: 1 CTL_EXIT_KEY, 3 CTL_END_REACHED,
+// 4 CTL_START_REACHED, 5 CTL_UNUSED_KEY, 6 CTL_FIELD_FULL,
+// 7 CTL_BAD_POSITION, 8 CTL_MOVED, 18 CTL_NOTHING_TO_DELETE).
 //
 //   op 0   init: every field 0/null, then label_attr 0x07, input_attr 0x70,
 //          width = max_len = 40, char_class FLD_ANY, buffer = a toolkit
@@ -112,4 +116,4 @@ struct TextField {
 //   op 100 reset: default exit_keys when null; block_start, block_end,
 //          last_key, cursor, scroll and modified become 0. Returns 0.
 //   other  nothing; returns 0.
-int fld_handle(int op, TextField* field, int arg = 0);
+int16_t fld_handle(int op, TextField* field, int arg = 0);

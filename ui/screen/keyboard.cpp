@@ -12,13 +12,18 @@ uint16_t lookahead = 0;  // 0: empty
 // timeout_ms (negative: no limit).
 void fill(int timeout_ms) {
   if (lookahead != 0) return;
-  platform_present();
   const PlatformBackend* backend = platform_backend();
   if (timeout_ms >= 0) {
+    platform_present();
     lookahead = backend->read_key(timeout_ms);
     return;
   }
-  while (lookahead == 0) lookahead = backend->read_key(-1);
+  // A wait without limit that comes back empty (the terminal was resized,
+  // say) shows the screen again and goes on waiting.
+  while (lookahead == 0) {
+    platform_present();
+    lookahead = backend->read_key(-1);
+  }
 }
 
 // (scan code, character) pairs, ended by a 0 scan code.

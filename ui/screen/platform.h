@@ -19,7 +19,10 @@ struct PlatformBackend {
   void (*present)(const uint8_t* cells, int rows, int columns, int cursor_row, int cursor_col,
                   uint16_t cursor_shape);
   // The next key code, waiting at most timeout_ms (negative: no limit)
-  // without using the CPU; 0 when none arrived in time.
+  // without using the CPU; 0 when none arrived in time. A wait without
+  // limit may also return 0 (after a resize, for example): the keyboard
+  // then calls platform_present again (which shows everything after a
+  // platform_invalidate) and waits again.
   uint16_t (*read_key)(int timeout_ms);
   // Monotonic time in microseconds.
   uint64_t (*monotonic_us)();
