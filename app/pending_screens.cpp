@@ -4,9 +4,6 @@
 #include "app/app_main.h"
 #include "app/screens.h"
 
-// Replaced when the application's message table is added.
-void app_register_messages() {}
-
 // Replaced when the title screen is added.
 void app_title_screen() {}
 
