@@ -96,7 +96,9 @@ uint16_t term_input_read_key(int timeout_ms) {
         term_signals_request_quit(SIGINT);
         handle_events();
       }
-      if (key != 0) return key;
+      // Keys typed while the screen cannot be seen are dropped, so that
+      // nothing is chosen blind.
+      if (key != 0 && !term_display_too_small()) return key;
     }
     int wait_ms = -1;
     if (timeout_ms >= 0) {
