@@ -216,6 +216,7 @@ TEST_F(MainMenuTerminal, CrashSignalsGiveTheTerminalBack) {
     TempDir run_dir;
     TmuxSession session;
     ASSERT_TRUE(session.start(recording_command(), run_dir.path()));
+    pass_title_screen(session);
     ASSERT_TRUE(session.wait_for_text("Your Choice ??"));
     int pid = atoi(read_file(run_dir.path() + "/pid").c_str());
     ASSERT_GT(pid, 0);
