@@ -245,6 +245,9 @@ TEST_F(MainMenuTerminal, SmallTerminalAsksToBeEnlargedAndLargerShowsTopLeft) {
   ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH), dir.path(), small));
   ASSERT_TRUE(tmux.wait_for_text("80 columns and 25 rows")) << tmux.capture_text();
   EXPECT_EQ(tmux.capture_text().find("Your Choice ??"), std::string::npos);
+  // Keys typed blind are not acted on.
+  tmux.send_keys({"Down", "E"});
+  usleep(300 * 1000);
 
   tmux.resize(100, 30);
   ASSERT_TRUE(tmux.wait_for_text("Your Choice ??")) << tmux.capture_text();
