@@ -148,13 +148,17 @@ TEST_F(MainMenuTerminal, DownAndHotLettersMoveTheHighlight) {
 
 TEST_F(MainMenuTerminal, EveryExitKeyActivatesTheHighlightedEntry) {
   start_editor();
-  // Entries without a screen yet return at once; the menu is then built
-  // again from scratch, with the highlight back on the first entry.
+  // Each exit key runs the highlighted entry, here the library entry's
+  // notice; when it ends the menu is built again from scratch, with the
+  // highlight back on the first entry.
   const char* const keys[] = {"Escape", "Enter", "Tab", "BTab"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    expect_highlight_after({"Down", "Down"}, 2);
-    expect_highlight_after({key}, 0);
+    expect_highlight_after({"L"}, 9);
+    tmux.send_keys({key});
+    ASSERT_TRUE(tmux.wait_for_text("This Function is not TOTALLY complete"))
+        << tmux.capture_text();
+    expect_highlight_after({"Space"}, 0);
   }
   // Esc on Exit leaves the program.
   expect_highlight_after({"E"}, 11);
