@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "db/btree/codes.h"
+#include "db/btree/compare.h"
+
 struct IndexFile;
 using KeyComparator = int (*)(const unsigned char* a, uint16_t a_len, const unsigned char* b,
                               uint16_t b_len);

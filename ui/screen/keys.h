@@ -34,3 +34,10 @@ constexpr uint16_t KEY_CTRL_LEFT = 0x7300;
 constexpr uint16_t KEY_CTRL_RIGHT = 0x7400;
 constexpr uint16_t KEY_CTRL_END = 0x7500;
 constexpr uint16_t KEY_CTRL_HOME = 0x7700;
+
+// The key code a US PC keyboard gives for an ASCII character: its scan code
+// in the high byte and the character in the low byte (Space 0x3920, 'a'
+// 0x1E61, 'A' 0x1E41, Ctrl-A 0x1E01, Tab 0x0F09, carriage return and line
+// feed 0x1C0D, Backspace 0x0E08, Esc 0x011B). A byte that no key types
+// (128 and above, or 0) gives the character with scan code 0.
+uint16_t key_from_ascii(uint8_t ch);

@@ -11,12 +11,18 @@ struct PlatformBackend {
   // false on a terminal without colours: the screen then behaves like a
   // monochrome adapter (segment 0xB000, monochrome cursor shapes).
   bool colour;
-  // Shows rows x columns cells (two bytes each: character, attribute) and
-  // the cursor. Called by platform_present before every wait.
+  // Shows rows x columns cells (two bytes each: character, attribute; rows
+  // follow each other without gaps) and the cursor. Called by
+  // platform_present before every wait, only when something changed since
+  // the last call (or after platform_invalidate). The cursor position is
+  // the one the program set (0..255 each) and may lie off the screen.
   void (*present)(const uint8_t* cells, int rows, int columns, int cursor_row, int cursor_col,
                   uint16_t cursor_shape);
   // The next key code, waiting at most timeout_ms (negative: no limit)
-  // without using the CPU; 0 when none arrived in time.
+  // without using the CPU; 0 when none arrived in time. A wait without
+  // limit may also return 0 (after a resize, for example): the keyboard
+  // then calls platform_present again (which shows everything after a
+  // platform_invalidate) and waits again.
   uint16_t (*read_key)(int timeout_ms);
   // Monotonic time in microseconds.
   uint64_t (*monotonic_us)();
@@ -28,10 +34,24 @@ struct PlatformBackend {
   void (*tone)(unsigned hz);
 };
 
-// Installs a backend; the video state is detected again on next use.
+// Installs a backend; the video state is detected again on next use and the
+// next platform_present shows the whole screen. nullptr goes back to the
+// headless backend.
 void platform_set_backend(const PlatformBackend* backend);
 // The installed backend; the headless one when none was installed.
 const PlatformBackend* platform_backend();
-// Shows the video buffer and cursor through the backend when anything
-// changed since the last call. Every wait calls this first.
+// Shows the active page of the video buffer and the cursor through the
+// backend when anything (a cell, the cursor's position or shape) changed
+// since the last call. Every wait calls this first.
 void platform_present();
+// Makes the next platform_present call the backend even if nothing changed
+// (for example after the terminal was resized or cleared by someone else).
+void platform_invalidate();
+
+// The video buffer: the stand-in for the adapter's video memory. It holds
+// four 80-column pages of 4096 bytes, which is also eight 40-column pages
+// of 2048 bytes. Cell (row, col) of page p lies at byte
+// row * stride + col * 2 + p * page size (see screen.h); each cell is the
+// character byte followed by the attribute byte.
+constexpr int PLATFORM_VIDEO_BYTES = 16384;
+uint8_t* platform_video_memory();

@@ -1,0 +1,309 @@
+// Node pages of an index file.
+//
+// FILE FORMAT
+//
+// An index file (.IDX) holds one B+-tree. It is a sequence of pages of
+// page_size bytes; page N lies at byte N * page_size (a 32-bit product).
+// All integers are little-endian. Page number 0 is the header page and
+// means "none" in every link.
+//
+// Page 0, the header (26 bytes, then zeros to the end of the page):
+//
+//    0  u16  page_size    33 or more
+//    2  u32  root_page    root node, 0 while the index is empty
+//    6  u32  last_page    highest page allocated (0 in a new file)
+//   10  u32  first_leaf   leftmost leaf, 0 while empty
+//   14  u32  last_leaf    rightmost leaf, 0 while empty
+//   18  u32  free_list    first free page, 0 = none
+//   22  u16  height       levels: 0 empty, 1 root is a leaf, +1 per branch level
+//   24  u16  check_word   XOR of the twelve u16 words at offsets 0, 2, .. 22
+//
+// A new file is page 0 alone: page_size, 22 zero bytes, check_word equal to
+// page_size, zeros.
+//
+// Node page header (16 bytes):
+//
+//    0  u32  leftmost_child  leaf: 0xFFFFFFFF (the leaf mark); branch: the
+//                            child holding everything below entry 0; free
+//                            page: 0
+//    4  u32  left_sibling    previous page of the level (free page: next
+//                            page of the free list)
+//    8  u32  right_sibling   next page of the level
+//   12  i16  entry_count     entries in the page; -1 marks a branch without
+//                            any child (only while the tree is restructured)
+//   14  u16  key_start       offset of the lowest key byte; page_size when
+//                            no key bytes are stored
+//
+// The entries follow at offset 16 in ascending order. A leaf entry is
+// 8 bytes: u16 key_offset, u16 key_length, i32 record_number. A branch
+// entry is 12 bytes: the same, then u32 child_page, the child holding
+// everything from this separator up to the next one.
+//
+// Key area: the key bytes of all entries lie contiguously from key_start to
+// the end of the page, in entry order. Consecutive entries either share one
+// key_offset (a run of equal keys stored once; sharing is decided by exact
+// byte equality) or the second key starts where the first ends. Entry 0's
+// key starts at key_start and the last entry's key ends at page_size. The
+// bytes between the entry array and key_start carry no information; every
+// range the engine gives up while editing a page is zeroed.
+//
+// Entries ascend by key under the comparator of the handle, then by record
+// number as a signed integer. A branch separator is a copy of the first
+// entry of the leftmost leaf reachable from its child at the time it was
+// made. Each level is a doubly linked chain in key order; first_leaf and
+// last_leaf are the ends of the leaf chain. A freed page gets
+// leftmost_child 0 and left_sibling = the old free-list head; allocation
+// takes the head first, else appends a zeroed page at once.
+#include "db/btree/page.h"
+
+#include <cstring>
+
+bool keys_equal(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len) {
+  return a_len == b_len && (a_len == 0 || std::memcmp(a, b, a_len) == 0);
+}
+
+static bool entry_key_equals(const unsigned char* pg, int i, const unsigned char* key,
+                             uint16_t len) {
+  return keys_equal(entry_key(pg, i), entry_key_length(pg, i), key, len);
+}
+
+int node_used(const unsigned char* pg, int i, int j) {
+  if (i < 0) i = 0;
+  if (j < i) return 0;
+  int keys = entry_key_offset(pg, j) + entry_key_length(pg, j) - entry_key_offset(pg, i);
+  return (j - i + 1) * node_entry_size(pg) + keys;
+}
+
+int node_page_used(const unsigned char* pg, uint16_t page_size) {
+  int n = node_count(pg);
+  if (n < 0) n = 0;
+  return n * node_entry_size(pg) + (page_size - node_key_start(pg)) + 16;
+}
+
+int node_free(const unsigned char* pg) {
+  int n = node_count(pg);
+  if (n < 0) n = 0;
+  return node_key_start(pg) - 16 - n * node_entry_size(pg);
+}
+
+int node_insert_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
+  int n = node_count(pg);
+  int e = node_entry_size(pg);
+  if ((p > 0 && p - 1 < n && entry_key_equals(pg, p - 1, key, len)) ||
+      (p >= 0 && p < n && entry_key_equals(pg, p, key, len)))
+    return e;
+  return e + len;
+}
+
+bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
+                     uint16_t len, int i, int j) {
+  int e = node_entry_size(pg);
+  int cost = e + len;
+  if (p - 1 >= i && p - 1 <= j && p > 0 && entry_key_equals(pg, p - 1, key, len)) cost = e;
+  if (p >= i && p <= j && entry_key_equals(pg, p, key, len)) cost = e;
+  int16_t room = int16_t(page_size - node_used(pg, i, j) - 16);
+  return room >= int16_t(cost);
+}
+
+bool node_fits(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
+               uint16_t len) {
+  return node_fits_range(pg, page_size, p, key, len, 0, node_count(pg) - 1);
+}
+
+void node_init_leaf(unsigned char* pg, uint16_t page_size, uint32_t left, uint32_t right) {
+  set_leftmost(pg, kLeafMark);
+  set_left(pg, left);
+  set_right(pg, right);
+  set_count(pg, 0);
+  set_key_start(pg, page_size);
+}
+
+void node_init_branch(unsigned char* pg, uint16_t page_size, uint32_t leftmost, uint32_t left,
+                      uint32_t right) {
+  set_leftmost(pg, leftmost);
+  set_left(pg, left);
+  set_right(pg, right);
+  set_count(pg, -1);
+  set_key_start(pg, page_size);
+}
+
+static void write_entry(unsigned char* pg, int i, uint16_t offset, uint16_t len, int32_t record,
+                        uint32_t child) {
+  unsigned char* e = entry_at(pg, i);
+  put16(e, offset);
+  put16(e + 2, len);
+  put32(e + 4, uint32_t(record));
+  if (!node_is_leaf(pg)) put32(e + 8, child);
+}
+
+void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
+                 uint16_t len, int32_t record, uint32_t child) {
+  int n = node_count(pg);
+  if (n < 0) n = 0;
+  int e = node_entry_size(pg);
+  uint16_t offset;
+  if (p < n && entry_key_equals(pg, p, key, len)) {
+    offset = entry_key_offset(pg, p);
+  } else if (p > 0 && entry_key_equals(pg, p - 1, key, len)) {
+    offset = entry_key_offset(pg, p - 1);
+  } else {
+    uint16_t below = p < n ? entry_key_offset(pg, p) : page_size;
+    uint16_t ks = node_key_start(pg);
+    // Keys of entries 0 .. p - 1 lie in ks .. below - 1; they move down.
+    std::memmove(pg + ks - len, pg + ks, below - ks);
+    for (int i = 0; i < p; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) - len));
+    set_key_start(pg, uint16_t(ks - len));
+    offset = uint16_t(below - len);
+    if (len > 0) std::memcpy(pg + offset, key, len);
+  }
+  unsigned char* slot = pg + 16 + p * e;
+  std::memmove(slot + e, slot, size_t(n - p) * e);
+  set_count(pg, n + 1);
+  write_entry(pg, p, offset, len, record, child);
+}
+
+void node_insert_leftmost(unsigned char* pg, uint16_t page_size, uint32_t child,
+                          const unsigned char* sep_key, uint16_t sep_len, int32_t sep_record) {
+  if (node_count(pg) < 0) {
+    set_leftmost(pg, child);
+    set_count(pg, 0);
+    return;
+  }
+  uint32_t old = node_leftmost(pg);
+  node_insert(pg, page_size, 0, sep_key, sep_len, sep_record, old);
+  set_leftmost(pg, child);
+}
+
+void node_remove(unsigned char* pg, uint16_t page_size, int p) {
+  (void)page_size;
+  if (p < 0) {
+    if (node_count(pg) == 0) {
+      set_count(pg, -1);
+      return;
+    }
+    if (node_count(pg) < 0) return;
+    set_leftmost(pg, entry_child(pg, 0));
+    p = 0;
+  }
+  int n = node_count(pg);
+  if (n < 1 || p >= n) return;
+  int e = node_entry_size(pg);
+  uint16_t offset = entry_key_offset(pg, p);
+  uint16_t len = entry_key_length(pg, p);
+  bool shared = (p > 0 && entry_key_offset(pg, p - 1) == offset) ||
+                (p + 1 < n && entry_key_offset(pg, p + 1) == offset);
+  unsigned char* slot = pg + 16 + p * e;
+  std::memmove(slot, slot + e, size_t(n - 1 - p) * e);
+  std::memset(pg + 16 + (n - 1) * e, 0, e);
+  set_count(pg, n - 1);
+  if (shared || len == 0) return;
+  uint16_t ks = node_key_start(pg);
+  std::memmove(pg + ks + len, pg + ks, offset - ks);
+  std::memset(pg + ks, 0, len);
+  set_key_start(pg, uint16_t(ks + len));
+  for (int i = 0; i < p; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) + len));
+}
+
+// Packs the key bytes of entries 0 .. n - 1 (already in entry order in
+// the key area) so that the last key ends at page_size, zeroing what the
+// keys give up.
+static void repack_keys(unsigned char* pg, uint16_t page_size, int n) {
+  uint16_t ks = node_key_start(pg);
+  if (n == 0) {
+    std::memset(pg + ks, 0, page_size - ks);
+    set_key_start(pg, page_size);
+    return;
+  }
+  uint16_t end = uint16_t(entry_key_offset(pg, n - 1) + entry_key_length(pg, n - 1));
+  uint16_t shift = uint16_t(page_size - end);
+  uint16_t first = entry_key_offset(pg, 0);
+  if (shift == 0 && first == ks) return;
+  std::memmove(pg + first + shift, pg + first, end - first);
+  std::memset(pg + ks, 0, first + shift - ks);
+  for (int i = 0; i < n; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) + shift));
+  set_key_start(pg, uint16_t(first + shift));
+}
+
+void node_move_tail(unsigned char* from, unsigned char* to, uint16_t page_size, int k) {
+  int n = node_count(from);
+  int e = node_entry_size(from);
+  bool leaf = node_is_leaf(from);
+  int first = k;
+  if (!leaf) {
+    set_leftmost(to, entry_child(from, k));
+    set_count(to, 0);
+    first = k + 1;
+  }
+  // Copy the keys of entries first .. n - 1 to the end of `to`.
+  int m = n - first;
+  if (m > 0) {
+    uint16_t lo = entry_key_offset(from, first);
+    uint16_t hi = uint16_t(entry_key_offset(from, n - 1) + entry_key_length(from, n - 1));
+    uint16_t dest = uint16_t(page_size - (hi - lo));
+    std::memcpy(to + dest, from + lo, hi - lo);
+    set_key_start(to, dest);
+    std::memcpy(to + 16, from + 16 + first * e, size_t(m) * e);
+    for (int i = 0; i < m; ++i)
+      put16(entry_at(to, i), uint16_t(entry_key_offset(to, i) - lo + dest));
+    set_count(to, m);
+  } else {
+    set_key_start(to, page_size);
+    set_count(to, 0);
+  }
+  // `from` keeps entries 0 .. k - 1: zero the slots it gives up, then the
+  // key bytes above its last kept key, and pack what is left.
+  std::memset(from + 16 + k * e, 0, size_t(n - k) * e);
+  set_count(from, k);
+  if (k == 0) {
+    std::memset(from + node_key_start(from), 0, page_size - node_key_start(from));
+    set_key_start(from, page_size);
+    return;
+  }
+  uint16_t end = uint16_t(entry_key_offset(from, k - 1) + entry_key_length(from, k - 1));
+  std::memset(from + end, 0, page_size - end);
+  repack_keys(from, page_size, k);
+}
+
+void node_append_all(unsigned char* to, const unsigned char* from, uint16_t page_size) {
+  int n = node_count(from);
+  for (int i = 0; i < n; ++i) {
+    int at = node_count(to) < 0 ? 0 : node_count(to);
+    node_insert(to, page_size, at, entry_key(from, i), entry_key_length(from, i),
+                entry_record(from, i), node_is_leaf(from) ? 0 : entry_child(from, i));
+    // node_insert shares only with the new neighbour; entries of a run in
+    // `from` are equal bytes, so sharing is kept.
+  }
+}
+
+bool node_layout_ok(const unsigned char* pg, uint16_t page_size, uint32_t last_page) {
+  uint32_t lm = node_leftmost(pg);
+  if (lm == 0) return node_left(pg) <= last_page;
+  if (lm != kLeafMark && lm > last_page) return false;
+  if (node_left(pg) > last_page || node_right(pg) > last_page) return false;
+  bool leaf = lm == kLeafMark;
+  int e = leaf ? 8 : 12;
+  int n = node_count(pg);
+  int ks = node_key_start(pg);
+  if (ks > page_size) return false;
+  if (n < 0) return !leaf && n == -1 && ks == page_size;
+  if (16 + n * e > ks) return false;
+  if (n == 0) return ks == page_size;
+  if (entry_key_offset(pg, 0) != ks) return false;
+  for (int i = 0; i < n; ++i) {
+    int off = entry_key_offset(pg, i);
+    int len = entry_key_length(pg, i);
+    if (off < ks || off + len > page_size) return false;
+    if (!leaf) {
+      uint32_t c = entry_child(pg, i);
+      if (c == 0 || c > last_page) return false;
+    }
+    if (i + 1 < n) {
+      int next = entry_key_offset(pg, i + 1);
+      bool shared = next == off && entry_key_length(pg, i + 1) == len;
+      if (!shared && next != off + len) return false;
+    } else if (off + len != page_size) {
+      return false;
+    }
+  }
+  return true;
+}

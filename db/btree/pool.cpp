@@ -1,0 +1,512 @@
+// The page buffer pool. Each buffer is one heap block: its header record
+// followed by the page bytes, so the bytes handed out name their buffer and
+// stay at a fixed address. The buffers form one doubly linked list from
+// least (head) to most (tail) recently used; a hash table with chaining
+// maps (file, page) to the buffer holding it.
+#include "db/btree/pool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "db/btree/btree.h"
+#include "db/btree/list.h"
+
+namespace {
+
+constexpr uint32_t kNoPageNumber = 0xFFFFFFFFu;
+
+}  // namespace
+
+struct PageBuffer {
+  PageBuffer* next;       // towards the most recently used end
+  PageBuffer* prev;       // towards the least recently used end
+  PageBuffer* hash_next;  // chain of its hash bucket
+  uint16_t pins;
+  PagedFile* file;  // null when it holds no page
+  uint32_t page;    // kNoPageNumber when it holds no page
+  uint16_t size;    // page size of the file
+  bool dirty;
+  unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+struct BufferPool {
+  BufferPool* next;  // list of live pools
+  int buffer_size;
+  int count;
+  PageBuffer* head;  // least recently used
+  PageBuffer* tail;  // most recently used
+  PageBuffer** buckets;
+  uint32_t bucket_mask;
+};
+
+struct PagedFile {
+  PagedFile* next;  // list of open files
+  int fd;
+  BufferPool* pool;
+  uint16_t page_size;
+  PageCheck check;
+  void* check_context;
+};
+
+static void* live_pools = nullptr;
+static void* open_files = nullptr;
+
+static bool pool_live(const BufferPool* pool) {
+  return list_contains(live_pools, pool);
+}
+static bool file_open(const PagedFile* file) {
+  return list_contains(open_files, file);
+}
+
+static PageBuffer* buffer_of(unsigned char* bytes) {
+  return reinterpret_cast<PageBuffer*>(bytes) - 1;
+}
+
+// --- list and hash -----------------------------------------------------------
+
+static void list_remove(BufferPool* pool, PageBuffer* b) {
+  if (b->prev)
+    b->prev->next = b->next;
+  else
+    pool->head = b->next;
+  if (b->next)
+    b->next->prev = b->prev;
+  else
+    pool->tail = b->prev;
+  b->next = b->prev = nullptr;
+}
+
+static void list_append(BufferPool* pool, PageBuffer* b) {
+  b->prev = pool->tail;
+  b->next = nullptr;
+  if (pool->tail)
+    pool->tail->next = b;
+  else
+    pool->head = b;
+  pool->tail = b;
+}
+
+static void list_prepend(BufferPool* pool, PageBuffer* b) {
+  b->next = pool->head;
+  b->prev = nullptr;
+  if (pool->head)
+    pool->head->prev = b;
+  else
+    pool->tail = b;
+  pool->head = b;
+}
+
+static void touch(BufferPool* pool, PageBuffer* b) {
+  if (pool->tail == b) return;
+  list_remove(pool, b);
+  list_append(pool, b);
+}
+
+static uint32_t bucket_of(const BufferPool* pool, const PagedFile* file, uint32_t page) {
+  uintptr_t f = reinterpret_cast<uintptr_t>(file);
+  uint32_t h = uint32_t(f >> 4) * 0x9E3779B1u ^ page * 0x85EBCA77u;
+  h ^= h >> 15;
+  return h & pool->bucket_mask;
+}
+
+static void hash_insert(BufferPool* pool, PageBuffer* b) {
+  uint32_t i = bucket_of(pool, b->file, b->page);
+  b->hash_next = pool->buckets[i];
+  pool->buckets[i] = b;
+}
+
+static void hash_remove(BufferPool* pool, PageBuffer* b) {
+  if (b->file == nullptr) return;
+  PageBuffer** link = &pool->buckets[bucket_of(pool, b->file, b->page)];
+  while (*link && *link != b) link = &(*link)->hash_next;
+  if (*link) *link = b->hash_next;
+  b->hash_next = nullptr;
+}
+
+static PageBuffer* hash_find(BufferPool* pool, const PagedFile* file, uint32_t page) {
+  for (PageBuffer* b = pool->buckets[bucket_of(pool, file, page)]; b; b = b->hash_next)
+    if (b->file == file && b->page == page) return b;
+  return nullptr;
+}
+
+// Resizes the hash table for `count` buffers; keeps the old table when the
+// new one cannot be allocated (chains work with any table size).
+static bool rehash(BufferPool* pool, int count) {
+  uint32_t n = 16;
+  while (n < uint32_t(count) * 2 && n < (1u << 30)) n <<= 1;
+  if (pool->buckets && n == pool->bucket_mask + 1) return true;
+  PageBuffer** table = static_cast<PageBuffer**>(std::calloc(n, sizeof(PageBuffer*)));
+  if (!table) return pool->buckets != nullptr;
+  std::free(pool->buckets);
+  pool->buckets = table;
+  pool->bucket_mask = n - 1;
+  for (PageBuffer* b = pool->head; b; b = b->next)
+    if (b->file) hash_insert(pool, b);
+  return true;
+}
+
+static PageBuffer* buffer_alloc(int buffer_size) {
+  void* block = std::calloc(1, sizeof(PageBuffer) + size_t(buffer_size));
+  if (!block) return nullptr;
+  PageBuffer* b = static_cast<PageBuffer*>(block);
+  b->page = kNoPageNumber;
+  return b;
+}
+
+static void buffer_clear(BufferPool* pool, PageBuffer* b) {
+  hash_remove(pool, b);
+  b->file = nullptr;
+  b->page = kNoPageNumber;
+  b->dirty = false;
+}
+
+// --- transfers -----------------------------------------------------------------
+
+static bool page_position(uint32_t page, uint16_t size, off_t* pos) {
+  uint64_t p = uint64_t(page) * size;
+  if (p + size > 0x100000000ull) return false;  // the page must lie below 4 GiB
+  *pos = off_t(p);
+  return true;
+}
+
+static bool write_buffer(PageBuffer* b) {
+  off_t pos;
+  if (!page_position(b->page, b->size, &pos)) return false;
+  ssize_t n = pwrite(b->file->fd, b->bytes(), b->size, pos);
+  if (n != ssize_t(b->size)) return false;
+  b->dirty = false;
+  return true;
+}
+
+static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
+  off_t pos;
+  if (!page_position(page, file->page_size, &pos)) return false;
+  ssize_t n = pread(file->fd, bytes, file->page_size, pos);
+  return n == ssize_t(file->page_size);
+}
+
+// Chooses a buffer for reuse: the least recently used unpinned buffer whose
+// page is clean or can be written. Null with error 3 when there is none.
+static PageBuffer* choose_victim(BufferPool* pool) {
+  for (PageBuffer* b = pool->head; b; b = b->next) {
+    if (b->pins > 0) continue;
+    if (b->dirty && !write_buffer(b)) {
+      bt_pool_error = kPoolIo;
+      continue;
+    }
+    buffer_clear(pool, b);
+    return b;
+  }
+  bt_pool_error = kPoolAllPinned;
+  return nullptr;
+}
+
+// --- pool ------------------------------------------------------------------------
+
+BufferPool* bt_pool_create(int buffer_size, int count) {
+  bt_pool_error = kPoolOk;
+  if (buffer_size <= 0 || count <= 0) {
+    bt_pool_error = kPoolNoMemory;
+    return nullptr;
+  }
+  BufferPool* pool = new (std::nothrow) BufferPool{};
+  if (!pool) {
+    bt_pool_error = kPoolNoMemory;
+    return nullptr;
+  }
+  pool->buffer_size = buffer_size;
+  for (int i = 0; i < count; ++i) {
+    PageBuffer* b = buffer_alloc(buffer_size);
+    if (!b) break;
+    list_append(pool, b);
+    pool->count++;
+  }
+  if (pool->count < count || !rehash(pool, count)) {
+    while (PageBuffer* b = pool->head) {
+      list_remove(pool, b);
+      std::free(b);
+    }
+    std::free(pool->buckets);
+    delete pool;
+    bt_pool_error = kPoolNoMemory;
+    return nullptr;
+  }
+  list_push(&live_pools, pool);
+  return pool;
+}
+
+int bt_pool_destroy(BufferPool* pool) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return -1;
+  }
+  bt_pool_error = kPoolOk;
+  int result = 1;
+  for (PageBuffer* b = pool->head; b; b = b->next) {
+    if (b->dirty && b->file && !write_buffer(b)) {
+      bt_pool_error = kPoolIo;
+      result = -1;
+    }
+  }
+  while (PageBuffer* b = pool->head) {
+    list_remove(pool, b);
+    std::free(b);
+  }
+  std::free(pool->buckets);
+  list_unlink(&live_pools, pool);
+  delete pool;
+  return result;
+}
+
+int bt_pool_grow(BufferPool* pool, int n) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return 0;
+  }
+  bt_pool_error = kPoolOk;
+  int added = 0;
+  for (; added < n; ++added) {
+    PageBuffer* b = buffer_alloc(pool->buffer_size);
+    if (!b) {
+      bt_pool_error = kPoolNoMemory;
+      break;
+    }
+    list_prepend(pool, b);
+    pool->count++;
+  }
+  rehash(pool, pool->count);
+  return added;
+}
+
+int bt_pool_shrink(BufferPool* pool, int n) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return 0;
+  }
+  bt_pool_error = kPoolOk;
+  int removed = 0;
+  for (; removed < n; ++removed) {
+    PageBuffer* b = choose_victim(pool);
+    if (!b) break;
+    list_remove(pool, b);
+    std::free(b);
+    pool->count--;
+  }
+  if (removed == n) bt_pool_error = kPoolOk;
+  return removed;
+}
+
+int bt_pool_buffer_size(const BufferPool* pool) {
+  return pool_live(pool) ? pool->buffer_size : 0;
+}
+
+int bt_pool_buffer_count(const BufferPool* pool) {
+  return pool_live(pool) ? pool->count : 0;
+}
+
+// --- files -------------------------------------------------------------------------
+
+PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return nullptr;
+  }
+  bt_pool_error = kPoolOk;
+  PagedFile* file = new (std::nothrow) PagedFile{};
+  if (!file) {
+    bt_pool_error = kPoolNoMemory;
+    return nullptr;
+  }
+  file->fd = open(path, O_RDWR | O_CLOEXEC);
+  unsigned char size[2];
+  if (file->fd < 0 || pread(file->fd, size, 2, 0) != 2) {
+    if (file->fd >= 0) close(file->fd);
+    delete file;
+    bt_pool_error = kPoolIo;
+    return nullptr;
+  }
+  file->page_size = uint16_t(size[0] | (size[1] << 8));
+  if (file->page_size == 0 || file->page_size > pool->buffer_size) {
+    bt_pool_error = file->page_size == 0 ? kPoolIo : kPoolPageTooLarge;
+    close(file->fd);
+    delete file;
+    return nullptr;
+  }
+  file->pool = pool;
+  list_push(&open_files, file);
+  return file;
+}
+
+uint16_t bt_file_page_size(const PagedFile* file) {
+  return file_open(file) ? file->page_size : 0;
+}
+
+void bt_file_set_check(PagedFile* file, PageCheck check, void* context) {
+  if (!file_open(file)) return;
+  file->check = check;
+  file->check_context = context;
+}
+
+int bt_file_flush(PagedFile* file) {
+  if (!file_open(file)) {
+    bt_pool_error = kPoolNotOpen;
+    return -1;
+  }
+  BufferPool* pool = file->pool;
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return -1;
+  }
+  bt_pool_error = kPoolOk;
+  int result = 1;
+  for (PageBuffer* b = pool->head; b; b = b->next) {
+    if (b->file == file && b->dirty && !write_buffer(b)) {
+      bt_pool_error = kPoolIo;
+      result = -1;
+    }
+  }
+  return result;
+}
+
+int bt_file_detach(PagedFile* file) {
+  if (!file_open(file)) {
+    bt_pool_error = kPoolNotOpen;
+    return -1;
+  }
+  BufferPool* pool = file->pool;
+  int result = 1;
+  int16_t error = kPoolOk;
+  if (pool_live(pool)) {
+    if (bt_file_flush(file) < 0) {
+      result = -1;
+      error = bt_pool_error;
+    }
+    for (PageBuffer* b = pool->head; b; b = b->next) {
+      if (b->file != file) continue;
+      if (b->pins > 0) {
+        result = -1;
+        if (error == kPoolOk) error = kPoolStillPinned;
+        b->pins = 0;
+      }
+      buffer_clear(pool, b);
+    }
+  }
+  close(file->fd);
+  list_unlink(&open_files, file);
+  delete file;
+  bt_pool_error = error;
+  return result;
+}
+
+// --- pages -------------------------------------------------------------------------
+
+// Validates the file and its pool; error 8 or 1.
+static BufferPool* pool_of(PagedFile* file) {
+  if (!file_open(file)) {
+    bt_pool_error = kPoolNotOpen;
+    return nullptr;
+  }
+  if (!pool_live(file->pool)) {
+    bt_pool_error = kPoolNotLive;
+    return nullptr;
+  }
+  return file->pool;
+}
+
+static unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
+  BufferPool* pool = pool_of(file);
+  if (!pool) return nullptr;
+  bt_pool_error = kPoolOk;
+  PageBuffer* b = hash_find(pool, file, page);
+  if (b) {
+    if (!read) std::memset(b->bytes(), 0, file->page_size);
+  } else {
+    b = choose_victim(pool);
+    if (!b) return nullptr;
+    if (read) {
+      if (!read_buffer(file, page, b->bytes())) {
+        bt_pool_error = kPoolIo;
+        return nullptr;
+      }
+      if (file->check && !file->check(file->check_context, page, b->bytes(), file->page_size)) {
+        bt_pool_error = kPoolBadPage;
+        return nullptr;
+      }
+    } else {
+      std::memset(b->bytes(), 0, file->page_size);
+    }
+    b->file = file;
+    b->page = page;
+    b->size = file->page_size;
+    b->dirty = false;
+    hash_insert(pool, b);
+  }
+  b->pins++;
+  touch(pool, b);
+  bt_pool_error = kPoolOk;
+  return b->bytes();
+}
+
+unsigned char* bt_page_get(PagedFile* file, uint32_t page) {
+  return take_page(file, page, true);
+}
+
+unsigned char* bt_page_new(PagedFile* file, uint32_t page) {
+  return take_page(file, page, false);
+}
+
+// Finds the pinned buffer named by `bytes`; error 8 when it is not one.
+static PageBuffer* pinned_buffer(PagedFile* file, unsigned char* bytes) {
+  BufferPool* pool = pool_of(file);
+  if (!pool || !bytes) {
+    if (pool) bt_pool_error = kPoolNotOpen;
+    return nullptr;
+  }
+  PageBuffer* b = buffer_of(bytes);
+  if (b->file != file || b->pins == 0) {
+    bt_pool_error = kPoolNotOpen;
+    return nullptr;
+  }
+  bt_pool_error = kPoolOk;
+  return b;
+}
+
+int bt_page_put(PagedFile* file, unsigned char* bytes) {
+  PageBuffer* b = pinned_buffer(file, bytes);
+  if (!b) return -1;
+  b->pins--;
+  touch(file->pool, b);
+  return 1;
+}
+
+int bt_page_put_dirty(PagedFile* file, unsigned char* bytes) {
+  PageBuffer* b = pinned_buffer(file, bytes);
+  if (!b) return -1;
+  b->pins--;
+  b->dirty = true;
+  touch(file->pool, b);
+  return 1;
+}
+
+int bt_page_put_write(PagedFile* file, unsigned char* bytes) {
+  PageBuffer* b = pinned_buffer(file, bytes);
+  if (!b) return -1;
+  b->pins--;
+  touch(file->pool, b);
+  bool was_dirty = b->dirty;
+  if (!write_buffer(b)) {
+    b->dirty = was_dirty;
+    bt_pool_error = kPoolIo;
+    return -1;
+  }
+  return 1;
+}
+
+void bt_page_mark_dirty(PagedFile* file, unsigned char* bytes) {
+  PageBuffer* b = pinned_buffer(file, bytes);
+  if (b) b->dirty = true;
+}

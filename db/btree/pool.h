@@ -1,0 +1,97 @@
+// The page buffer pool: a fixed set of equal-sized page buffers shared by
+// every open index file. Pages are found by (file, page number), pinned
+// while in use, marked dirty when changed and written back lazily: when
+// their buffer is reused, when their file is flushed or detached, and when
+// the pool is destroyed. Replacement is least-recently-used among unpinned
+// buffers.
+//
+// Every call sets bt_pool_error (BtPoolError in codes.h): 0 on success.
+// Finding a page and choosing a victim take constant time: a hash table
+// maps (file, page) to its buffer and the buffers form one intrusive list
+// from least (head) to most (tail) recently used.
+#pragma once
+
+#include <cstdint>
+
+struct BufferPool;
+struct PagedFile;
+
+// Called after a page has been read from the file into a buffer; returns
+// false when the bytes may not be used (the read then fails with pool
+// error 5 and the buffer is given up). `context` is the value passed to
+// bt_file_set_check.
+using PageCheck = bool (*)(void* context, uint32_t page, const unsigned char* bytes, uint16_t size);
+
+// --- pool -----------------------------------------------------------------
+
+// Makes a pool of `count` buffers of `buffer_size` bytes each (both > 0),
+// every buffer empty, unpinned, clean and zeroed. On an allocation failure
+// the buffers made so far are freed and the result is null (error 2).
+BufferPool* bt_pool_create(int buffer_size, int count);
+
+// Writes every dirty buffer (a failure sets error 4, the rest go on, and
+// the result is -1), then frees every buffer and the pool. 1 on success.
+// Files still attached to the pool must not be used afterwards.
+int bt_pool_destroy(BufferPool* pool);
+
+// Adds up to n buffers at the least-recently-used end; stops at the first
+// allocation failure (error 2). Returns the number added.
+int bt_pool_grow(BufferPool* pool, int n);
+
+// Removes up to n buffers, each chosen as for reuse (dirty ones written
+// first, pinned ones never removed). Returns the number removed.
+int bt_pool_shrink(BufferPool* pool, int n);
+
+// Buffer size of the pool (0 for a pool that is not live).
+int bt_pool_buffer_size(const BufferPool* pool);
+// Current number of buffers (0 for a pool that is not live).
+int bt_pool_buffer_count(const BufferPool* pool);
+
+// --- files ----------------------------------------------------------------
+
+// Opens an existing file for reading and writing and reads its 16-bit
+// little-endian page size at offset 0. Refuses a page size larger than the
+// pool's buffers (error 7) and a failed open, a short read or a page size
+// of 0 (error 4); out of memory is error 2. Null on failure.
+PagedFile* bt_file_attach(const char* path, BufferPool* pool);
+
+// Page size read at attach (0 when the file is not open).
+uint16_t bt_file_page_size(const PagedFile* file);
+
+// Installs the check run on every page read from disk (null: none).
+void bt_file_set_check(PagedFile* file, PageCheck check, void* context);
+
+// Writes every dirty buffer of the file in list order. A failed write sets
+// error 4, leaves that buffer dirty and the flush goes on; result -1.
+int bt_file_flush(PagedFile* file);
+
+// Flushes the file, gives up every buffer of the file (its unwritten
+// changes are lost when the flush failed) and closes it; the record is
+// freed. -1 when the flush failed or when a page of the file was still
+// pinned (error 6); the file is detached all the same.
+int bt_file_detach(PagedFile* file);
+
+// --- pages ----------------------------------------------------------------
+
+// Returns the bytes of `page` of `file`, reading it into a buffer chosen
+// for reuse when it is not in the pool. Pins the page and makes it the most
+// recently used. Null with error 3 when every buffer is pinned, 4 when the
+// read fails, 5 when the page fails the file's check. The bytes stay at
+// their address until the matching put.
+unsigned char* bt_page_get(PagedFile* file, uint32_t page);
+
+// Like bt_page_get for a page not in the pool whose old content does not
+// matter: the buffer is zero-filled instead of read.
+unsigned char* bt_page_new(PagedFile* file, uint32_t page);
+
+// Unpin a page named by the bytes from bt_page_get / bt_page_new: plain,
+// marking it dirty, or writing it through at once (on a failed write:
+// error 4, -1, the dirty mark as before, the pin given up all the same).
+// Each makes the buffer the most recently used. Every get or new must be
+// matched by exactly one put.
+int bt_page_put(PagedFile* file, unsigned char* bytes);
+int bt_page_put_dirty(PagedFile* file, unsigned char* bytes);
+int bt_page_put_write(PagedFile* file, unsigned char* bytes);
+
+// Marks a pinned page dirty without unpinning it.
+void bt_page_mark_dirty(PagedFile* file, unsigned char* bytes);

@@ -1,0 +1,193 @@
+// Internals of the index engine shared by its source files: the engine
+// state, the SharedIndexFile and IndexFile records, error reporting, page
+// access with damage checks, page search and descent, separators, page
+// allocation and freeing, cursor movement and the cursor maintenance hooks
+// that every edit of a leaf must call.
+//
+// Conventions: functions returning int give 1 on success and -1 on failure
+// after setting bt_error_kind and bt_error_site (never bt_operation);
+// cursor functions may also give -2 / -3. Page numbers are 1 .. last_page
+// for nodes; 0 means none.
+#pragma once
+
+#include <cstdint>
+
+#include "db/btree/btree.h"
+#include "db/btree/page.h"
+#include "db/btree/pool.h"
+
+constexpr uint32_t kNoPage = 0xFFFFFFFFu;  // cursor page when not positioned
+constexpr int kCursorOn = 1;
+constexpr int kCursorBegin = -2;
+constexpr int kCursorEnd = -3;
+// Deepest descent accepted; a deeper one means a cycle of child links.
+constexpr int kMaxDepth = 64;
+
+// One per open path, shared by every handle on it.
+struct SharedIndexFile {
+  SharedIndexFile* next;  // engine list (first field: list helpers)
+  // Header image of page 0.
+  uint16_t page_size;
+  uint32_t root_page;
+  uint32_t last_page;
+  uint32_t first_leaf;
+  uint32_t last_leaf;
+  uint32_t free_list;
+  uint16_t height;
+  int open_count;
+  PagedFile* file;
+  char* path;
+  // Bumped by every change of a leaf or of the page set; lets a walk tell
+  // a damaged (cyclic) leaf chain from a tree that changes under it.
+  uint32_t changes;
+};
+
+// One per bt_open / bt_create.
+struct IndexFile {
+  IndexFile* next;  // engine list (first field: list helpers)
+  SharedIndexFile* shared;
+  KeyComparator compare;
+  int cursor_state;      // kCursorOn, kCursorBegin or kCursorEnd
+  uint32_t cursor_page;  // kNoPage when not positioned
+  int cursor_slot;       // -1 when not positioned
+  // Leaf pages crossed in one direction since the last positioning or the
+  // last change of the tree; more than last_page means a cyclic chain.
+  uint32_t walk_steps;
+  uint32_t walk_changes;
+  int walk_direction;
+};
+
+struct BtEngine {
+  BufferPool* pool;
+  int buffer_size;
+  int buffer_count;
+  SharedIndexFile* files;
+  IndexFile* handles;
+};
+extern BtEngine bt_engine;
+
+// --- errors ---------------------------------------------------------------
+
+// Sets bt_error_kind and bt_error_site; returns -1.
+int bt_fail(int kind, int site);
+// Handle and file validation of the entry points: kind 15 or 14, site 10.
+int bt_validate(IndexFile* handle);
+
+// --- page access ----------------------------------------------------------
+
+enum NodeNeed {
+  kNeedAny,     // any page 1 .. last_page (free pages included)
+  kNeedNode,    // a leaf or a branch (a free page: kind 20)
+  kNeedLeaf,    // a leaf (anything else: kind 20)
+  kNeedBranch,  // a branch (anything else: kind 20)
+};
+
+// Gets and pins page `page` of the file. Fails with kind 20 when the number
+// is 0 or above last_page or the page is not what `need` asks for (the page
+// is then not left pinned), kind 20 when it failed the layout check on
+// reading, kind 6 on any other pool failure. Site as given.
+unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site);
+// Put back plain (failure kind 9) or dirty (failure kind 8), site as given.
+int tree_put(SharedIndexFile* sf, unsigned char* bytes, int site);
+int tree_put_dirty(SharedIndexFile* sf, unsigned char* bytes, int site);
+
+// Page layout check installed on every file (see node_layout_ok).
+bool tree_page_check(void* shared, uint32_t page, const unsigned char* bytes, uint16_t size);
+
+// --- comparisons and page search -------------------------------------------
+
+// The handle's comparator, normalised to -1 / 0 / +1.
+int key_compare(const IndexFile* h, const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                uint16_t b_len);
+// Entry order of (key, record) against entry i of a page: key by the
+// handle's comparator, then record number as signed.
+int entry_compare(const IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                  const unsigned char* pg, int i);
+
+struct PageSearch {
+  int result;    // 0 exact match at pos; -1 pos is the first greater; +1 beyond all
+  int position;  // 0 .. count
+};
+// Binary search of one node page for (key, record).
+PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsigned char* key,
+                       uint16_t len, int32_t record);
+// Child of a branch for a page search result; *position gets its position
+// (i, i - 1 or -1 for the leftmost child) when not null.
+uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position);
+
+// Descends from the root to the leaf where (key, record) belongs. *leaf
+// gets that leaf, *found the page search result in it. -1 on failure
+// (kinds 6 / 20, site as given), 1 otherwise; the tree must not be empty.
+int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                    uint32_t* leaf, PageSearch* found, int site);
+
+// --- separators -------------------------------------------------------------
+
+// A copy of one entry's key and record number, owning its bytes.
+struct KeyCopy {
+  unsigned char* bytes;  // capacity: the file's page size
+  uint16_t length;
+  int32_t record;
+};
+// Allocates the key buffer (false: out of memory, kind 5 with `site`).
+bool keycopy_init(KeyCopy* k, uint16_t capacity, int site);
+void keycopy_free(KeyCopy* k);
+
+// Follows leftmost-child links from `page` down to a leaf; *leaf gets it.
+// Kinds 6 / 20 with `site`.
+int leftmost_leaf(SharedIndexFile* sf, uint32_t page, uint32_t* leaf, int site);
+// Copies the first entry of the leftmost leaf under `page` (the separator
+// the page gets in its parent). Kind 20 when that leaf is empty.
+int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site);
+
+// --- allocation -------------------------------------------------------------
+
+// Takes the head of the free list, or appends a page of zeros to the file
+// (written at once). Returns the page number, 0 on failure (kinds 6/7/8,
+// 20 for a damaged free list; site 23). The caller initialises the page.
+uint32_t page_allocate(SharedIndexFile* sf);
+// Frees a node page: updates first_leaf / last_leaf for a leaf at an end of
+// the chain, links its neighbours to each other, makes it the head of the
+// free list (leftmost child 0, left link = old head). Site as given.
+int page_free(SharedIndexFile* sf, uint32_t page, int site);
+
+// --- cursor -----------------------------------------------------------------
+
+// Positions on the first entry >= (key, record): 1, -3 at the end, -1 on
+// failure (site 20; the cursor is then unchanged).
+int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record);
+int cursor_first(IndexFile* h);  // 1 or -3
+int cursor_last(IndexFile* h);   // 1, -2 or -1 (site 14)
+int cursor_next(IndexFile* h);   // 1, -3 or -1 (site 16)
+int cursor_prev(IndexFile* h);   // 1, -2 or -1 (site 17)
+// Reads under the cursor: -2 / -3 when not positioned, -1 on failure (kind
+// 6, kind 16 when the slot is outside the page), 1 otherwise.
+int cursor_record(IndexFile* h, int32_t* record, int site);
+int cursor_key(IndexFile* h, void* buffer, uint16_t buffer_size);
+int cursor_key_length(IndexFile* h, uint16_t* length);
+void cursor_set(IndexFile* h, int state, uint32_t page, int slot);
+
+// Maintenance hooks: every change of a leaf calls one of these so that the
+// cursor of every handle on the file stays on its entry.
+// An entry was inserted at position p: slots >= p move up by one.
+void cursors_inserted(SharedIndexFile* sf, uint32_t leaf, int p);
+// The entry at p was removed; `new_count` entries remain and `right` is the
+// leaf's right sibling: slots > p move down; a cursor left past the last
+// entry goes to (right, 0), or to the end when right is 0.
+void cursors_removed(SharedIndexFile* sf, uint32_t leaf, int p, int new_count, uint32_t right);
+// The entry at (from, from_slot) is being moved to (to, to_slot): a cursor
+// on it follows. Call after inserting the copy and before removing the
+// original.
+void cursors_moved(SharedIndexFile* sf, uint32_t from, int from_slot, uint32_t to, int to_slot);
+// Entries k .. of `from` moved to the new page `to` (split).
+void cursors_split(SharedIndexFile* sf, uint32_t from, int k, uint32_t to);
+// All entries of `from` were appended to `to`, which held `to_count` (merge).
+void cursors_merged(SharedIndexFile* sf, uint32_t from, uint32_t to, int to_count);
+
+// --- insertion --------------------------------------------------------------
+
+// The insertion of bt_insert after handle validation: the key-length limit
+// (-1 without an error kind), first entry, descent, shifts, splits,
+// separator repair and root growth.
+int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                int duplicates_allowed);

@@ -1,0 +1,135 @@
+// The message box and its built-in table of MS-DOS error texts.
+#include "ui/msgbox/msgbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ui/screen/box.h"
+#include "ui/screen/cursor.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+
+namespace {
+
+constexpr int BOX_TOP = 6;
+constexpr int BOX_BOTTOM = 12;
+constexpr int BOX_ROWS = BOX_BOTTOM - BOX_TOP + 1;
+constexpr int BOX_COLUMNS = 42;
+constexpr int BOX_STYLE_DOUBLE = 0;
+constexpr int LINE_MAX = 40;
+constexpr int LAST_TEXT_ROW = 10;
+constexpr int DEFAULT_ATTR = 0x70;
+constexpr const char* FOOTER = "Press any key to continue...";
+constexpr const char* UNKNOWN_PREFIX = "Unknown Error # ";
+
+const MessageEntry dos_errors[] = {
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Not enough handles"},
+    {5, "Access denied"},
+    {6, "Invalid handle"},
+    {7, "Memory control blocks destroyed"},
+    {8, "Insufficient memory"},
+    {9, "Invalid memory block address"},
+    {10, "Invalid environment"},
+    {15, "Invalid drive"},
+    {18, "No files found"},
+    {27, "Sector not found"},
+    {29, "Write Error"},
+    {30, "Read Error"},
+    {255, "File too Big"},
+    {-1, "DOS Critical Error"},
+    {0, nullptr},
+};
+
+const MessageEntry* app_table = nullptr;
+int message_attr = DEFAULT_ATTR;
+uint8_t save_area[BOX_ROWS * BOX_COLUMNS * 2];
+
+const char* find_in(const MessageEntry* table, int number) {
+  for (const MessageEntry* e = table; e->number != 0; ++e) {
+    if (e->number == number) return e->text;
+  }
+  return nullptr;
+}
+
+// Cuts the next line of at most LINE_MAX characters from *text into `line`
+// (LINE_MAX + 1 bytes). A line feed ends the line and is consumed, also
+// when it falls right after a full line, so that a 40-character line ended
+// by the text's own line feed is one line.
+void cut_line(const char** text, char* line) {
+  const char* p = *text;
+  int len = 0;
+  while (*p != '\0' && *p != '\n' && len < LINE_MAX) line[len++] = *p++;
+  if (*p == '\n') ++p;
+  line[len] = '\0';
+  *text = p;
+}
+
+int count_lines(const char* text) {
+  int lines = 0;
+  char line[LINE_MAX + 1];
+  while (*text != '\0') {
+    cut_line(&text, line);
+    ++lines;
+  }
+  return lines == 0 ? 1 : lines;
+}
+
+// Writes the lines centred on the screen and returns the footer row.
+int write_text(int attr, const char* text) {
+  int lines = count_lines(text);
+  int row = lines == 1 ? 8 : 7;
+  int advance = lines == 2 ? 2 : 1;
+  char line[LINE_MAX + 1];
+  while (*text != '\0' && row <= LAST_TEXT_ROW) {
+    cut_line(&text, line);
+    scr_put_text(attr, row, scr_centre_col(line), line);
+    row += advance;
+  }
+  return lines == 1 ? 10 : 11;
+}
+
+}  // namespace
+
+void msg_set_table(const MessageEntry* table) {
+  app_table = table;
+}
+
+void msg_set_attr(int attr) {
+  message_attr = attr;
+}
+
+const char* msg_lookup(int number) {
+  const char* text = app_table != nullptr ? find_in(app_table, number) : nullptr;
+  return text != nullptr ? text : find_in(dos_errors, number);
+}
+
+void msg_show(int number) {
+  scr_video_segment();  // detects the screen on first use
+  const int columns = video_state.columns;
+  const int left = columns == 80 ? 19 : 1;
+  const int right = columns == 80 ? 60 : 38;
+  const int attr = message_attr;
+
+  cur_push();
+  cur_hide();
+  uint8_t state = 0;
+  scr_save_restore(attr, BOX_TOP, left, BOX_BOTTOM, right, &state, save_area);
+  box_draw(attr, BOX_STYLE_DOUBLE, BOX_TOP, left, BOX_BOTTOM, right);
+
+  const char* text = msg_lookup(number);
+  char unknown[32];
+  if (text == nullptr) {
+    std::snprintf(unknown, sizeof unknown, "%s%d", UNKNOWN_PREFIX, number);
+    text = unknown;
+  }
+  int footer_row = write_text(attr, text);
+  scr_put_text(attr, footer_row, (columns - static_cast<int>(std::strlen(FOOTER))) / 2, FOOTER);
+
+  kbd_flush();
+  kbd_wait();
+
+  scr_save_restore(attr, BOX_TOP, left, BOX_BOTTOM, right, &state, save_area);
+  cur_pop();
+}
