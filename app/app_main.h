@@ -1,0 +1,47 @@
+// The editor's spine: the command line, start-up and the main menu loop.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/controls/menu.h"
+
+// Application-wide state, zero at start.
+// Set by the Exit entry; the menu loop ends when it is non-zero.
+extern uint16_t quit_requested;
+// 1 when the first command-line argument is exactly "qinit", else 0; read
+// only by the initialization command.
+extern uint16_t question_init_allowed;
+// The answer typed into the initialization command's YES/NO prompt; "NO"
+// at the start of every turn of the menu loop.
+extern char confirm_text[4];
+
+// The door's name, shown centred on row 2 above the main menu.
+extern const char app_door_title[];
+
+// The main menu's 12 item texts, ended by a null pointer; item i runs
+// action i of app_main_menu_action.
+constexpr int MAIN_MENU_ITEM_COUNT = 12;
+constexpr int MAIN_MENU_EXIT = 11;
+extern const char* const main_menu_items[MAIN_MENU_ITEM_COUNT + 1];
+// The main menu's record, rebuilt on every turn.
+extern Menu main_menu;
+
+// The program entry: reads the command line, registers the message table,
+// shows the title screen and runs the main menu until Exit is chosen.
+// Returns the program's exit status, 0.
+int app_main(int argc, char** argv);
+
+// Sets question_init_allowed from the command line: 1 only when there is a
+// first argument and it is "qinit" exactly.
+void app_read_command_line(int argc, char** argv);
+
+// One turn of the menu loop up to the choice: confirm_text becomes "NO",
+// the screen is cleared to 0x07, the menu rebuilt and drawn under the door
+// title and run until an exit key (a key the menu does not use goes to the
+// hot letters), and the cursor put at row 19, column 0. Returns the index
+// of the highlighted item.
+int app_main_menu_choose();
+// Runs the action of main menu item `index` (0 to 11) and returns when it
+// ends. Item 11, Exit, clears the screen, homes the cursor and sets
+// quit_requested.
+void app_main_menu_action(int index);

@@ -1,0 +1,48 @@
+#include "app/field_checks.h"
+
+#include <cstring>
+
+#include "app/messages.h"
+#include "app/question_buffers.h"
+#include "app/schema.h"
+
+namespace {
+
+// Sets or clears entry_rejected from the outcome, showing message on a
+// failure. Always lets the operator leave the field.
+int judge(bool accepted, int message) {
+  if (accepted) {
+    entry_rejected = 0;
+  } else {
+    app_show_error(message);
+    entry_rejected = 1;
+  }
+  return 1;
+}
+
+bool in_range(const char* text, int lowest, int highest) {
+  int32_t value = app_text_to_number(text);
+  return value >= lowest && value <= highest;
+}
+
+}  // namespace
+
+int app_check_accept(const FieldDescriptor*) {
+  return 1;
+}
+
+int app_check_question(const FieldDescriptor*) {
+  return judge(std::strlen(question_buffers.Question1) >= 5, MSG_QUESTION_TOO_SHORT);
+}
+
+int app_check_answer(const FieldDescriptor*) {
+  return judge(std::strlen(question_buffers.Answer1) >= 1, MSG_ANSWER_TOO_SHORT);
+}
+
+int app_check_retries(const FieldDescriptor*) {
+  return judge(in_range(question_buffers.retries, 1, 20), MSG_RETRIES_RANGE);
+}
+
+int app_check_difficulty(const FieldDescriptor*) {
+  return judge(in_range(question_buffers.difflevel, 1, 3), MSG_DIFFICULTY_RANGE);
+}

@@ -1,0 +1,20 @@
+// Checks of the question form's fields, run when the cursor leaves a field
+// (and on F10 inside it). Each reads its shared edit buffer of the question
+// editor (question_buffers.h). A check that fails shows its message and
+// sets entry_rejected (messages.h); one that passes clears it. Every check
+// returns 1, so the operator may always leave the field: the failure only
+// makes the question editor refuse the next save while the flag stands.
+#pragma once
+
+struct FieldDescriptor;
+
+// Accepts everything and leaves entry_rejected alone.
+int app_check_accept(const FieldDescriptor* field);
+// Question1 must hold at least 5 characters, else message 500.
+int app_check_question(const FieldDescriptor* field);
+// Answer1 must hold at least 1 character, else message 501.
+int app_check_answer(const FieldDescriptor* field);
+// retries read as a number (empty is 0) must be 1 to 20, else message 502.
+int app_check_retries(const FieldDescriptor* field);
+// difflevel read as a number (empty is 0) must be 1 to 3, else message 503.
+int app_check_difficulty(const FieldDescriptor* field);

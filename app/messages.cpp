@@ -1,0 +1,64 @@
+#include "app/messages.h"
+
+#include <array>
+#include <cstddef>
+
+#include "app/support_line.h"
+
+namespace {
+
+constexpr size_t text_length(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+constexpr const char add_failed_head[] = "ERROR when adding question!!\n\nReport this problem\n";
+
+// The add-failed message ends with the support board's line, joined here
+// at compile time so that both always agree.
+constexpr auto add_failed_text = [] {
+  constexpr size_t head = sizeof(add_failed_head) - 1;
+  constexpr size_t tail = text_length(SUPPORT_LINE);
+  std::array<char, head + tail + 1> text{};
+  for (size_t i = 0; i < head; ++i) text[i] = add_failed_head[i];
+  for (size_t i = 0; i < tail; ++i) text[head + i] = SUPPORT_LINE[i];
+  return text;
+}();
+
+}  // namespace
+
+int16_t entry_rejected = 0;
+
+const MessageEntry app_messages[] = {
+    {MSG_CREATE_ERROR, "DataBase File CREATION Error"},
+    {MSG_INDEX_CREATE_ERROR, "Index File CREATION Error"},
+    {MSG_OPEN_FAILURE, "DataBase OPEN Failure"},
+    {MSG_UPDATE_ERROR, "DataBase UPDATE Error"},
+    {MSG_ADD_QUESTION_ERROR, add_failed_text.data()},
+    {MSG_NO_CONFIG_RECORD, "Error finding CONFIG record"},
+    {MSG_USERS_EMPTY, "ERROR: USER DataBase Empty"},
+    {MSG_CONFIG_UPDATE_ERROR, "ERROR updating door config file"},
+    {MSG_USERS_EMPTY_LIST, "ERROR: User DataBase Empty (report code:265)"},
+    {MSG_CONFIG_OPEN_FAILURE, "ERROR: Config DataBase Open FAILURE\n(report code:301)"},
+    {MSG_QUESTION_TOO_SHORT, "You have to have at LEAST a 5 character question!!"},
+    {MSG_ANSWER_TOO_SHORT, "You have to have at LEAST a 1 character answer!!"},
+    {MSG_RETRIES_RANGE, "ReTry Limit is 1 to 20.  Try again!"},
+    {MSG_DIFFICULTY_RANGE, "Diffculty Level is 1 - 3 only!!"},
+    {MSG_QUESTION_TOO_LARGE, "ERROR - Question number is LARGER\nthen any question in DataBase"},
+    {MSG_QUESTION_READ_ERROR, "ERROR Retrieving Question"},
+    {MSG_QUESTION_NOT_FOUND, "ERROR: Question NOT Found"},
+    {MSG_QUESTION_MODIFY_ERROR, "ERROR when modifying record"},
+    {MSG_USER_NOT_FOUND, "ERROR: User Record NOT Found"},
+    {MSG_NO_QUESTIONS, "ERROR: No Questions in DataBase"},
+    {0, nullptr},
+};
+
+void app_register_messages() {
+  msg_set_table(app_messages);
+}
+
+void app_show_error(int code) {
+  msg_set_attr(APP_MESSAGE_ATTR);
+  msg_show(code);
+}

@@ -1,0 +1,3 @@
+#include "app/question_buffers.h"
+
+QuestionBuffers question_buffers;

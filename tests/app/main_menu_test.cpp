@@ -1,0 +1,170 @@
+// The main menu on the headless screen: the whole screen as the menu loop
+// draws it, the keys that choose an entry, the command line and Exit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_main.h"
+#include "tests/support/headless_fixture.h"
+#include "ui/screen/cursor.h"
+#include "ui/screen/headless.h"
+#include "ui/screen/keys.h"
+#include "ui/screen/screen.h"
+
+namespace {
+
+class MainMenu : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    quit_requested = 0;
+  }
+};
+
+// The screen the menu loop shows with `current` highlighted: every cell,
+// character low byte and attribute high byte.
+std::vector<uint16_t> expected_menu_screen(int current) {
+  std::vector<uint16_t> cells(25 * 80, 0x0720);
+  auto put = [&](int row, int col, uint8_t ch, uint8_t attr) {
+    cells[row * 80 + col] = static_cast<uint16_t>(attr << 8 | ch);
+  };
+  const std::string door = "Zentharo Trivia Door";
+  for (size_t i = 0; i < door.size(); i++) put(2, 30 + static_cast<int>(i), door[i], 0x0F);
+  // Single-line frame on rows 5-19, columns 25-55, in 0x17.
+  put(5, 25, 0xDA, 0x17);
+  put(5, 55, 0xBF, 0x17);
+  put(19, 25, 0xC0, 0x17);
+  put(19, 55, 0xD9, 0x17);
+  for (int col = 26; col <= 54; col++) {
+    put(5, col, 0xC4, 0x17);
+    put(19, col, 0xC4, 0x17);
+  }
+  for (int row = 6; row <= 18; row++) {
+    put(row, 25, 0xB3, 0x17);
+    put(row, 55, 0xB3, 0x17);
+    for (int col = 26; col <= 54; col++) put(row, col, ' ', 0x17);
+  }
+  // Title centred on the top line: 25 + 1 + (29 - 14) / 2 = 33.
+  const std::string title = "Your Choice ??";
+  for (size_t i = 0; i < title.size(); i++) put(5, 33 + static_cast<int>(i), title[i], 0xFE);
+  const char* const items[12] = {
+      "I)nitialize DATA Files",     "S)ysOp Game Configuration", "U)ser Information - Modify",
+      "Q)uestions DB - Modify",     "Q)uestions DB - Add",       "Q)uestions DB - View",
+      "A)dvanced DB - Modify",      "A)dvanced DB - Add",        "A)dvanced DB - View",
+      "L)ibrary - Modify/Add Info", "C)atalog of Products",      "E)xit to DOS - QUIT Program",
+  };
+  for (int item = 0; item < 12; item++) {
+    uint8_t attr = item == current ? 0x1F : 0x17;
+    for (int col = 0; col < 29; col++) {
+      char ch = col < static_cast<int>(strlen(items[item])) ? items[item][col] : ' ';
+      put(6 + item, 26 + col, static_cast<uint8_t>(ch), attr);
+    }
+  }
+  return cells;
+}
+
+void expect_screen(const std::vector<uint16_t>& expected) {
+  for (int row = 0; row < 25; row++) {
+    for (int col = 0; col < 80; col++) {
+      EXPECT_EQ(scr_read_cell(row, col), expected[row * 80 + col])
+          << "row " << row << " col " << col;
+    }
+  }
+}
+
+TEST_F(MainMenu, DrawsTheWholeScreen) {
+  // A screen left over from before is cleared away.
+  scr_clear(0x4F, 0, 0, 24, 79);
+  headless_push_keys({KEY_DOWN, KEY_ENTER});
+  EXPECT_EQ(app_main_menu_choose(), 1);
+  expect_screen(expected_menu_screen(1));
+  EXPECT_EQ(cur_row(), 19);
+  EXPECT_EQ(cur_col(), 0);
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
+TEST_F(MainMenu, KeysChooseTheHighlightedEntry) {
+  const struct {
+    const char* name;
+    std::vector<uint16_t> keys;
+    int chosen;
+  } cases[] = {
+      {"Enter at once", {KEY_ENTER}, 0},
+      {"Esc", {KEY_DOWN, KEY_DOWN, KEY_ESC}, 2},
+      {"Tab", {KEY_DOWN, KEY_TAB}, 1},
+      {"Shift-Tab", {KEY_DOWN, KEY_SHIFT_TAB}, 1},
+      {"keypad Enter", {KEY_DOWN, KEY_PAD_ENTER}, 1},
+      {"Q walks the question entries", {0x1051, KEY_ENTER}, 3},
+      {"Q twice", {0x1051, 0x1071, KEY_ENTER}, 4},
+      {"Q three times", {0x1051, 0x1051, 0x1051, KEY_ENTER}, 5},
+      {"Q four times stays on View", {0x1051, 0x1051, 0x1051, 0x1051, KEY_ENTER}, 5},
+      {"A four times stays on the last", {0x1E41, 0x1E61, 0x1E41, 0x1E41, KEY_ENTER}, 8},
+      {"E jumps to Exit", {0x1245, KEY_ESC}, 11},
+      {"a letter of no entry", {KEY_DOWN, 0x2D58, KEY_ENTER}, 1},
+      {"Up on the first entry", {KEY_UP, KEY_ENTER}, 0},
+      {"Down past the last", {0x1245, KEY_DOWN, KEY_ENTER}, 11},
+      {"End", {KEY_END, KEY_ENTER}, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless_install();
+    for (uint16_t key : c.keys) headless_push_key(key);
+    EXPECT_EQ(app_main_menu_choose(), c.chosen);
+    EXPECT_EQ(headless_pending_keys(), 0);
+    EXPECT_EQ(headless_exhausted_reads(), 0);
+    EXPECT_EQ(quit_requested, 0);
+  }
+}
+
+TEST_F(MainMenu, EveryTurnStartsAfresh) {
+  headless_push_keys({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+  strcpy(confirm_text, "YES");
+  EXPECT_EQ(app_main_menu_choose(), 2);
+  EXPECT_STREQ(confirm_text, "NO");
+  // An entry without its screen yet returns at once.
+  app_main_menu_action(2);
+  EXPECT_EQ(quit_requested, 0);
+  headless_push_keys({KEY_ENTER});
+  EXPECT_EQ(app_main_menu_choose(), 0);
+  expect_screen(expected_menu_screen(0));
+}
+
+TEST_F(MainMenu, ExitClearsTheScreenAndEndsTheLoop) {
+  headless_push_keys({KEY_ENTER});
+  app_main_menu_choose();
+  app_main_menu_action(MAIN_MENU_EXIT);
+  EXPECT_EQ(quit_requested, 1);
+  expect_screen(std::vector<uint16_t>(25 * 80, 0x0720));
+  EXPECT_EQ(cur_row(), 0);
+  EXPECT_EQ(cur_col(), 0);
+}
+
+TEST_F(MainMenu, OnlyAFirstArgumentOfExactlyQinitAllowsQuestionInit) {
+  const struct {
+    std::vector<const char*> args;
+    uint16_t allowed;
+  } cases[] = {
+      {{"editor"}, 0},
+      {{"editor", "qinit"}, 1},
+      {{"editor", "qinit", "x"}, 1},
+      {{"editor", "QINIT"}, 0},
+      {{"editor", "Qinit"}, 0},
+      {{"editor", "x", "qinit"}, 0},
+      {{"editor", "qinit2"}, 0},
+      {{"editor", "qini"}, 0},
+      {{"editor", " qinit"}, 0},
+      {{}, 0},
+  };
+  for (const auto& c : cases) {
+    question_init_allowed = 7;
+    std::vector<char*> argv;
+    for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    app_read_command_line(static_cast<int>(c.args.size()), argv.data());
+    EXPECT_EQ(question_init_allowed, c.allowed) << ::testing::PrintToString(c.args);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "ui/form/form.h"
+
+#include <cstring>
+
+#include "ui/controls/control.h"
+#include "ui/form/form_controls.h"
+#include "ui/screen/cursor.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/keys.h"
+
+namespace {
+
+void control_op(const FormEntry& entry, int op) {
+  const FormControlType* t = form_control_type(entry.type);
+  if (t != nullptr) t->handle(op, entry.control);
+}
+
+// Stands in for a control that has nothing to run (a type the toolkit
+// does not know, a menu or list without items): waits for one key and
+// reports it unused, so the user can still move on and the form never
+// runs the control again without waiting.
+void run_nothing(FormState* state) {
+  state->key = kbd_get();
+  state->result = CTL_UNUSED_KEY;
+}
+
+// Runs the current control and records its result and last key.
+void run_current(FormState* state) {
+  FormEntry& entry = state->entries[state->current];
+  const FormControlType* t = form_control_type(entry.type);
+  if (t == nullptr) {
+    run_nothing(state);
+    return;
+  }
+  int result = t->handle(CTL_OP_RUN, entry.control);
+  if (result == CTL_NO_ITEMS) {
+    run_nothing(state);
+    return;
+  }
+  state->result = static_cast<int16_t>(result);
+  state->key = t->last_key(entry.control);
+  if (entry.type == CTL_TYPE_TEXT_FIELD) {
+    int insert = form_field_insert(entry.control);
+    for (int i = 0; i < state->count; ++i) {
+      FormEntry& other = state->entries[i];
+      if (other.type == CTL_TYPE_TEXT_FIELD) form_field_set_insert(other.control, insert);
+    }
+  }
+}
+
+// Asks the current entry's callback for an action and moves by it.
+int step(FormState* state) {
+  FormCallback callback = state->entries[state->current].callback;
+  if (callback == nullptr) callback = form_default_action;
+  int action = callback(state);
+  int next = state->current;
+  if (action == FORM_NEXT) ++next;
+  if (action == FORM_PREVIOUS) --next;
+  if (next > state->count - 1) next = 0;
+  if (next < 0) next = state->count - 1;
+  state->current = static_cast<int16_t>(next);
+  return action;
+}
+
+void draw(Form form, FormState* state) {
+  int count = 0;
+  for (FormEntry* e = form; e->control != nullptr; ++e) {
+    control_op(*e, CTL_OP_DRAW);
+    if (e->callback == nullptr) e->callback = form_default_action;
+    ++count;
+  }
+  state->count = static_cast<int16_t>(count);
+  state->result = 0;
+}
+
+void run(FormState* state) {
+  if (state->entries == nullptr || state->count <= 0) return;
+  if (state->current < 0 || state->current >= state->count) state->current = 0;
+  cur_push();
+  cur_normal();
+  state->result = FORM_STARTING;
+  if (step(state) != FORM_FINISH) {
+    for (;;) {
+      state->result = FORM_BEFORE_RUN;
+      if (step(state) == FORM_FINISH) break;
+      run_current(state);
+      if (step(state) == FORM_FINISH) break;
+    }
+  }
+  cur_pop();
+}
+
+}  // namespace
+
+int form_handle(int op, Form form, FormState* state, int /*a*/, int /*b*/) {
+  switch (op) {
+    case 0:
+    case 100:
+      std::memset(state, 0, sizeof *state);
+      state->entries = form;
+      break;
+    case 1:
+      for (FormEntry* e = form; e->control != nullptr; ++e) control_op(*e, CTL_OP_RESET);
+      state->current = 0;
+      draw(form, state);
+      break;
+    case 19:
+      draw(form, state);
+      break;
+    case 3:
+      run(state);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int form_default_action(FormState* state) {
+  const FormEntry& entry = state->entries[state->current];
+  if (entry.type == CTL_TYPE_TEXT_FIELD && state->result == CTL_END_REACHED) return FORM_NEXT;
+  uint16_t key = state->key;
+  if (state->result == CTL_EXIT_KEY) {
+    if (key == KEY_ESC) return FORM_FINISH;
+    if (key == KEY_SHIFT_TAB) return FORM_PREVIOUS;
+    if (key == KEY_TAB || key == KEY_ENTER || key == KEY_PAD_ENTER) return FORM_NEXT;
+    return FORM_STAY;
+  }
+  if (state->result == CTL_UNUSED_KEY) {
+    uint16_t k = ctl_cursor_key(key);  // the cursor pad's arrows too
+    if (k == KEY_UP || k == KEY_LEFT) return FORM_PREVIOUS;
+    if (k == KEY_DOWN || k == KEY_RIGHT) return FORM_NEXT;
+    return FORM_STAY;
+  }
+  return FORM_STAY;
+}

@@ -1,0 +1,92 @@
+#include "ui/form/table_form.h"
+
+#include <cstring>
+#include <new>
+
+#include "ui/controls/control.h"
+#include "ui/controls/textfield.h"
+#include "ui/form/form_controls.h"
+#include "ui/screen/cursor.h"
+#include "ui/screen/keys.h"
+
+namespace {
+
+// What the callback of the table form being run needs to know.
+uint16_t table_save_key = 0;
+uint16_t table_help_key = 0;
+const FieldDescriptor* table_rows = nullptr;
+
+}  // namespace
+
+int form_run_table(int label_attr, int input_attr, int count, const FieldDescriptor* table,
+                   uint16_t save_key, uint16_t help_key) {
+  if (count < 1) return -1;
+  FormEntry* form = new (std::nothrow) FormEntry[count + 1];
+  TextField* fields = new (std::nothrow) TextField[count];
+  if (form == nullptr || fields == nullptr) {
+    delete[] form;
+    delete[] fields;
+    return -1;
+  }
+
+  cur_push();
+  std::memset(static_cast<void*>(form), 0, sizeof(FormEntry) * (count + 1));
+  FormState state;
+  form_handle(0, form, &state);
+  table_save_key = save_key;
+  table_help_key = help_key;
+  table_rows = table;
+
+  for (int i = 0; i < count; ++i) {
+    const FieldDescriptor& row = table[i];
+    TextField& field = fields[i];
+    fld_handle(CTL_OP_INIT, &field);
+    field.label_attr = static_cast<uint16_t>(label_attr);
+    field.input_attr = static_cast<uint16_t>(input_attr);
+    field.label_row = row.label_row;
+    field.label_col = row.label_col;
+    field.label = row.label;
+    field.input_row = row.input_row;
+    field.input_col = row.input_col;
+    field.buffer = row.buffer;
+    field.char_class = static_cast<uint16_t>(row.char_class);
+    field.width = static_cast<uint16_t>(row.length);
+    field.max_len = static_cast<uint16_t>(row.length);
+    field.insert = 0;
+    form[i].type = CTL_TYPE_TEXT_FIELD;
+    form[i].control = &field;
+    form[i].extra = nullptr;
+    form[i].callback = form_table_callback;
+  }
+
+  form_handle(1, form, &state);
+  form_handle(3, form, &state);
+
+  cur_pop();
+  table_rows = nullptr;
+  delete[] form;
+  delete[] fields;
+  return state.key == KEY_ESC ? -1 : 1;
+}
+
+int form_table_callback(FormState* state) {
+  const FieldDescriptor* d = &table_rows[state->current];
+  int r = form_default_action(state);
+  if (d->validate != nullptr && r != FORM_STAY && state->key != KEY_ESC) {
+    if (d->validate(d) == 0) r = FORM_STAY;
+    return r;
+  }
+  if (state->result == CTL_UNUSED_KEY) {
+    if (d->help != nullptr && state->key == table_help_key) {
+      d->help(d);
+      r = FORM_STAY;
+    } else if (state->key == table_save_key) {
+      if (d->validate != nullptr && d->validate(d) == 0) {
+        r = FORM_STAY;
+      } else {
+        r = FORM_FINISH;
+      }
+    }
+  }
+  return r;
+}

@@ -1,0 +1,52 @@
+// Table-driven forms: an application describes a data-entry screen as a
+// table of FieldDescriptor rows and form_run_table builds one text field
+// per row, runs the form and reports whether the user saved or escaped.
+// The application's help and check functions for each field are called
+// from the form's callback.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/form/form.h"
+
+struct FieldDescriptor;
+
+// Shows help for the field; called on the help key.
+using FieldHelp = void (*)(const FieldDescriptor* field);
+// Checks the field's value: 0 keeps the user in the field, nonzero lets
+// the user leave it (or save).
+using FieldValidate = int (*)(const FieldDescriptor* field);
+
+// One row of an application's form table; read-only for the toolkit.
+struct FieldDescriptor {
+  int16_t label_row;
+  int16_t label_col;
+  const char* label;
+  int16_t input_row;
+  int16_t input_col;
+  char* buffer;    // length + 1 bytes, every byte after the text NUL
+  int16_t length;  // cells of the input area and most characters
+  int16_t char_class;
+  FieldHelp help;          // null for none
+  FieldValidate validate;  // null for none
+};
+
+// Runs a form of count text fields described by table, labels in
+// label_attr and input areas in input_attr. Every field starts in
+// overwrite mode with its cursor at the start. Tab, Enter, Down and filling
+// the last position move to the next field, Shift-Tab and Up to the
+// previous one (wrapping around); leaving a field that way first asks its
+// validate function. help_key calls the current field's help; save_key
+// validates the current field and, when it agrees, ends the form. Esc ends
+// the form at once without validating. The values are left in the rows'
+// buffers. Table forms do not nest.
+// Returns 1 when the form ended on save_key, -1 when it ended on Esc, when
+// memory ran out (nothing drawn) or when count is below 1.
+int form_run_table(int label_attr, int input_attr, int count, const FieldDescriptor* table,
+                   uint16_t save_key, uint16_t help_key);
+
+// The callback form_run_table puts on each of its entries: the default
+// action, with the current row's validate asked before any move away
+// (never on Esc); on an unused key, the row's help on the help key, and on
+// the save key the row's validate followed, when it agrees, by FORM_FINISH.
+int form_table_callback(FormState* state);

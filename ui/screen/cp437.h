@@ -1,0 +1,25 @@
+// Code page 437, the character set of the PC text screen, against Unicode.
+// Every one of the 256 codes has a glyph: 1-31 and 127 show the PC's
+// graphic symbols (smileys, card suits, arrows, the house), not controls.
+#pragma once
+
+#include <cstdint>
+
+// The Unicode character shown for a code page 437 code. Code 0 maps to
+// U+0000 and 255 to U+00A0 (no-break space); a display shows both as a blank.
+char32_t cp437_to_unicode(uint8_t code);
+
+// The code page 437 code of a Unicode character, or -1 when the code page
+// has none. Besides the exact table this accepts the usual look-alikes
+// (Greek beta for 0xE1, micro sign for 0xE6, ohm sign for 0xEA).
+int cp437_from_unicode(char32_t ch);
+
+// How a code is shown on a terminal that cannot show Unicode: `acs` is the
+// terminal's line-drawing (alternate character set) letter of the nearest
+// glyph, 0 when there is none; `ascii` is the nearest printable ASCII
+// character, used when `acs` is 0 or the terminal has no such glyph.
+struct Cp437Fallback {
+  char acs;
+  char ascii;
+};
+Cp437Fallback cp437_fallback(uint8_t code);

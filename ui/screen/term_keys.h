@@ -1,0 +1,33 @@
+// Decoding of the bytes a terminal sends for key presses into PC key codes
+// (scan code high byte, character low byte, 0 low byte for extended keys).
+//
+// Understood: printable ASCII with the scan code of a US PC keyboard;
+// control characters (Enter, Tab, Backspace as 0x08 or 0x7F, Esc, Ctrl+letter);
+// the escape sequences of xterm-like terminals and the Linux console for the
+// cursor keys, Home, End, PgUp, PgDn, Insert, Delete, keypad Enter, Shift-Tab
+// and F1-F12, with their Shift, Ctrl and Alt forms; Alt with a letter, digit
+// or punctuation key (sent as Esc followed by the key) as the PC's Alt scan
+// codes; UTF-8 characters that code page 437 holds, as that code with scan
+// code 0. Other sequences (mouse reports, focus events, unknown keys) are
+// consumed whole and give no key.
+#pragma once
+
+#include <cstdint>
+
+// Decodes the first key of buf[0..len), len > 0. Returns how many bytes it
+// used (at least 1) and stores the key in *key (0 when those bytes make no
+// key). Returns 0, storing nothing, when the bytes are the beginning of a
+// longer sequence and `final` is false: the caller waits briefly for more
+// bytes and calls again, with `final` true once none came, which decides a
+// lone Esc as the Esc key and Esc plus one character as an Alt key.
+int term_decode_key(const uint8_t* buf, int len, bool final, uint16_t* key);
+
+// The key code a US PC keyboard gives for an ASCII byte (0x00-0x7F) as a
+// terminal sends it: printable characters with their key's scan code,
+// control characters as Ctrl with the letter's key, 0x7F as Backspace.
+uint16_t term_ascii_key(uint8_t ch);
+
+// The key code of Alt held with the key that types ASCII character ch
+// (letters in either case, digits, punctuation, Enter, Tab, Backspace,
+// Esc); 0 when the PC has no Alt code for it.
+uint16_t term_alt_key(uint8_t ch);

@@ -1,0 +1,127 @@
+// Key reading, sleeping and clocks of the terminal backend.
+#include "ui/screen/terminal_input.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "ui/screen/term_keys.h"
+#include "ui/screen/terminal_display.h"
+#include "ui/screen/terminal_signals.h"
+
+namespace {
+
+constexpr int kEscapePauseMs = 25;
+constexpr uint16_t kCtrlC = 0x2E03;
+
+uint8_t pending[512];
+int pending_length = 0;
+
+// Reacts to what the signal handlers recorded.
+void handle_events() {
+  term_signals_drain();
+  if (term_signals_quit() != 0) exit(0);
+  if (term_signals_take_resize()) term_display_resize();
+}
+
+// Reads what the terminal has sent. End of file or an error other than an
+// interruption means the terminal is gone.
+void read_terminal() {
+  if (pending_length == static_cast<int>(sizeof pending)) return;
+  ssize_t n = read(STDIN_FILENO, pending + pending_length, sizeof pending - pending_length);
+  if (n > 0) {
+    pending_length += static_cast<int>(n);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    term_signals_request_quit(SIGHUP);
+  }
+}
+
+// Waits up to timeout_ms (negative: no limit) for input or a signal.
+// Returns true when the terminal has bytes to read.
+bool wait_input(int timeout_ms) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term_signals_wake_fd(), POLLIN, 0}};
+  int ready = poll(fds, 2, timeout_ms);
+  if (ready <= 0) return false;
+  if (fds[1].revents != 0) handle_events();
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (!(fds[0].revents & POLLIN)) term_signals_request_quit(SIGHUP);
+  }
+  return (fds[0].revents & POLLIN) != 0;
+}
+
+// Takes one key from the pending bytes; false when they are the start of
+// a longer sequence still coming.
+bool take_key(bool final, uint16_t* key) {
+  int used = term_decode_key(pending, pending_length, final, key);
+  if (used == 0) return false;
+  pending_length -= used;
+  for (int i = 0; i < pending_length; i++) pending[i] = pending[i + used];
+  return true;
+}
+
+}  // namespace
+
+uint64_t term_monotonic_us() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+uint32_t term_time_of_day() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
+                               now.tv_nsec / 10000000);
+}
+
+uint16_t term_input_read_key(int timeout_ms) {
+  uint64_t deadline = timeout_ms < 0 ? 0 : term_monotonic_us() + uint64_t(timeout_ms) * 1000u;
+  for (;;) {
+    handle_events();
+    while (pending_length > 0) {
+      uint16_t key = 0;
+      if (!take_key(false, &key)) {
+        if (pending_length < static_cast<int>(sizeof pending) && wait_input(kEscapePauseMs)) {
+          read_terminal();
+          continue;
+        }
+        take_key(true, &key);
+      }
+      if (key == kCtrlC) {
+        term_signals_request_quit(SIGINT);
+        handle_events();
+      }
+      if (key != 0) return key;
+    }
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      uint64_t now = term_monotonic_us();
+      if (now >= deadline) return 0;
+      wait_ms = static_cast<int>((deadline - now + 999) / 1000);
+    }
+    if (wait_input(wait_ms)) read_terminal();
+  }
+}
+
+void term_input_sleep_us(uint64_t us) {
+  uint64_t deadline = term_monotonic_us() + us;
+  for (;;) {
+    handle_events();
+    uint64_t now = term_monotonic_us();
+    if (now >= deadline) return;
+    uint64_t left = deadline - now;
+    timespec timeout{static_cast<time_t>(left / 1000000u),
+                     static_cast<long>(left % 1000000u) * 1000};
+    pollfd wake{term_signals_wake_fd(), POLLIN, 0};
+    ppoll(&wake, 1, &timeout, nullptr);
+  }
+}
+
+void term_input_reset() {
+  pending_length = 0;
+}

@@ -1,0 +1,21 @@
+// The keyboard and clock half of the terminal backend. Every wait sleeps in
+// poll() on the terminal and the signal wake-up pipe, so it uses no CPU;
+// while waiting it redraws after a resize and, once the program was asked
+// to end (Ctrl-C, SIGTERM, SIGHUP, the terminal gone), leaves through
+// exit(0) so that everything registered to run at exit runs.
+#pragma once
+
+#include <cstdint>
+
+// The next key code, waiting at most timeout_ms (negative: no limit); 0
+// when none came in time. An Esc key is told from the start of a longer
+// sequence by a pause of 25 ms.
+uint16_t term_input_read_key(int timeout_ms);
+// Sleeps about us microseconds.
+void term_input_sleep_us(uint64_t us);
+// Forgets bytes of keys not yet read.
+void term_input_reset();
+
+uint64_t term_monotonic_us();
+// Local time of day in hundredths of a second since midnight.
+uint32_t term_time_of_day();
