@@ -36,7 +36,7 @@ int merge_around(IndexFile* h, uint32_t parent, int q);
 
 // Removes from branch `page` the references to children that were freed at
 // or next to position q, frees the branch when it has no child left (a root
-// with only its leftmost child gives 3 so that the caller shrinks the
-// root), then tries merges around the branch's own position `position` in
+// left with one child or none gives 3 so that the caller shrinks the root),
+// then tries merges around the branch's own position `position` in
 // `parent` (0: it is the root). 1, 3 or -1.
 int clean_branch(IndexFile* h, uint32_t page, int q, uint32_t parent, int position);

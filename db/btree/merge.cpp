@@ -174,7 +174,7 @@ int clean_branch(IndexFile* h, uint32_t page, int q, uint32_t parent, int positi
   sf->changes++;
   int result = kDeleteDone;
   bool root = page == sf->root_page;
-  if (root && node_count(pg) == 0) {
+  if (root && node_count(pg) <= 0) {
     result = kDeleteLostChild;
   } else if (!root && node_count(pg) < 0) {
     result = page_free(sf, page, kSiteRebalance) < 0 ? -1 : kDeleteLostChild;

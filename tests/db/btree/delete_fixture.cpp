@@ -1,12 +1,6 @@
 #include "tests/db/btree/delete_fixture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 uint16_t le16(const std::vector<unsigned char>& b, size_t at) {
   return at + 2 <= b.size() ? uint16_t(b[at] | (b[at + 1] << 8)) : 0;
@@ -14,11 +8,6 @@ uint16_t le16(const std::vector<unsigned char>& b, size_t at) {
 
 uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
   return at + 4 <= b.size() ? uint32_t(le16(b, at)) | (uint32_t(le16(b, at + 2)) << 16) : 0;
-}
-
-std::vector<unsigned char> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
 HeaderImage header_of(const std::vector<unsigned char>& f) {
@@ -113,19 +102,11 @@ bool FileImage::write(const std::string& path) const {
 }
 
 void DeleteTest::SetUp() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/btree_delete.XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  dir_ = buf.data();
   ASSERT_EQ(bt_init(5, 512), 1);
 }
 
 void DeleteTest::TearDown() {
   bt_shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 std::vector<WalkedEntry> walk_forward(IndexFile* h) {
@@ -138,12 +119,4 @@ std::vector<WalkedEntry> walk_forward(IndexFile* h) {
   if (r != -2) return out;
   while (bt_next(h, &rec) == 1) out.push_back({current_key(h), rec});
   return out;
-}
-
-std::string current_key(IndexFile* h) {
-  uint16_t len = 0;
-  if (bt_current_key_length(h, &len) != 1) return "";
-  std::string key(len, '\0');
-  if (len > 0 && bt_current_key(h, key.data(), len) != 1) return "";
-  return key;
 }

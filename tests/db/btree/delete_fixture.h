@@ -1,6 +1,6 @@
-// Test helpers for deletion and replacement: a temporary directory, an
-// engine set up per test, the bytes of an index file, and index files built
-// page by page so that a test can start from an exact tree.
+// Test helpers for deletion and replacement: an engine set up per test,
+// header fields and the free list of an index file's bytes, and index files
+// built page by page so that a test can start from an exact tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "db/btree/btree.h"
+#include "tests/db/btree/tree_checker.h"
 
 // Little-endian reads of a byte image.
 uint16_t le16(const std::vector<unsigned char>& b, size_t at);
 uint32_t le32(const std::vector<unsigned char>& b, size_t at);
-
-// The whole content of a file (empty when it cannot be read).
-std::vector<unsigned char> file_bytes(const std::string& path);
 
 // Header fields of an index file image.
 struct HeaderImage {
@@ -57,25 +55,23 @@ class FileImage {
   std::vector<unsigned char> bytes_;
 };
 
-// A fresh engine (5 buffers of 512 bytes unless the test says otherwise)
-// and a private directory for every test.
+// A fresh engine of 5 buffers of 512 bytes and a private directory for
+// every test.
 class DeleteTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.path(name); }
 
-  std::string dir_;
+  TempDir dir_;
 };
 
 // Every (key, record) pair of the index from the first entry to the last,
-// read through `h` (which is left at the end).
+// read through `h` (which is left at the end); the walk stops early on a
+// failure.
 struct WalkedEntry {
   std::string key;
   int32_t record;
   bool operator==(const WalkedEntry&) const = default;
 };
 std::vector<WalkedEntry> walk_forward(IndexFile* h);
-
-// The key under the cursor of `h` ("" when not positioned).
-std::string current_key(IndexFile* h);

@@ -1,6 +1,7 @@
 // Deletion: freeing leaves, the merge mark, root shrink, the free list,
 // error kinds and sites, and the cursors of other handles.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ TEST_F(DeleteBasics, OnlyEntryFreesTheLeafAndEmptiesTheIndex) {
   ASSERT_EQ(bt_delete(h, "A", 1, 7), 1);
   EXPECT_EQ(bt_operation, 15);
   ASSERT_EQ(bt_flush(h), 1);
-  std::vector<unsigned char> f = file_bytes(path("one.idx"));
+  std::vector<unsigned char> f = read_file_bytes(path("one.idx"));
   HeaderImage hd = header_of(f);
   EXPECT_EQ(hd.root_page, 0u);
   EXPECT_EQ(hd.first_leaf, 0u);
@@ -52,7 +53,7 @@ TEST_F(DeleteBasics, OnlyEntryFreesTheLeafAndEmptiesTheIndex) {
   // The freed page is the one the next insertion takes.
   ASSERT_EQ(bt_insert(h, "B", 1, 8, 0), 1);
   ASSERT_EQ(bt_flush(h), 1);
-  f = file_bytes(path("one.idx"));
+  f = read_file_bytes(path("one.idx"));
   EXPECT_EQ(header_of(f).root_page, 1u);
   EXPECT_EQ(header_of(f).free_list, 0u);
   EXPECT_EQ(header_of(f).last_page, 1u);
@@ -71,7 +72,7 @@ TEST_F(DeleteBasics, FailuresReportKindAndSiteAndChangeNothing) {
     ASSERT_EQ(bt_insert(h, k.data(), uint16_t(k.size()), i, 0), 1);
   }
   ASSERT_EQ(bt_flush(h), 1);
-  std::vector<unsigned char> before = file_bytes(path("fail.idx"));
+  std::vector<unsigned char> before = read_file_bytes(path("fail.idx"));
   struct Case {
     std::string key;
     int32_t record;
@@ -83,7 +84,7 @@ TEST_F(DeleteBasics, FailuresReportKindAndSiteAndChangeNothing) {
     EXPECT_EQ(bt_error_site, 27) << c.key;
   }
   ASSERT_EQ(bt_flush(h), 1);
-  EXPECT_EQ(file_bytes(path("fail.idx")), before);
+  EXPECT_EQ(read_file_bytes(path("fail.idx")), before);
   EXPECT_EQ(bt_delete(nullptr, "A", 1, 1), -1);
   EXPECT_EQ(bt_error_kind, 15);
   EXPECT_EQ(bt_error_site, 10);
@@ -100,6 +101,10 @@ struct MergeCase {
   size_t b1_length;
   bool merged;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MergeMark : public DeleteTest, public ::testing::WithParamInterface<MergeCase> {};
 
@@ -129,7 +134,7 @@ TEST_P(MergeMark, MergesOnlyBelowTheMark) {
   ASSERT_EQ(bt_delete(h, b2.data(), uint16_t(b2.size()), 102), 1);
   ASSERT_EQ(bt_flush(h), 1);
 
-  std::vector<unsigned char> f = file_bytes(path("m.idx"));
+  std::vector<unsigned char> f = read_file_bytes(path("m.idx"));
   HeaderImage hd = header_of(f);
   if (c.merged) {
     // B went into A, the root was left with one child and gave way to it.
@@ -188,14 +193,14 @@ TEST_F(DeleteBasics, FirstEntryOfALeafKeepsTheSeparator) {
   img.leaf(2, 0, 3, a);
   img.leaf(3, 2, 0, b);
   ASSERT_TRUE(img.write(path("s.idx")));
-  std::vector<unsigned char> root_before = file_bytes(path("s.idx"));
+  std::vector<unsigned char> root_before = read_file_bytes(path("s.idx"));
   root_before = std::vector<unsigned char>(root_before.begin() + 512, root_before.begin() + 1024);
 
   IndexFile* h = bt_open(path("s.idx").c_str(), nullptr);
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(bt_delete(h, b[0].key.data(), 20, 100), 1);
   ASSERT_EQ(bt_flush(h), 1);
-  std::vector<unsigned char> f = file_bytes(path("s.idx"));
+  std::vector<unsigned char> f = read_file_bytes(path("s.idx"));
   EXPECT_EQ(std::vector<unsigned char>(f.begin() + 512, f.begin() + 1024), root_before);
   int32_t rec = 100;
   EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), 3);
@@ -261,15 +266,15 @@ TEST_F(DeleteBasics, FreedPagesAreReusedMostRecentlyFreedFirst) {
   auto key = [](int i) { return padded("k" + std::to_string(100 + i), 6); };
   for (int i : order) ASSERT_EQ(bt_insert(h, key(i).data(), 6, i, 0), 1);
   ASSERT_EQ(bt_flush(h), 1);
-  HeaderImage full = header_of(file_bytes(p));
+  HeaderImage full = header_of(read_file_bytes(p));
   ASSERT_GE(full.height, 3);
-  size_t size = file_bytes(p).size();
+  size_t size = read_file_bytes(p).size();
   for (int i : order) {
     ASSERT_EQ(bt_delete(h, key(i).data(), 6, i), 1);
     ASSERT_EQ(bt_flush(h), 1);
-    ASSERT_EQ(file_bytes(p).size(), size);
+    ASSERT_EQ(read_file_bytes(p).size(), size);
   }
-  std::vector<unsigned char> f = file_bytes(p);
+  std::vector<unsigned char> f = read_file_bytes(p);
   HeaderImage empty = header_of(f);
   EXPECT_EQ(empty.root_page, 0u);
   EXPECT_EQ(empty.height, 0);
@@ -284,7 +289,7 @@ TEST_F(DeleteBasics, FreedPagesAreReusedMostRecentlyFreedFirst) {
   for (int i = 0; i < 150; ++i) {
     ASSERT_EQ(bt_insert(h, key(i).data(), 6, i, 0), 1);
     ASSERT_EQ(bt_flush(h), 1);
-    std::vector<unsigned char> now = file_bytes(p);
+    std::vector<unsigned char> now = read_file_bytes(p);
     std::vector<uint32_t> left = free_chain(now);
     ASSERT_LE(left.size(), chain.size());
     size_t taken = chain.size() - left.size();

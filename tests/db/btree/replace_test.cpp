@@ -36,7 +36,7 @@ class Replace : public DeleteTest {
   }
   std::vector<unsigned char> flushed() {
     EXPECT_EQ(bt_flush(h_), 1);
-    return file_bytes(file_);
+    return read_file_bytes(file_);
   }
   std::string file_;
   IndexFile* h_ = nullptr;
