@@ -13,9 +13,6 @@ void app_not_available_screen() {}
 // Replaced when the product catalog screen is added.
 void app_catalog_screen() {}
 
-// Replaced when the initialization command is added.
-void app_initialize_files() {}
-
 // Replaced when the configuration screen is added.
 void app_configuration_screen() {}
 
