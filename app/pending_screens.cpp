@@ -13,9 +13,6 @@ void app_not_available_screen() {}
 // Replaced when the product catalog screen is added.
 void app_catalog_screen() {}
 
-// Replaced when the configuration screen is added.
-void app_configuration_screen() {}
-
 // Replaced when the user record editor is added.
 void app_user_editor() {}
 
