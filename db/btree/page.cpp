@@ -67,6 +67,11 @@ static bool entry_key_equals(const unsigned char* pg, int i, const unsigned char
   return keys_equal(entry_key(pg, i), entry_key_length(pg, i), key, len);
 }
 
+bool entries_share(const unsigned char* pg, int i, int j) {
+  return entry_key_offset(pg, i) == entry_key_offset(pg, j) &&
+         entry_key_length(pg, i) == entry_key_length(pg, j);
+}
+
 int node_used(const unsigned char* pg, int i, int j) {
   if (i < 0) i = 0;
   if (j < i) return 0;
@@ -86,13 +91,22 @@ int node_free(const unsigned char* pg) {
   return node_key_start(pg) - 16 - n * node_entry_size(pg);
 }
 
+// Extra key bytes needed when an entry whose key differs byte for byte goes
+// between two entries of one run: the run must be stored twice.
+static int run_split_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
+  int n = node_count(pg);
+  if (p <= 0 || p >= n || !entries_share(pg, p - 1, p)) return 0;
+  if (entry_key_equals(pg, p, key, len)) return 0;
+  return entry_key_length(pg, p);
+}
+
 int node_insert_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
   int n = node_count(pg);
   int e = node_entry_size(pg);
   if ((p > 0 && p - 1 < n && entry_key_equals(pg, p - 1, key, len)) ||
       (p >= 0 && p < n && entry_key_equals(pg, p, key, len)))
     return e;
-  return e + len;
+  return e + len + run_split_cost(pg, p, key, len);
 }
 
 bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
@@ -101,6 +115,7 @@ bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const u
   int cost = e + len;
   if (p - 1 >= i && p - 1 <= j && p > 0 && entry_key_equals(pg, p - 1, key, len)) cost = e;
   if (p >= i && p <= j && entry_key_equals(pg, p, key, len)) cost = e;
+  if (cost > e && p - 1 >= i && p <= j) cost += run_split_cost(pg, p, key, len);
   int16_t room = int16_t(page_size - node_used(pg, i, j) - 16);
   return room >= int16_t(cost);
 }
@@ -149,6 +164,27 @@ void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned ch
   } else {
     uint16_t below = p < n ? entry_key_offset(pg, p) : page_size;
     uint16_t ks = node_key_start(pg);
+    if (p > 0 && p < n && entries_share(pg, p - 1, p)) {
+      // The new key splits a run: entries p .. keep the stored bytes, and
+      // the entries of the run before p get a copy of them below the new
+      // key, so that every run stays one contiguous, equal-bytes group.
+      uint16_t run = entry_key_length(pg, p);
+      uint16_t grow = uint16_t(len + run);
+      std::memmove(pg + ks - grow, pg + ks, below - ks);
+      for (int i = 0; i < p; ++i) {
+        bool in_run = entry_key_offset(pg, i) == below;
+        put16(entry_at(pg, i), uint16_t(in_run ? below - grow : entry_key_offset(pg, i) - grow));
+      }
+      std::memcpy(pg + below - grow, pg + below, run);
+      set_key_start(pg, uint16_t(ks - grow));
+      offset = uint16_t(below - len);
+      if (len > 0) std::memcpy(pg + offset, key, len);
+      unsigned char* slot = pg + 16 + p * e;
+      std::memmove(slot + e, slot, size_t(n - p) * e);
+      set_count(pg, n + 1);
+      write_entry(pg, p, offset, len, record, child);
+      return;
+    }
     // Keys of entries 0 .. p - 1 lie in ks .. below - 1; they move down.
     std::memmove(pg + ks - len, pg + ks, below - ks);
     for (int i = 0; i < p; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) - len));
@@ -190,8 +226,8 @@ void node_remove(unsigned char* pg, uint16_t page_size, int p) {
   int e = node_entry_size(pg);
   uint16_t offset = entry_key_offset(pg, p);
   uint16_t len = entry_key_length(pg, p);
-  bool shared = (p > 0 && entry_key_offset(pg, p - 1) == offset) ||
-                (p + 1 < n && entry_key_offset(pg, p + 1) == offset);
+  bool shared =
+      (p > 0 && entries_share(pg, p - 1, p)) || (p + 1 < n && entries_share(pg, p, p + 1));
   unsigned char* slot = pg + 16 + p * e;
   std::memmove(slot, slot + e, size_t(n - 1 - p) * e);
   std::memset(pg + 16 + (n - 1) * e, 0, e);

@@ -107,6 +107,11 @@ inline uint32_t branch_child(const unsigned char* pg, int i) {
 // counting what an entry costs.
 bool keys_equal(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len);
 
+// True when entries i and j store their keys once: the same key_offset and
+// the same key_length. (An empty key and the key after it also start at one
+// offset without sharing anything.)
+bool entries_share(const unsigned char* pg, int i, int j);
+
 // --- space accounting -----------------------------------------------------
 
 // Bytes used by entries i .. j: (j - i + 1) * E plus their key bytes.

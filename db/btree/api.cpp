@@ -1,0 +1,419 @@
+// Entry points of the index engine: the common entry sequence, engine set-up
+// and shutdown, files and handles, and the navigation and find calls.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "db/btree/list.h"
+#include "db/btree/tree.h"
+
+static void begin(int operation, bool clear) {
+  bt_operation = int16_t(operation);
+  if (clear) {
+    bt_error_kind = 0;
+    bt_error_site = 0;
+  }
+}
+
+// --- header ---------------------------------------------------------------------
+
+static uint16_t check_word(const unsigned char* pg) {
+  uint16_t w = 0;
+  for (int off = 0; off < 24; off += 2) w ^= get16(pg + off);
+  return w;
+}
+
+static void write_header(const SharedIndexFile* sf, unsigned char* pg) {
+  put16(pg + 0, sf->page_size);
+  put32(pg + 2, sf->root_page);
+  put32(pg + 6, sf->last_page);
+  put32(pg + 10, sf->first_leaf);
+  put32(pg + 14, sf->last_leaf);
+  put32(pg + 18, sf->free_list);
+  put16(pg + 22, sf->height);
+  put16(pg + 24, check_word(pg));
+}
+
+// Reads the header fields of page 0; kind 20 when they do not describe a
+// possible tree (a link beyond last_page, a file beyond 4 GiB).
+static int read_header(SharedIndexFile* sf, const unsigned char* pg) {
+  sf->root_page = get32(pg + 2);
+  sf->last_page = get32(pg + 6);
+  sf->first_leaf = get32(pg + 10);
+  sf->last_leaf = get32(pg + 14);
+  sf->free_list = get32(pg + 18);
+  sf->height = get16(pg + 22);
+  uint32_t last = sf->last_page;
+  if (uint64_t(last + 1ull) * sf->page_size > 0x100000000ull || sf->root_page > last ||
+      sf->first_leaf > last || sf->last_leaf > last || sf->free_list > last ||
+      (sf->root_page == 0) != (sf->first_leaf == 0) || (sf->root_page == 0) != (sf->last_leaf == 0))
+    return bt_fail(kErrDamaged, kSiteReadHeader);
+  return 1;
+}
+
+// Writes the header image into page 0 and page 0 to disk.
+static int flush_header(SharedIndexFile* sf) {
+  unsigned char* pg = bt_page_get(sf->file, 0);
+  if (!pg) return bt_fail(kErrPageGet, kSiteWriteHeader);
+  write_header(sf, pg);
+  if (bt_page_put_write(sf->file, pg) < 0) return bt_fail(kErrPageWrite, kSiteWriteHeader);
+  return 1;
+}
+
+// Dirty pages, then the header; both always run, the first failure counts.
+static int flush_file(SharedIndexFile* sf) {
+  int result = 1;
+  int16_t kind = 0, site = 0;
+  if (bt_file_flush(sf->file) < 0) {
+    result = bt_fail(kErrFlushPages, kSiteFlushPages);
+    kind = bt_error_kind;
+    site = bt_error_site;
+  }
+  if (flush_header(sf) < 0 && result > 0) {
+    result = -1;
+    kind = bt_error_kind;
+    site = bt_error_site;
+  }
+  if (result < 0) bt_fail(kind, site);
+  return result;
+}
+
+// --- shared files and handles ---------------------------------------------------------
+
+static SharedIndexFile* find_shared(const char* path) {
+  for (SharedIndexFile* sf = bt_engine.files; sf; sf = sf->next)
+    if (std::strcmp(sf->path, path) == 0) return sf;
+  return nullptr;
+}
+
+static SharedIndexFile* make_shared(const char* path) {
+  SharedIndexFile* sf = new (std::nothrow) SharedIndexFile{};
+  if (!sf) return nullptr;
+  size_t n = std::strlen(path);
+  sf->path = static_cast<char*>(std::malloc(n + 1));
+  if (!sf->path) {
+    delete sf;
+    return nullptr;
+  }
+  std::memcpy(sf->path, path, n + 1);
+  list_push(reinterpret_cast<void**>(&bt_engine.files), sf);
+  return sf;
+}
+
+static void drop_shared(SharedIndexFile* sf) {
+  list_unlink(reinterpret_cast<void**>(&bt_engine.files), sf);
+  std::free(sf->path);
+  delete sf;
+}
+
+static IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
+  IndexFile* h = new (std::nothrow) IndexFile{};
+  if (!h) return nullptr;
+  h->shared = sf;
+  h->compare = compare ? compare : bt_compare_nocase;
+  cursor_set(h, kCursorBegin, 0, 0);
+  list_push(reinterpret_cast<void**>(&bt_engine.handles), h);
+  return h;
+}
+
+static void drop_handle(IndexFile* h) {
+  list_unlink(reinterpret_cast<void**>(&bt_engine.handles), h);
+  delete h;
+}
+
+// Finds or makes the SharedIndexFile and a new handle on it (kind 5,
+// sites 6 and 11). *created tells whether the shared record is new.
+static IndexFile* open_handle(const char* path, KeyComparator compare, bool* created) {
+  SharedIndexFile* sf = find_shared(path);
+  *created = sf == nullptr;
+  if (!sf) sf = make_shared(path);
+  if (!sf) {
+    bt_fail(kErrNoMemory, kSiteSharedAlloc);
+    return nullptr;
+  }
+  IndexFile* h = make_handle(sf, compare);
+  if (!h) {
+    if (*created) drop_shared(sf);
+    bt_fail(kErrNoMemory, kSiteHandleAlloc);
+  }
+  return h;
+}
+
+// Gives back a handle that failed to open, with its new shared record.
+static IndexFile* abandon(IndexFile* h, bool created) {
+  SharedIndexFile* sf = h->shared;
+  drop_handle(h);
+  if (created) {
+    if (sf->file) bt_file_detach(sf->file);
+    drop_shared(sf);
+  }
+  return nullptr;
+}
+
+// Takes the handle out; detaches and frees the file with its last handle.
+static int release_handle(IndexFile* h) {
+  SharedIndexFile* sf = h->shared;
+  drop_handle(h);
+  if (--sf->open_count > 0) return 1;
+  int result = 1;
+  if (bt_file_detach(sf->file) < 0) result = bt_fail(kErrDetach, kSiteDetach);
+  drop_shared(sf);
+  return result;
+}
+
+// --- engine ---------------------------------------------------------------------------
+
+int bt_init(int buffer_count, int buffer_size) {
+  begin(kOpInit, false);
+  if (bt_engine.pool) return bt_fail(kErrPoolState, kSitePoolSetup);
+  if (buffer_count == 0) buffer_count = kDefaultBufferCount;
+  if (buffer_count < kMinBufferCount) buffer_count = kMinBufferCount;
+  if (buffer_size < kMinBufferSize) buffer_size = kDefaultPageSize;
+  BufferPool* pool = bt_pool_create(buffer_size, buffer_count);
+  if (!pool) return bt_fail(kErrNoMemory, kSitePoolSetup);
+  bt_engine.pool = pool;
+  bt_engine.buffer_size = buffer_size;
+  bt_engine.buffer_count = buffer_count;
+  return 1;
+}
+
+int bt_shutdown() {
+  begin(kOpShutdown, true);
+  if (!bt_engine.pool) return bt_fail(kErrNoPool, kSiteShutdownNoPool);
+  int result = 1;
+  int16_t kind = 0, site = 0;
+  auto note = [&]() {
+    if (result > 0) {
+      result = -1;
+      kind = bt_error_kind;
+      site = bt_error_site;
+    }
+  };
+  while (IndexFile* h = bt_engine.handles) {
+    if (flush_file(h->shared) < 0) note();
+    if (release_handle(h) < 0) note();
+  }
+  if (bt_pool_destroy(bt_engine.pool) < 0) {
+    bt_fail(kErrPoolState, kSitePoolDestroy);
+    note();
+  }
+  bt_engine.pool = nullptr;
+  bt_engine.buffer_size = 0;
+  bt_engine.buffer_count = 0;
+  if (result < 0) bt_fail(kind, site);
+  return result;
+}
+
+int bt_page_size() {
+  bt_operation = kOpPageSize;
+  return bt_engine.buffer_size;
+}
+
+// --- files ----------------------------------------------------------------------------
+
+IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
+  begin(kOpCreate, true);
+  if (page_size == 0) page_size = kDefaultPageSize;
+  if (page_size < kMinPageSize) page_size = kMinPageSize;
+  if (page_size > bt_engine.buffer_size || page_size > 0xFFFF) {
+    bt_fail(kErrPageTooLarge, kSiteCreateHeader);
+    return nullptr;
+  }
+  if (!bt_engine.pool) {
+    bt_fail(kErrNoPool, kSiteCreateFile);
+    return nullptr;
+  }
+  if (!path) {
+    bt_fail(kErrCreate, kSiteCreateFile);
+    return nullptr;
+  }
+  bool created;
+  IndexFile* h = open_handle(path, compare, &created);
+  if (!h) return nullptr;
+  SharedIndexFile* sf = h->shared;
+  if (!created) {
+    // The path is open already: truncating it under its other handles
+    // would destroy their tree.
+    bt_fail(kErrCreate, kSiteCreateFile);
+    return abandon(h, false);
+  }
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    bt_fail(kErrCreate, kSiteCreateFile);
+    return abandon(h, created);
+  }
+  unsigned char size[2];
+  put16(size, uint16_t(page_size));
+  bool written = write(fd, size, 2) == 2;
+  close(fd);
+  if (!written) {
+    bt_fail(kErrPageWrite, kSiteCreateFile);
+    return abandon(h, created);
+  }
+  sf->file = bt_file_attach(path, bt_engine.pool);
+  if (!sf->file) {
+    bt_fail(kErrOpen, kSiteOpenFile);
+    return abandon(h, created);
+  }
+  bt_file_set_check(sf->file, tree_page_check, sf);
+  sf->page_size = uint16_t(page_size);
+  unsigned char* pg = bt_page_new(sf->file, 0);
+  if (!pg) {
+    bt_fail(kErrPageNew, kSiteCreateHeader);
+    return abandon(h, created);
+  }
+  write_header(sf, pg);
+  if (bt_page_put_write(sf->file, pg) < 0) {
+    bt_fail(kErrPageWrite, kSiteCreateHeader);
+    return abandon(h, created);
+  }
+  sf->open_count++;
+  return h;
+}
+
+IndexFile* bt_open(const char* path, KeyComparator compare) {
+  begin(kOpOpen, true);
+  if (!bt_engine.pool) {
+    bt_fail(kErrNoPool, kSiteOpenFile);
+    return nullptr;
+  }
+  if (!path) {
+    bt_fail(kErrOpen, kSiteOpenFile);
+    return nullptr;
+  }
+  bool created;
+  IndexFile* h = open_handle(path, compare, &created);
+  if (!h) return nullptr;
+  SharedIndexFile* sf = h->shared;
+  if (sf->open_count == 0) {
+    sf->file = bt_file_attach(path, bt_engine.pool);
+    if (!sf->file) {
+      bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
+      return abandon(h, created);
+    }
+    sf->page_size = bt_file_page_size(sf->file);
+    if (sf->page_size < kMinPageSize) {
+      bt_fail(kErrOpen, kSiteOpenFile);
+      return abandon(h, created);
+    }
+    bt_file_set_check(sf->file, tree_page_check, sf);
+    unsigned char* pg = bt_page_get(sf->file, 0);
+    if (!pg) {
+      bt_fail(kErrPageGet, kSiteReadHeader);
+      return abandon(h, created);
+    }
+    bool good = get16(pg + 24) == check_word(pg);
+    int header = good ? read_header(sf, pg) : bt_fail(kErrCheckWord, kSiteReadHeader);
+    bt_page_put(sf->file, pg);
+    if (header < 0) return abandon(h, created);
+  }
+  sf->open_count++;
+  return h;
+}
+
+int bt_flush(IndexFile* file) {
+  begin(kOpFlush, true);
+  if (bt_validate(file) < 0) return -1;
+  return flush_file(file->shared);
+}
+
+int bt_close(IndexFile* file) {
+  begin(kOpClose, true);
+  if (bt_validate(file) < 0) return -1;
+  if (flush_file(file->shared) < 0) return -1;
+  return release_handle(file);
+}
+
+// --- navigation and finds ---------------------------------------------------------------
+
+// Delivers the record number under the cursor after a successful move.
+static int deliver(IndexFile* h, int moved, int32_t* record) {
+  if (moved != 1) return moved;
+  if (cursor_record(h, record, kSiteCurrentRecord) < 0) return -1;
+  return 1;
+}
+
+int bt_last(IndexFile* file, int32_t* record) {
+  begin(kOpLast, false);
+  if (bt_validate(file) < 0) return -1;
+  return deliver(file, cursor_last(file), record);
+}
+
+int bt_next(IndexFile* file, int32_t* record) {
+  begin(kOpNext, false);
+  if (bt_validate(file) < 0) return -1;
+  return deliver(file, cursor_next(file), record);
+}
+
+int bt_prev(IndexFile* file, int32_t* record) {
+  begin(kOpPrev, false);
+  if (bt_validate(file) < 0) return -1;
+  return deliver(file, cursor_prev(file), record);
+}
+
+int bt_current(IndexFile* file, int32_t* record) {
+  begin(kOpCurrent, false);
+  if (bt_validate(file) < 0) return -1;
+  return cursor_record(file, record, kSiteCurrentRecord);
+}
+
+int bt_current_key(IndexFile* file, void* buffer, uint16_t buffer_size) {
+  begin(kOpCurrentKey, false);
+  if (bt_validate(file) < 0) return -1;
+  return cursor_key(file, buffer, buffer_size);
+}
+
+int bt_current_key_length(IndexFile* file, uint16_t* length) {
+  begin(kOpCurrentKeyLength, false);
+  if (bt_validate(file) < 0) return -1;
+  return cursor_key_length(file, length);
+}
+
+// Compares the key under the cursor with `key` after a search: 2 equal,
+// 3 not; *record gets the record number under the cursor.
+static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t len, int32_t want,
+                                bool match_record, int32_t* record) {
+  unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteFindCompare);
+  if (!pg) return -1;
+  int slot = h->cursor_slot;
+  if (slot < 0 || slot >= node_count(pg)) {
+    bt_page_put(h->shared->file, pg);
+    return bt_fail(kErrCursorSlot, kSiteFindCompare);
+  }
+  bool equal = key_compare(h, key, len, entry_key(pg, slot), entry_key_length(pg, slot)) == 0;
+  int32_t found = entry_record(pg, slot);
+  if (match_record && found != want) equal = false;
+  if (tree_put(h->shared, pg, kSiteFindCompare) < 0) return -1;
+  if (record) *record = found;
+  return equal ? 2 : 3;
+}
+
+int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
+  begin(kOpFind, false);
+  if (bt_validate(file) < 0) return -1;
+  const unsigned char* k = static_cast<const unsigned char*>(key);
+  int r = tree_search(file, k, key_length, 0);
+  if (r != 1) return r;
+  return compare_under_cursor(file, k, key_length, 0, false, record);
+}
+
+int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
+  begin(kOpFindEntry, false);
+  if (bt_validate(file) < 0) return -1;
+  if (!record) return bt_fail(kErrNotFound, kSiteTreeSearch);
+  const unsigned char* k = static_cast<const unsigned char*>(key);
+  int r = tree_search(file, k, key_length, *record);
+  if (r != 1) return r;
+  return compare_under_cursor(file, k, key_length, *record, true, record);
+}
+
+int bt_insert(IndexFile* file, const void* key, uint16_t key_length, int32_t record,
+              int duplicates_allowed) {
+  begin(kOpInsert, false);
+  if (bt_validate(file) < 0) return -1;
+  return tree_insert(file, static_cast<const unsigned char*>(key), key_length, record,
+                     duplicates_allowed);
+}

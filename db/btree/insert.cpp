@@ -1,0 +1,637 @@
+// Insertion: descent to the leaf, insertion into a page, shifts into
+// same-parent neighbours (right first, then left), the byte-balanced split,
+// separator repair in the parents and root growth.
+//
+// Pages are held pinned only within one step; the parent and the position
+// in it are passed down as numbers. A shift moves entries only into a
+// neighbour that the parent really references next to the page, so a
+// position that has gone stale after earlier shifts never removes the
+// wrong separator.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/btree/tree.h"
+
+namespace {
+
+// Results of an insertion into one page.
+constexpr int kPlaced = 1;         // in the page, nothing else changed
+constexpr int kSplit = 2;          // the page split; the parent lacks the new page
+constexpr int kShifted = 4;        // entries shifted, the new entry went into the page
+constexpr int kShiftedPlaced = 5;  // entries shifted, the new entry placed here or there
+
+bool needs_repair(int code) {
+  return code == kSplit || code == kShifted || code == kShiftedPlaced;
+}
+
+struct Entry {
+  const unsigned char* key;
+  uint16_t len;
+  int32_t record;
+  bool duplicates;
+  uint32_t child;  // branch entries only
+  // A separator made for a page of the level chain: its left neighbour on
+  // that chain (0 for none or for an ordinary entry). The separator then
+  // goes right after the child `after` in the branch, or in front of the
+  // leftmost child whose left neighbour is `child`, without comparing
+  // keys: the comparator of the handle that happens to trigger a repair
+  // need not order the keys of other kinds of entry.
+  uint32_t after = 0;
+};
+
+struct Parent {
+  uint32_t page;  // 0: none
+  int position;   // of the page in its parent
+};
+
+// A separator copied out of a leaf, freed with the frame that made it.
+struct Separator {
+  KeyCopy copy{};
+  bool made = false;
+  ~Separator() {
+    if (made) keycopy_free(&copy);
+  }
+  // Copies the first entry of the leftmost leaf under `page`.
+  int load(SharedIndexFile* sf, uint32_t page, int site) {
+    if (!made) {
+      if (!keycopy_init(&copy, sf->page_size, site)) return -1;
+      made = true;
+    }
+    return leftmost_entry(sf, page, &copy, site);
+  }
+  Entry entry(uint32_t child, uint32_t after = 0) const {
+    return {copy.bytes, copy.length, copy.record, true, child, after};
+  }
+};
+
+struct Inserter {
+  IndexFile* h;
+  SharedIndexFile* sf;
+  uint16_t P;
+};
+
+int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, int depth);
+
+// Places `e` at position p of page `page` when it fits: 1 placed, 0 not, -1
+// failure. In a branch p = -1 makes e's child the new leftmost child (the
+// fit test is then for the old leftmost child's separator at position 0).
+int try_place(Inserter& in, uint32_t page, unsigned char* pg, int p, const Entry& e) {
+  if (node_is_leaf(pg)) {
+    if (node_count(pg) > 0 && !node_fits(pg, in.P, p, e.key, e.len)) return 0;
+    node_insert(pg, in.P, p, e.key, e.len, e.record, 0);
+    cursors_inserted(in.sf, page, p);
+    return 1;
+  }
+  if (node_count(pg) < 0) {
+    node_insert_leftmost(pg, in.P, e.child, nullptr, 0, 0);
+    return 1;
+  }
+  if (p >= 0) {
+    if (!node_fits(pg, in.P, p, e.key, e.len)) return 0;
+    node_insert(pg, in.P, p, e.key, e.len, e.record, e.child);
+    return 1;
+  }
+  Separator sep;
+  if (sep.load(in.sf, node_leftmost(pg), kSiteBranchLeftmostMove) < 0) return -1;
+  if (!node_fits(pg, in.P, 0, sep.copy.bytes, sep.copy.length)) return 0;
+  node_insert_leftmost(pg, in.P, e.child, sep.copy.bytes, sep.copy.length, sep.copy.record);
+  return 1;
+}
+
+int put_fail(Inserter& in, unsigned char* pg) {
+  bt_page_put_dirty(in.sf->file, pg);
+  return -1;
+}
+
+// Right shift of page x (pinned as pg) into its right neighbour, the
+// parent pinned as ppg. Updates *p; returns kPlaced (nothing), kShifted or
+// kShiftedPlaced, -1 on failure.
+int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, Parent parent,
+                int p, const Entry& e, bool* parent_changed) {
+  uint32_t r = node_right(pg);
+  unsigned char* rpg =
+      tree_get(in.sf, r, node_is_leaf(pg) ? kNeedLeaf : kNeedBranch, kSiteRightShift);
+  if (!rpg) return -1;
+  bool leaf = node_is_leaf(pg);
+  int code = kPlaced;
+  bool placed = false;
+  for (int i = node_count(pg) - 1; i >= p && i >= 0; --i) {
+    Entry moved{entry_key(pg, i), entry_key_length(pg, i), entry_record(pg, i), true,
+                leaf ? 0 : entry_child(pg, i)};
+    int fit = try_place(in, r, rpg, leaf ? 0 : -1, moved);
+    if (fit < 0) return put_fail(in, rpg);
+    if (fit == 0) break;
+    if (leaf) {
+      cursors_moved(in.sf, x, i, r, 0);
+      node_remove(pg, in.P, i);
+      cursors_removed(in.sf, x, i, node_count(pg), node_right(pg));
+    } else {
+      node_remove(pg, in.P, i);
+    }
+    code = kShifted;
+    int here = try_place(in, x, pg, p, e);
+    if (here < 0) return put_fail(in, rpg);
+    if (here > 0) {
+      code = kShiftedPlaced;
+      placed = true;
+      break;
+    }
+  }
+  if (!placed && p == node_count(pg)) {
+    int there = try_place(in, r, rpg, leaf ? 0 : -1, e);
+    if (there < 0) return put_fail(in, rpg);
+    if (there > 0) code = kShiftedPlaced;
+  }
+  if (code != kPlaced) {
+    node_remove(ppg, in.P, parent.position + 1);
+    *parent_changed = true;
+  }
+  if (tree_put_dirty(in.sf, rpg, kSiteRightShift) < 0) return -1;
+  return code;
+}
+
+// Left shift of page x into its left neighbour; *p follows the entries
+// that leave. Same results as shift_right.
+int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, Parent parent,
+               int* p, const Entry& e, bool* parent_changed) {
+  uint32_t l = node_left(pg);
+  bool leaf = node_is_leaf(pg);
+  unsigned char* lpg = tree_get(in.sf, l, leaf ? kNeedLeaf : kNeedBranch, kSiteLeftShift);
+  if (!lpg) return -1;
+  if (!leaf && node_count(lpg) < 0) return tree_put(in.sf, lpg, kSiteLeftShift) < 0 ? -1 : 1;
+  int code = kPlaced;
+  bool placed = false;
+  int low = leaf ? 1 : 0;  // a leaf moves entries while p > 0, a branch while p >= 0
+  while (*p >= low) {
+    int at = node_count(lpg);
+    if (leaf) {
+      Entry moved{entry_key(pg, 0), entry_key_length(pg, 0), entry_record(pg, 0), true, 0};
+      int fit = try_place(in, l, lpg, at, moved);
+      if (fit < 0) return put_fail(in, lpg);
+      if (fit == 0) break;
+      cursors_moved(in.sf, x, 0, l, at);
+      node_remove(pg, in.P, 0);
+      cursors_removed(in.sf, x, 0, node_count(pg), node_right(pg));
+    } else {
+      Separator sep;
+      if (sep.load(in.sf, node_leftmost(pg), kSiteLeftShift) < 0) return put_fail(in, lpg);
+      int fit = try_place(in, l, lpg, at, sep.entry(node_leftmost(pg)));
+      if (fit < 0) return put_fail(in, lpg);
+      if (fit == 0) break;
+      node_remove(pg, in.P, -1);
+    }
+    --*p;
+    code = kShifted;
+    int here = try_place(in, x, pg, *p, e);
+    if (here < 0) return put_fail(in, lpg);
+    if (here > 0) {
+      code = kShiftedPlaced;
+      placed = true;
+      break;
+    }
+  }
+  if (!placed && *p == low - 1) {
+    int there = try_place(in, l, lpg, node_count(lpg), e);
+    if (there < 0) return put_fail(in, lpg);
+    if (there > 0) code = kShiftedPlaced;
+  }
+  if (code != kPlaced) {
+    node_remove(ppg, in.P, parent.position);
+    *parent_changed = true;
+  }
+  if (tree_put_dirty(in.sf, lpg, kSiteLeftShift) < 0) return -1;
+  return code;
+}
+
+int bigger(int a, int b) {
+  return a > b ? a - b : b - a;
+}
+
+// Split of page x (pinned as pg, released here) for the entry e at p.
+int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Entry e, int depth) {
+  SharedIndexFile* sf = in.sf;
+  bool leaf = node_is_leaf(pg);
+  Separator front;
+  if (!leaf && p < 0) {
+    // The new child goes in front of the leftmost child: make it the
+    // leftmost child now and insert the old one as entry 0.
+    if (front.load(sf, node_leftmost(pg), kSiteLeftmostLeaf) < 0) return put_fail(in, pg);
+    uint32_t old = node_leftmost(pg);
+    set_leftmost(pg, e.child);
+    e = front.entry(old);
+    p = 0;
+  }
+  const int n = node_count(pg);
+  const int E = leaf ? 8 : 12;
+  const int P = in.P;
+  auto used = [&](int i, int j) { return node_used(pg, i, j); };
+  auto equals_new = [&](int i) {
+    return keys_equal(entry_key(pg, i), entry_key_length(pg, i), e.key, e.len);
+  };
+  auto len_of = [&](int i) { return int(entry_key_length(pg, i)); };
+  auto same_offset = [&](int i, int j) { return entries_share(pg, i, j); };
+
+  int lb = used(0, p - 1);
+  int rb = leaf ? used(p, n - 1) : used(p + 1, n - 1);
+  int lp = lb + E + ((p > 0 && equals_new(p - 1)) ? 0 : e.len);
+  bool go_right = lb > rb || !(lp < P - 16);
+  int k = p;
+  if (go_right) {
+    int L = used(0, p - 1);
+    int R = used(p, n - 1);
+    if (leaf) R += 8 + ((p < n && equals_new(p)) ? 0 : e.len);
+    while (L > R && k > 1) {
+      int c;
+      if (leaf) {
+        bool shared = k == p ? equals_new(k - 1) : same_offset(k, k - 1);
+        c = 8 + (shared ? 0 : len_of(k - 1));
+      } else if (k == p) {
+        c = 12 + ((k < n && equals_new(k)) ? 0 : e.len);
+      } else if (k == p - 1) {
+        c = 12 + (equals_new(k) ? 0 : len_of(k));
+      } else {
+        c = 12 + (same_offset(k, k + 1) ? 0 : len_of(k));
+      }
+      if (R + c >= P - 16) break;
+      if (bigger(L, R) <= bigger(L, R + c)) break;
+      --k;
+      R += c;
+      L = used(0, k - 1);
+    }
+  } else {
+    int L = lp;
+    int R = leaf ? used(p, n - 1) : used(p + 1, n - 1);
+    while (L < R && k < n) {
+      bool shared = k == p ? equals_new(k) : same_offset(k - 1, k);
+      int c = E + (shared ? 0 : len_of(k));
+      if (L + c >= P - 16) break;
+      if (bigger(R, L) <= bigger(R, L + c)) break;
+      ++k;
+      L += c;
+      R = leaf ? used(k, n - 1) : used(k + 1, n - 1);
+    }
+    if (k >= n) k = n - 1;  // the new page must get at least one entry
+    if (k < 0) k = 0;
+  }
+
+  // The new right page.
+  uint32_t nr = page_allocate(sf);
+  if (nr == 0) return put_fail(in, pg);
+  unsigned char* npg = tree_get(sf, nr, kNeedAny, kSiteAllocate);
+  if (!npg) return put_fail(in, pg);
+  uint32_t old_right = node_right(pg);
+  if (leaf) {
+    node_init_leaf(npg, sf->page_size, x, old_right);
+  } else {
+    node_init_branch(npg, sf->page_size, k < n ? entry_child(pg, k) : e.child, x, old_right);
+  }
+  if (old_right != 0) {
+    unsigned char* orp = tree_get(sf, old_right, kNeedNode, kSiteLeftLink);
+    if (!orp) {
+      bt_page_put_dirty(sf->file, npg);
+      return put_fail(in, pg);
+    }
+    set_left(orp, nr);
+    if (tree_put_dirty(sf, orp, kSiteLeftLink) < 0) {
+      bt_page_put_dirty(sf->file, npg);
+      return put_fail(in, pg);
+    }
+  } else if (leaf) {
+    sf->last_leaf = nr;
+  }
+  set_right(pg, nr);
+
+  bool placed = false;
+  if (k < n) {
+    node_move_tail(pg, npg, sf->page_size, k);
+    if (leaf) cursors_split(sf, x, k, nr);
+  } else if (!leaf) {
+    // Nothing moves: the new entry's child is the new page's only child.
+    set_count(npg, 0);
+    placed = true;
+  }
+  sf->changes++;
+  int put_new = tree_put_dirty(sf, npg, kSiteSplitMove);
+  int put_old = tree_put_dirty(sf, pg, kSiteSplitMove);
+  if (put_new < 0 || put_old < 0) return -1;
+  if (!placed) {
+    int r = go_right ? insert_into_page(in, nr, Parent{0, 0}, e, depth + 1)
+                     : insert_into_page(in, x, parent, e, depth + 1);
+    if (r < 0) return -1;
+  }
+  return kSplit;
+}
+
+// Overflow of page x (pinned as pg, released here) at position p.
+int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, const Entry& e,
+             int depth) {
+  SharedIndexFile* sf = in.sf;
+  bool shifted = false;
+  if (parent.page != 0) {
+    unsigned char* ppg = tree_get(sf, parent.page, kNeedBranch, kSiteRightShift);
+    if (!ppg) return put_fail(in, pg);
+    bool parent_changed = false;
+    int code = kPlaced;
+    int pc = node_count(ppg);
+    uint32_t right = node_right(pg);
+    if (parent.position < pc - 1 && right != 0 && right != x &&
+        entry_child(ppg, parent.position + 1) == right) {
+      code = shift_right(in, x, pg, ppg, parent, p, e, &parent_changed);
+      if (code < 0) {
+        bt_page_put_dirty(sf->file, ppg);
+        return put_fail(in, pg);
+      }
+      if (code == kShifted) shifted = true;
+    }
+    uint32_t left = node_left(pg);
+    if (code != kShiftedPlaced && parent.position >= 0 && left != 0 && left != x &&
+        parent.position <= node_count(ppg) - 1 && branch_child(ppg, parent.position - 1) == left &&
+        entry_child(ppg, parent.position) == x) {
+      code = shift_left(in, x, pg, ppg, parent, &p, e, &parent_changed);
+      if (code < 0) {
+        bt_page_put_dirty(sf->file, ppg);
+        return put_fail(in, pg);
+      }
+      if (code == kShifted) shifted = true;
+    }
+    int put = parent_changed ? tree_put_dirty(sf, ppg, kSiteLeftShift)
+                             : tree_put(sf, ppg, kSiteLeftShift);
+    if (put < 0) return put_fail(in, pg);
+    if (code == kShiftedPlaced) {
+      if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+      return kShiftedPlaced;
+    }
+  }
+  int here = try_place(in, x, pg, p, e);
+  if (here < 0) return put_fail(in, pg);
+  if (here > 0) {
+    if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+    return shifted ? kShifted : kPlaced;
+  }
+  return split(in, x, pg, parent, p, e, depth);
+}
+
+// Position of a chain separator in branch pg: after the child e.after, or
+// -1 when e.child is the left neighbour of the leftmost child (or the
+// branch has no child yet). 1 found, 0 not a neighbour here, -1 failure.
+int chain_position(Inserter& in, const unsigned char* pg, const Entry& e, int* at) {
+  int n = node_count(pg);
+  if (n < 0) {
+    *at = -1;
+    return 1;
+  }
+  for (int j = -1; j < n; ++j) {
+    if (branch_child(pg, j) == e.after) {
+      *at = j + 1;
+      return 1;
+    }
+  }
+  unsigned char* lm = tree_get(in.sf, node_leftmost(pg), kNeedNode, kSitePageInsert);
+  if (!lm) return -1;
+  bool before = node_left(lm) == e.child;
+  if (tree_put(in.sf, lm, kSitePageInsert) < 0) return -1;
+  if (!before) return 0;
+  *at = -1;
+  return 1;
+}
+
+// True (1) when branch `page` references `child`; -1 on failure.
+int has_child(Inserter& in, uint32_t page, uint32_t child) {
+  unsigned char* pg = tree_get(in.sf, page, kNeedBranch, kSiteSeparatorRepair);
+  if (!pg) return -1;
+  int found = 0;
+  for (int j = -1; j < node_count(pg); ++j)
+    if (branch_child(pg, j) == child) found = 1;
+  if (tree_put(in.sf, pg, kSiteSeparatorRepair) < 0) return -1;
+  return found;
+}
+
+int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, int depth) {
+  SharedIndexFile* sf = in.sf;
+  if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
+  unsigned char* pg = tree_get(sf, x, kNeedNode, kSitePageInsert);
+  if (!pg) return -1;
+  PageSearch r = page_search(in.h, pg, e.key, e.len, e.record);
+  int p = r.position;
+  bool leaf = node_is_leaf(pg);
+  bool placed_by_chain = false;
+  if (!leaf && e.after != 0) {
+    int at = 0;
+    int chain = chain_position(in, pg, e, &at);
+    if (chain < 0) return put_fail(in, pg);
+    if (chain > 0) {
+      p = at;
+      placed_by_chain = true;
+    }
+  }
+  if (!placed_by_chain && r.result == 0) {
+    bt_page_put(sf->file, pg);
+    return bt_fail(kErrEntryExists, kSitePageInsert);
+  }
+  if (!leaf && p == 0 && !placed_by_chain) {
+    if (node_count(pg) < 0) {
+      p = -1;
+    } else {
+      uint32_t lm;
+      if (leftmost_leaf(sf, node_leftmost(pg), &lm, kSiteLeftmostLeaf) < 0) return put_fail(in, pg);
+      unsigned char* lpg = tree_get(sf, lm, kNeedLeaf, kSiteLeftmostLeaf);
+      if (!lpg) return put_fail(in, pg);
+      int c = node_count(lpg) > 0 ? entry_compare(in.h, e.key, e.len, e.record, lpg, 0) : 1;
+      bt_page_put(sf->file, lpg);
+      if (c == 0) {
+        bt_page_put(sf->file, pg);
+        return bt_fail(kErrEntryExists, kSitePageInsert);
+      }
+      if (c < 0) p = -1;
+    }
+  }
+  if (leaf && !e.duplicates) {
+    int n = node_count(pg);
+    if ((p < n &&
+         key_compare(in.h, e.key, e.len, entry_key(pg, p), entry_key_length(pg, p)) == 0) ||
+        (p > 0 &&
+         key_compare(in.h, e.key, e.len, entry_key(pg, p - 1), entry_key_length(pg, p - 1)) == 0)) {
+      bt_page_put(sf->file, pg);
+      return bt_fail(kErrDuplicateKey, kSitePageInsert);
+    }
+  }
+  int fit = try_place(in, x, pg, p, e);
+  if (fit < 0) return put_fail(in, pg);
+  if (fit > 0) {
+    if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+    return kPlaced;
+  }
+  return overflow(in, x, pg, parent, p, e, depth);
+}
+
+// Position of `child` in branch `parent`, as a Parent record; no parent
+// when `parent` is 0 or does not reference the child.
+int locate(Inserter& in, uint32_t parent, uint32_t child, Parent* out) {
+  *out = Parent{0, 0};
+  if (parent == 0) return 1;
+  unsigned char* ppg = tree_get(in.sf, parent, kNeedBranch, kSiteSeparatorRepair);
+  if (!ppg) return -1;
+  int n = node_count(ppg);
+  for (int i = -1; i < n; ++i) {
+    if (n < 0) break;
+    if (branch_child(ppg, i) == child) {
+      *out = Parent{parent, i};
+      break;
+    }
+  }
+  return tree_put(in.sf, ppg, kSiteSeparatorRepair);
+}
+
+// Sibling links of a page; kind 20 via tree_get for a damaged link.
+int links_of(Inserter& in, uint32_t page, uint32_t* left, uint32_t* right, int site) {
+  unsigned char* pg = tree_get(in.sf, page, kNeedNode, site);
+  if (!pg) return -1;
+  if (left) *left = node_left(pg);
+  if (right) *right = node_right(pg);
+  return tree_put(in.sf, pg, site);
+}
+int right_of(Inserter& in, uint32_t page, uint32_t* right, int site) {
+  return links_of(in, page, nullptr, right, site);
+}
+
+// Separator repair of branch x after its child at position q changed.
+int repair(Inserter& in, uint32_t x, int q, uint32_t xparent, int depth) {
+  SharedIndexFile* sf = in.sf;
+  const int site = kSiteSeparatorRepair;
+  unsigned char* xpg = tree_get(sf, x, kNeedBranch, site);
+  if (!xpg) return -1;
+  int s = q - 1 < -1 ? -1 : q - 1;
+  if (s >= node_count(xpg)) s = node_count(xpg) - 1;
+  uint32_t c;
+  if (right_of(in, branch_child(xpg, s), &c, site) < 0) return put_fail(in, xpg);
+  ++s;
+  if (s < node_count(xpg) && entry_child(xpg, s) == c) {
+    if (right_of(in, c, &c, site) < 0) return put_fail(in, xpg);
+    ++s;
+  }
+  uint32_t stop = 0;
+  if (s < node_count(xpg)) {
+    stop = entry_child(xpg, s);
+  } else if (node_right(xpg) != 0) {
+    unsigned char* rpg = tree_get(sf, node_right(xpg), kNeedBranch, site);
+    if (!rpg) return put_fail(in, xpg);
+    stop = node_leftmost(rpg);
+    bt_page_put(sf->file, rpg);
+  }
+  if (tree_put(sf, xpg, site) < 0) return -1;
+
+  int code = kPlaced;
+  Separator sep;
+  for (uint32_t steps = 0; c != stop; ++steps) {
+    if (c == 0 || steps > sf->last_page) return bt_fail(kErrDamaged, site);
+    if (sep.load(sf, c, site) < 0) return -1;
+    Parent pos;
+    if (locate(in, xparent, x, &pos) < 0) return -1;
+    uint32_t left, right;
+    if (links_of(in, c, &left, &right, site) < 0) return -1;
+    int r = insert_into_page(in, x, pos, sep.entry(c, left), depth + 1);
+    if (r < 0) return -1;
+    if (needs_repair(r)) {
+      code = r;
+      // Later separators follow this one: go on in the right sibling when
+      // it went there.
+      int here = has_child(in, x, c);
+      if (here < 0) return -1;
+      if (!here) {
+        uint32_t xr;
+        if (right_of(in, x, &xr, site) < 0) return -1;
+        if (xr != 0) {
+          int there = has_child(in, xr, c);
+          if (there < 0) return -1;
+          if (there) x = xr;
+        }
+      }
+    }
+    c = right;
+  }
+  return code;
+}
+
+// Descent through branch x (x's parent given) to the leaf.
+int descend(Inserter& in, uint32_t x, uint32_t xparent, const Entry& e, int depth) {
+  SharedIndexFile* sf = in.sf;
+  if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
+  unsigned char* pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
+  if (!pg) return -1;
+  int q;
+  uint32_t child = choose_child(pg, page_search(in.h, pg, e.key, e.len, e.record), &q);
+  if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;
+  unsigned char* cpg = tree_get(sf, child, kNeedNode, kSitePageInsert);
+  if (!cpg) return -1;
+  bool leaf = node_is_leaf(cpg);
+  if (tree_put(sf, cpg, kSitePageInsert) < 0) return -1;
+  int r = leaf ? insert_into_page(in, child, Parent{x, q}, e, depth + 1)
+               : descend(in, child, x, e, depth + 1);
+  if (needs_repair(r)) r = repair(in, x, q, xparent, depth + 1);
+  return r;
+}
+
+// Root growth after the top level returned a repair code.
+int grow_root(Inserter& in) {
+  SharedIndexFile* sf = in.sf;
+  const int site = kSiteRootGrowth;
+  for (int round = 0; round <= kMaxDepth; ++round) {
+    uint32_t old = sf->root_page;
+    uint32_t root = page_allocate(sf);
+    if (root == 0) return bt_fail(bt_error_kind, site);
+    unsigned char* pg = tree_get(sf, root, kNeedAny, site);
+    if (!pg) return -1;
+    node_init_branch(pg, sf->page_size, old, 0, 0);
+    set_count(pg, 0);
+    if (tree_put_dirty(sf, pg, site) < 0) return -1;
+    sf->root_page = root;
+    sf->height++;
+    uint32_t t = root;
+    uint32_t c;
+    if (right_of(in, old, &c, site) < 0) return -1;
+    Separator sep;
+    for (uint32_t steps = 0; c != 0; ++steps) {
+      if (steps > sf->last_page) return bt_fail(kErrDamaged, site);
+      if (sep.load(sf, c, site) < 0) return -1;
+      uint32_t left, right;
+      if (links_of(in, c, &left, &right, site) < 0) return -1;
+      int r = insert_into_page(in, t, Parent{0, 0}, sep.entry(c, left), 0);
+      if (r < 0) return -1;
+      if (r == kSplit && right_of(in, t, &t, site) < 0) return -1;
+      c = right;
+    }
+    if (t == sf->root_page) return 1;
+  }
+  return bt_fail(kErrDamaged, site);
+}
+
+}  // namespace
+
+int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                int duplicates_allowed) {
+  SharedIndexFile* sf = h->shared;
+  if (len > max_key_length(sf->page_size)) return -1;
+  if (!key && len > 0) return -1;
+  Inserter in{h, sf, sf->page_size};
+  Entry e{key, len, record, duplicates_allowed != 0, 0};
+  if (sf->root_page == 0) {
+    uint32_t page = page_allocate(sf);
+    if (page == 0) return bt_fail(bt_error_kind, kSiteFirstEntry);
+    unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteFirstEntry);
+    if (!pg) return -1;
+    node_init_leaf(pg, sf->page_size, 0, 0);
+    if (tree_put_dirty(sf, pg, kSiteFirstEntry) < 0) return -1;
+    sf->root_page = sf->first_leaf = sf->last_leaf = page;
+    sf->height = 1;
+    return insert_into_page(in, page, Parent{0, 0}, e, 0) < 0 ? -1 : 1;
+  }
+  unsigned char* pg = tree_get(sf, sf->root_page, kNeedNode, kSitePageInsert);
+  if (!pg) return -1;
+  bool leaf = node_is_leaf(pg);
+  if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;
+  int r = leaf ? insert_into_page(in, sf->root_page, Parent{0, 0}, e, 0)
+               : descend(in, sf->root_page, 0, e, 0);
+  if (r < 0) return -1;
+  if (needs_repair(r) && grow_root(in) < 0) return -1;
+  return 1;
+}

@@ -1,0 +1,177 @@
+// Tree search, the cursor moves and the reads under the cursor.
+#include <cstring>
+
+#include "db/btree/tree.h"
+
+// Resets the count of leaf pages crossed in one walk.
+static void walk_reset(IndexFile* h) {
+  h->walk_steps = 0;
+  h->walk_direction = 0;
+  h->walk_changes = h->shared->changes;
+}
+
+// Counts one crossing to a neighbouring leaf; false when a walk in one
+// direction over an unchanged tree has crossed more pages than the file
+// has, which only a cyclic leaf chain allows.
+static bool walk_step(IndexFile* h, int direction) {
+  SharedIndexFile* sf = h->shared;
+  if (h->walk_changes != sf->changes || h->walk_direction != direction) {
+    h->walk_changes = sf->changes;
+    h->walk_direction = direction;
+    h->walk_steps = 0;
+  }
+  return ++h->walk_steps <= sf->last_page;
+}
+
+int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
+  SharedIndexFile* sf = h->shared;
+  walk_reset(h);
+  if (sf->root_page == 0) {
+    cursor_set(h, kCursorEnd, 0, 0);
+    return kCursorEnd;
+  }
+  uint32_t page = sf->root_page;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteTreeSearch);
+    unsigned char* pg = tree_get(sf, page, kNeedNode, kSiteTreeSearch);
+    if (!pg) return -1;
+    PageSearch r = page_search(h, pg, key, len, record);
+    if (!node_is_leaf(pg)) {
+      uint32_t child = choose_child(pg, r, nullptr);
+      if (tree_put(sf, pg, kSiteTreeSearch) < 0) return -1;
+      page = child;
+      continue;
+    }
+    uint32_t right = node_right(pg);
+    if (tree_put(sf, pg, kSiteTreeSearch) < 0) return -1;
+    if (r.result > 0) {
+      if (right == 0) {
+        cursor_set(h, kCursorEnd, 0, 0);
+        return kCursorEnd;
+      }
+      cursor_set(h, kCursorOn, right, 0);
+    } else {
+      cursor_set(h, kCursorOn, page, r.position);
+    }
+    return 1;
+  }
+}
+
+int cursor_first(IndexFile* h) {
+  SharedIndexFile* sf = h->shared;
+  walk_reset(h);
+  if (sf->root_page == 0) {
+    cursor_set(h, kCursorEnd, 0, 0);
+    return kCursorEnd;
+  }
+  cursor_set(h, kCursorOn, sf->first_leaf, 0);
+  return 1;
+}
+
+int cursor_last(IndexFile* h) {
+  SharedIndexFile* sf = h->shared;
+  walk_reset(h);
+  if (sf->root_page == 0) {
+    cursor_set(h, kCursorBegin, 0, 0);
+    return kCursorBegin;
+  }
+  unsigned char* pg = tree_get(sf, sf->last_leaf, kNeedLeaf, kSiteLast);
+  if (!pg) return -1;
+  int n = node_count(pg);
+  if (tree_put(sf, pg, kSiteLast) < 0) return -1;
+  cursor_set(h, kCursorOn, sf->last_leaf, n - 1);
+  return 1;
+}
+
+int cursor_next(IndexFile* h) {
+  if (h->cursor_state == kCursorEnd) return kCursorEnd;
+  if (h->cursor_state == kCursorBegin) return cursor_first(h);
+  SharedIndexFile* sf = h->shared;
+  unsigned char* pg = tree_get(sf, h->cursor_page, kNeedLeaf, kSiteNext);
+  if (!pg) return -1;
+  int n = node_count(pg);
+  uint32_t right = node_right(pg);
+  if (tree_put(sf, pg, kSiteNext) < 0) return -1;
+  if (h->cursor_slot + 1 < n) {
+    h->cursor_slot++;
+    return 1;
+  }
+  if (right == 0) {
+    cursor_set(h, kCursorEnd, 0, 0);
+    return kCursorEnd;
+  }
+  if (!walk_step(h, 1)) return bt_fail(kErrDamaged, kSiteNext);
+  cursor_set(h, kCursorOn, right, 0);
+  return 1;
+}
+
+int cursor_prev(IndexFile* h) {
+  if (h->cursor_state == kCursorBegin) return kCursorBegin;
+  if (h->cursor_state == kCursorEnd) return cursor_last(h);
+  SharedIndexFile* sf = h->shared;
+  uint32_t page = h->cursor_page;
+  unsigned char* pg = tree_get(sf, page, kNeedLeaf, kSitePrev);
+  if (!pg) return -1;
+  uint32_t left = node_left(pg);
+  if (tree_put(sf, pg, kSitePrev) < 0) return -1;
+  if (h->cursor_slot > 0) {
+    h->cursor_slot--;
+    return 1;
+  }
+  if (left == 0) {
+    cursor_set(h, kCursorBegin, 0, 0);
+    return kCursorBegin;
+  }
+  if (!walk_step(h, -1)) return bt_fail(kErrDamaged, kSitePrev);
+  unsigned char* lp = tree_get(sf, left, kNeedLeaf, kSitePrev);
+  if (!lp) {
+    cursor_set(h, kCursorOn, page, 0);
+    return -1;
+  }
+  int n = node_count(lp);
+  if (tree_put(sf, lp, kSitePrev) < 0) {
+    cursor_set(h, kCursorOn, page, 0);
+    return -1;
+  }
+  cursor_set(h, kCursorOn, left, n - 1);
+  return 1;
+}
+
+// Gets the cursor's leaf and checks the slot; null on failure.
+static unsigned char* cursor_page(IndexFile* h, int site) {
+  unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, site);
+  if (!pg) return nullptr;
+  if (h->cursor_slot < 0 || h->cursor_slot >= node_count(pg)) {
+    bt_page_put(h->shared->file, pg);
+    bt_fail(kErrCursorSlot, site);
+    return nullptr;
+  }
+  return pg;
+}
+
+int cursor_record(IndexFile* h, int32_t* record, int site) {
+  if (h->cursor_state != kCursorOn) return h->cursor_state;
+  unsigned char* pg = cursor_page(h, site);
+  if (!pg) return -1;
+  if (record) *record = entry_record(pg, h->cursor_slot);
+  return tree_put(h->shared, pg, site);
+}
+
+int cursor_key(IndexFile* h, void* buffer, uint16_t buffer_size) {
+  if (h->cursor_state != kCursorOn) return h->cursor_state;
+  unsigned char* pg = cursor_page(h, kSiteCurrentKey);
+  if (!pg) return -1;
+  uint16_t len = entry_key_length(pg, h->cursor_slot);
+  uint16_t n = len < buffer_size ? len : buffer_size;
+  if (buffer && n > 0) std::memcpy(buffer, entry_key(pg, h->cursor_slot), n);
+  if (buffer && len < buffer_size) static_cast<unsigned char*>(buffer)[len] = 0;
+  return tree_put(h->shared, pg, kSiteCurrentKey);
+}
+
+int cursor_key_length(IndexFile* h, uint16_t* length) {
+  if (h->cursor_state != kCursorOn) return h->cursor_state;
+  unsigned char* pg = cursor_page(h, kSiteCurrentKey);
+  if (!pg) return -1;
+  if (length) *length = entry_key_length(pg, h->cursor_slot);
+  return tree_put(h->shared, pg, kSiteCurrentKey);
+}

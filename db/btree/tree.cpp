@@ -1,0 +1,342 @@
+// Engine state, error reporting, checked page access, comparisons, page
+// search and descent, separators, and page allocation and freeing.
+#include "db/btree/tree.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "db/btree/list.h"
+
+int16_t bt_operation = 0;
+int16_t bt_error_kind = 0;
+int16_t bt_error_site = 0;
+int16_t bt_pool_error = 0;
+
+BtEngine bt_engine = {};
+
+int bt_fail(int kind, int site) {
+  bt_error_kind = int16_t(kind);
+  bt_error_site = int16_t(site);
+  return -1;
+}
+
+int bt_validate(IndexFile* handle) {
+  if (!list_contains(bt_engine.handles, handle)) return bt_fail(kErrBadHandle, kSiteValidate);
+  if (!list_contains(bt_engine.files, handle->shared)) return bt_fail(kErrBadFile, kSiteValidate);
+  return 1;
+}
+
+// --- page access -------------------------------------------------------------
+
+bool tree_page_check(void* shared, uint32_t page, const unsigned char* bytes, uint16_t size) {
+  if (page == 0) return true;
+  const SharedIndexFile* sf = static_cast<const SharedIndexFile*>(shared);
+  return node_layout_ok(bytes, size, sf->last_page);
+}
+
+unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site) {
+  if (page == 0 || page > sf->last_page) {
+    bt_fail(kErrDamaged, site);
+    return nullptr;
+  }
+  unsigned char* pg = bt_page_get(sf->file, page);
+  if (!pg) {
+    bt_fail(bt_pool_error == kPoolBadPage ? kErrDamaged : kErrPageGet, site);
+    return nullptr;
+  }
+  bool ok = true;
+  switch (need) {
+    case kNeedAny:
+      break;
+    case kNeedNode:
+      ok = !node_is_free(pg);
+      break;
+    case kNeedLeaf:
+      ok = node_is_leaf(pg);
+      break;
+    case kNeedBranch:
+      ok = !node_is_free(pg) && !node_is_leaf(pg);
+      break;
+  }
+  if (!ok) {
+    bt_page_put(sf->file, pg);
+    bt_fail(kErrDamaged, site);
+    return nullptr;
+  }
+  return pg;
+}
+
+int tree_put(SharedIndexFile* sf, unsigned char* bytes, int site) {
+  if (bt_page_put(sf->file, bytes) < 0) return bt_fail(kErrPagePut, site);
+  return 1;
+}
+
+int tree_put_dirty(SharedIndexFile* sf, unsigned char* bytes, int site) {
+  if (bt_page_put_dirty(sf->file, bytes) < 0) return bt_fail(kErrPageWrite, site);
+  return 1;
+}
+
+// --- comparisons ---------------------------------------------------------------
+
+static int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                        uint16_t b_len, bool fold) {
+  if (a_len == 0) return b_len == 0 ? 0 : -1;
+  if (b_len == 0) return 1;
+  uint16_t n = a_len < b_len ? a_len : b_len;
+  for (uint16_t i = 0; i < n; ++i) {
+    int x = a[i], y = b[i];
+    if (fold) {
+      if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
+      if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
+    }
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a_len == b_len) return 0;
+  return a_len < b_len ? -1 : 1;
+}
+
+int bt_compare_nocase(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                      uint16_t b_len) {
+  return compare_keys(a, a_len, b, b_len, true);
+}
+
+int bt_compare_bytes(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                     uint16_t b_len) {
+  return compare_keys(a, a_len, b, b_len, false);
+}
+
+int key_compare(const IndexFile* h, const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                uint16_t b_len) {
+  int c = h->compare(a, a_len, b, b_len);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int entry_compare(const IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                  const unsigned char* pg, int i) {
+  int c = key_compare(h, key, len, entry_key(pg, i), entry_key_length(pg, i));
+  if (c != 0) return c;
+  int32_t r = entry_record(pg, i);
+  return record < r ? -1 : (record > r ? 1 : 0);
+}
+
+PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsigned char* key,
+                       uint16_t len, int32_t record) {
+  int n = node_count(pg);
+  if (n < 1) return {1, 0};
+  int lo = 0, hi = n - 1, mid = 0, c = 0;
+  while (hi >= lo) {
+    mid = (lo + hi) / 2;
+    c = entry_compare(h, key, len, record, pg, mid);
+    if (c < 0)
+      hi = mid - 1;
+    else if (c > 0)
+      lo = mid + 1;
+    else
+      return {0, mid};
+  }
+  if (c > 0) mid++;
+  if (mid < n) c = entry_compare(h, key, len, record, pg, mid);
+  return {c, mid};
+}
+
+uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position) {
+  int q;
+  if (r.result == 0)
+    q = r.position;
+  else if (r.position > 0)
+    q = r.position - 1;
+  else
+    q = -1;
+  if (position) *position = q;
+  return branch_child(pg, q);
+}
+
+int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                    uint32_t* leaf, PageSearch* found, int site) {
+  SharedIndexFile* sf = h->shared;
+  uint32_t page = sf->root_page;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return bt_fail(kErrDamaged, site);
+    unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+    if (!pg) return -1;
+    PageSearch r = page_search(h, pg, key, len, record);
+    if (node_is_leaf(pg)) {
+      *leaf = page;
+      *found = r;
+      return tree_put(sf, pg, site);
+    }
+    uint32_t child = choose_child(pg, r, nullptr);
+    if (tree_put(sf, pg, site) < 0) return -1;
+    page = child;
+  }
+}
+
+// --- separators -----------------------------------------------------------------
+
+bool keycopy_init(KeyCopy* k, uint16_t capacity, int site) {
+  k->bytes = static_cast<unsigned char*>(std::malloc(capacity ? capacity : 1));
+  k->length = 0;
+  k->record = 0;
+  if (!k->bytes) bt_fail(kErrNoMemory, site);
+  return k->bytes != nullptr;
+}
+
+void keycopy_free(KeyCopy* k) {
+  std::free(k->bytes);
+  k->bytes = nullptr;
+}
+
+int leftmost_leaf(SharedIndexFile* sf, uint32_t page, uint32_t* leaf, int site) {
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return bt_fail(kErrDamaged, site);
+    unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+    if (!pg) return -1;
+    uint32_t child = node_leftmost(pg);
+    if (tree_put(sf, pg, site) < 0) return -1;
+    if (child == kLeafMark) {
+      *leaf = page;
+      return 1;
+    }
+    page = child;
+  }
+}
+
+int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site) {
+  uint32_t leaf;
+  if (leftmost_leaf(sf, page, &leaf, site) < 0) return -1;
+  unsigned char* pg = tree_get(sf, leaf, kNeedLeaf, site);
+  if (!pg) return -1;
+  if (node_count(pg) < 1) {
+    bt_page_put(sf->file, pg);
+    return bt_fail(kErrDamaged, site);
+  }
+  out->length = entry_key_length(pg, 0);
+  out->record = entry_record(pg, 0);
+  std::memcpy(out->bytes, entry_key(pg, 0), out->length);
+  return tree_put(sf, pg, site);
+}
+
+// --- allocation ------------------------------------------------------------------
+
+uint32_t page_allocate(SharedIndexFile* sf) {
+  sf->changes++;
+  if (sf->free_list != 0) {
+    uint32_t page = sf->free_list;
+    unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteAllocate);
+    if (!pg) return 0;
+    uint32_t next = node_left(pg);
+    if (!node_is_free(pg) || next > sf->last_page || next == page) {
+      bt_page_put(sf->file, pg);
+      bt_fail(kErrDamaged, kSiteAllocate);
+      return 0;
+    }
+    if (tree_put(sf, pg, kSiteAllocate) < 0) return 0;
+    sf->free_list = next;
+    return page;
+  }
+  uint32_t page = sf->last_page + 1;
+  if (page == 0 || uint64_t(page + 1) * sf->page_size > 0x100000000ull) {
+    bt_fail(kErrPageNew, kSiteAllocate);
+    return 0;
+  }
+  unsigned char* pg = bt_page_new(sf->file, page);
+  if (!pg) {
+    bt_fail(kErrPageNew, kSiteAllocate);
+    return 0;
+  }
+  if (bt_page_put_write(sf->file, pg) < 0) {
+    bt_fail(kErrPageWrite, kSiteAllocate);
+    return 0;
+  }
+  sf->last_page = page;
+  return page;
+}
+
+int page_free(SharedIndexFile* sf, uint32_t page, int site) {
+  sf->changes++;
+  unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+  if (!pg) return -1;
+  uint32_t left = node_left(pg), right = node_right(pg);
+  if (node_is_leaf(pg)) {
+    if (left == 0) sf->first_leaf = right;
+    if (right == 0) sf->last_leaf = left;
+  }
+  if (left != 0) {
+    unsigned char* lp = tree_get(sf, left, kNeedNode, kSiteRightLink);
+    if (!lp) {
+      bt_page_put(sf->file, pg);
+      return -1;
+    }
+    set_right(lp, right);
+    if (tree_put_dirty(sf, lp, kSiteRightLink) < 0) {
+      bt_page_put(sf->file, pg);
+      return -1;
+    }
+  }
+  if (right != 0) {
+    unsigned char* rp = tree_get(sf, right, kNeedNode, kSiteLeftLink);
+    if (!rp) {
+      bt_page_put(sf->file, pg);
+      return -1;
+    }
+    set_left(rp, left);
+    if (tree_put_dirty(sf, rp, kSiteLeftLink) < 0) {
+      bt_page_put(sf->file, pg);
+      return -1;
+    }
+  }
+  set_left(pg, sf->free_list);
+  set_leftmost(pg, 0);
+  sf->free_list = page;
+  return tree_put_dirty(sf, pg, site);
+}
+
+// --- cursor maintenance ------------------------------------------------------------
+
+template <typename F>
+static void for_each_cursor_on(SharedIndexFile* sf, uint32_t leaf, F f) {
+  sf->changes++;
+  for (IndexFile* h = bt_engine.handles; h; h = h->next)
+    if (h->shared == sf && h->cursor_state == kCursorOn && h->cursor_page == leaf) f(h);
+}
+
+void cursor_set(IndexFile* h, int state, uint32_t page, int slot) {
+  h->cursor_state = state;
+  h->cursor_page = state == kCursorOn ? page : kNoPage;
+  h->cursor_slot = state == kCursorOn ? slot : -1;
+}
+
+void cursors_inserted(SharedIndexFile* sf, uint32_t leaf, int p) {
+  for_each_cursor_on(sf, leaf, [&](IndexFile* h) {
+    if (h->cursor_slot >= p) h->cursor_slot++;
+  });
+}
+
+void cursors_removed(SharedIndexFile* sf, uint32_t leaf, int p, int new_count, uint32_t right) {
+  for_each_cursor_on(sf, leaf, [&](IndexFile* h) {
+    if (h->cursor_slot > p) h->cursor_slot--;
+    if (h->cursor_slot >= new_count) {
+      if (right != 0)
+        cursor_set(h, kCursorOn, right, 0);
+      else
+        cursor_set(h, kCursorEnd, 0, 0);
+    }
+  });
+}
+
+void cursors_moved(SharedIndexFile* sf, uint32_t from, int from_slot, uint32_t to, int to_slot) {
+  for_each_cursor_on(sf, from, [&](IndexFile* h) {
+    if (h->cursor_slot == from_slot) cursor_set(h, kCursorOn, to, to_slot);
+  });
+}
+
+void cursors_split(SharedIndexFile* sf, uint32_t from, int k, uint32_t to) {
+  for_each_cursor_on(sf, from, [&](IndexFile* h) {
+    if (h->cursor_slot >= k) cursor_set(h, kCursorOn, to, h->cursor_slot - k);
+  });
+}
+
+void cursors_merged(SharedIndexFile* sf, uint32_t from, uint32_t to, int to_count) {
+  for_each_cursor_on(
+      sf, from, [&](IndexFile* h) { cursor_set(h, kCursorOn, to, h->cursor_slot + to_count); });
+}
