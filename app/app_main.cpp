@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/messages.h"
 #include "app/screens.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/screen.h"

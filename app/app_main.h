@@ -45,6 +45,3 @@ int app_main_menu_choose();
 // ends. Item 11, Exit, clears the screen, homes the cursor and sets
 // quit_requested.
 void app_main_menu_action(int index);
-
-// Registers the application's message table with the message box.
-void app_register_messages();

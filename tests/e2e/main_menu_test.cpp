@@ -201,6 +201,43 @@ TEST_F(MainMenuTerminal, CtrlCAndSignalsLeaveThroughNormalExit) {
   }
 }
 
+// A crash gives the terminal back before the program dies of the signal.
+TEST_F(MainMenuTerminal, CrashSignalsGiveTheTerminalBack) {
+  for (int signal_number : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(signal_number);
+    TempDir run_dir;
+    TmuxSession session;
+    ASSERT_TRUE(session.start(recording_command(), run_dir.path()));
+    ASSERT_TRUE(session.wait_for_text("Your Choice ??"));
+    int pid = atoi(read_file(run_dir.path() + "/pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal_number), 0);
+    int status = -1;
+    ASSERT_TRUE(session.wait_exit(&status));
+    std::string editor_status = read_file(run_dir.path() + "/status");
+    EXPECT_NE(editor_status, "0\n");
+    EXPECT_NE(editor_status, "");
+    EXPECT_EQ(read_file(run_dir.path() + "/after"), read_file(run_dir.path() + "/before"));
+  }
+}
+
+// Moving the highlight sends the two changed items, not the whole screen.
+TEST_F(MainMenuTerminal, OnlyChangedCellsAreSent) {
+  start_editor();
+  std::string log = dir.path() + "/output.log";
+  ASSERT_EQ(tmux.tmux({"pipe-pane", "-o", "-t", "main", "cat > " + shell_quote(log)}), 0);
+  expect_highlight_after({"Down"}, 1);
+  // Let the pipe catch up with what the pane received.
+  ASSERT_TRUE(tmux.wait_for([&](const TmuxScreen&) { return read_file(log).size() > 40; }, 5000));
+  usleep(200 * 1000);
+  std::string sent = read_file(log);
+  EXPECT_NE(sent.find("I)nitialize DATA Files"), std::string::npos);
+  EXPECT_NE(sent.find("S)ysOp Game Configuration"), std::string::npos);
+  EXPECT_EQ(sent.find("Zentharo"), std::string::npos);
+  EXPECT_EQ(sent.find("Your Choice"), std::string::npos);
+  EXPECT_LT(sent.size(), 400u) << sent.size() << " bytes for one move";
+}
+
 TEST_F(MainMenuTerminal, SmallTerminalAsksToBeEnlargedAndLargerShowsTopLeft) {
   TmuxOptions small;
   small.columns = 70;
@@ -208,6 +245,9 @@ TEST_F(MainMenuTerminal, SmallTerminalAsksToBeEnlargedAndLargerShowsTopLeft) {
   ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH), dir.path(), small));
   ASSERT_TRUE(tmux.wait_for_text("80 columns and 25 rows")) << tmux.capture_text();
   EXPECT_EQ(tmux.capture_text().find("Your Choice ??"), std::string::npos);
+  // Keys typed blind are not acted on.
+  tmux.send_keys({"Down", "E"});
+  usleep(300 * 1000);
 
   tmux.resize(100, 30);
   ASSERT_TRUE(tmux.wait_for_text("Your Choice ??")) << tmux.capture_text();

@@ -70,8 +70,9 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
 }
 
 int form_table_callback(FormState* state) {
-  const FieldDescriptor* d = &table_rows[state->current];
   int r = form_default_action(state);
+  if (table_rows == nullptr) return r;  // no table form is running
+  const FieldDescriptor* d = &table_rows[state->current];
   if (d->validate != nullptr && r != FORM_STAY && state->key != KEY_ESC) {
     if (d->validate(d) == 0) r = FORM_STAY;
     return r;

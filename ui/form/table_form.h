@@ -25,7 +25,7 @@ struct FieldDescriptor {
   int16_t input_row;
   int16_t input_col;
   char* buffer;    // length + 1 bytes, every byte after the text NUL
-  int16_t length;  // cells of the input area and most characters
+  int16_t length;  // cells of the input area and most characters; at least 1
   int16_t char_class;
   FieldHelp help;          // null for none
   FieldValidate validate;  // null for none
@@ -49,4 +49,6 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
 // action, with the current row's validate asked before any move away
 // (never on Esc); on an unused key, the row's help on the help key, and on
 // the save key the row's validate followed, when it agrees, by FORM_FINISH.
+// The row is the table row of state->current of the table form being run;
+// outside form_run_table this is form_default_action.
 int form_table_callback(FormState* state);

@@ -264,6 +264,10 @@ void term_display_present(const uint8_t* cells, int rows, int columns, int row, 
   paint();
 }
 
+bool term_display_too_small() {
+  return size_notice_shown;
+}
+
 void term_display_resize() {
   if (term_screen == nullptr) return;
   winsize size{};

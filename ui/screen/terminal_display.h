@@ -19,6 +19,9 @@ const char* term_display_restore_bytes();
 // Shows the cells (character, attribute) and the cursor.
 void term_display_present(const uint8_t* cells, int rows, int columns, int cursor_row,
                           int cursor_col, uint16_t cursor_shape);
+// True while the terminal is too small for the screen and shows the
+// request to enlarge it instead.
+bool term_display_too_small();
 // Adapts to the terminal's new size and draws everything again.
 void term_display_resize();
 // Gives the terminal back. Safe to call when not started.

@@ -96,15 +96,21 @@ uint16_t term_input_read_key(int timeout_ms) {
         term_signals_request_quit(SIGINT);
         handle_events();
       }
-      if (key != 0) return key;
+      // Keys typed while the screen cannot be seen are dropped, so that
+      // nothing is chosen blind.
+      if (key != 0 && !term_display_too_small()) return key;
     }
+    // Even a wait of no time looks once at what the terminal has sent.
     int wait_ms = -1;
     if (timeout_ms >= 0) {
       uint64_t now = term_monotonic_us();
-      if (now >= deadline) return 0;
-      wait_ms = static_cast<int>((deadline - now + 999) / 1000);
+      wait_ms = now >= deadline ? 0 : static_cast<int>((deadline - now + 999) / 1000);
     }
-    if (wait_input(wait_ms)) read_terminal();
+    if (wait_input(wait_ms)) {
+      read_terminal();
+      continue;
+    }
+    if (timeout_ms >= 0 && term_monotonic_us() >= deadline) return 0;
   }
 }
 

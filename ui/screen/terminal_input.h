@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // The next key code, waiting at most timeout_ms (negative: no limit); 0
-// when none came in time. An Esc key is told from the start of a longer
+// when none came in time. Keys typed while the terminal is too small to
+// show the screen are dropped. An Esc key is told from the start of a longer
 // sequence by a pause of 25 ms.
 uint16_t term_input_read_key(int timeout_ms);
 // Sleeps about us microseconds.

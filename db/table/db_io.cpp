@@ -1,0 +1,105 @@
+// System file access for the .DB files, behind a replaceable table of
+// operations.
+#include "db/table/db_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int sys_create(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int sys_open(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int64_t sys_seek(int fd, int64_t offset, int whence) {
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+int64_t sys_read(int fd, void* buffer, int64_t count) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, static_cast<size_t>(count));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int64_t sys_write(int fd, const void* buffer, int64_t count) {
+  ssize_t n;
+  do {
+    n = ::write(fd, buffer, static_cast<size_t>(count));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int sys_close(int fd) {
+  return ::close(fd);
+}
+
+int sys_remove(const char* path) {
+  return ::unlink(path);
+}
+
+const DbFileOps* current_ops = &db_system_file_ops;
+
+}  // namespace
+
+const DbFileOps db_system_file_ops = {sys_create, sys_open,  sys_seek,  sys_read,
+                                      sys_write,  sys_close, sys_remove};
+
+void db_set_file_ops(const DbFileOps* ops) {
+  current_ops = ops ? ops : &db_system_file_ops;
+}
+
+const DbFileOps& db_file_ops() {
+  return *current_ops;
+}
+
+int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
+  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = current_ops->read(fd, out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
+  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = current_ops->write(fd, in + done, count - done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+int64_t db_file_end(int fd) {
+  return current_ops->seek(fd, 0, SEEK_END);
+}
+
+int db_create_file(const char* path) {
+  int fd = current_ops->create(path);
+  if (fd < 0) return -1;
+  if (current_ops->close(fd) != 0) return -1;
+  return current_ops->open(path);
+}

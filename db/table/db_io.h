@@ -1,0 +1,37 @@
+// The one seam through which the table layer reaches the .DB files: every
+// create, open, seek, read, write, close and delete goes through the
+// operations installed here, so a test can make any of them fail.
+#pragma once
+
+#include <cstdint>
+
+struct DbFileOps {
+  int (*create)(const char* path);                       // create or truncate, read/write; fd or -1
+  int (*open)(const char* path);                         // existing file, read/write; fd or -1
+  int64_t (*seek)(int fd, int64_t offset, int whence);   // new offset or -1
+  int64_t (*read)(int fd, void* buffer, int64_t count);  // bytes read or -1
+  int64_t (*write)(int fd, const void* buffer, int64_t count);  // bytes or -1
+  int (*close)(int fd);                                         // 0 or -1
+  int (*remove)(const char* path);                              // 0 or -1
+};
+
+// The operating system's file services.
+extern const DbFileOps db_system_file_ops;
+
+// Installs ops for all later .DB file access; null puts the system's back.
+void db_set_file_ops(const DbFileOps* ops);
+const DbFileOps& db_file_ops();
+
+// Reads count bytes at offset. 1 when all were read, 0 when the file ended
+// first, -1 on a failed seek or read.
+int db_read_at(int fd, int64_t offset, void* buffer, int64_t count);
+
+// Writes count bytes at offset. true only when all were written.
+bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count);
+
+// The size of the file (offset of its end), or -1.
+int64_t db_file_end(int fd);
+
+// Creates or truncates path, closes it and opens it again for read/write.
+// fd or -1.
+int db_create_file(const char* path);

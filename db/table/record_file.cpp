@@ -1,0 +1,215 @@
+// The .DB file of a table. All integers are little-endian.
+//
+//   offset 0   u16  names_length: bytes of the field-name list, NULs included
+//   offset 2   u16  field_count
+//   offset 4   names_length bytes: each field name followed by one NUL
+//   then       the record area, up to the end of the file
+//
+// The record area is a gapless sequence of blocks. A block is a signed 16-bit
+// length word n followed by |n| payload bytes: n > 0 is a live record whose
+// payload is its field values in field order, each followed by one NUL (up
+// to two spare bytes may follow the last value); n < 0 is a free block whose
+// payload bytes are left as they were. A record's address is the offset of
+// its length word. A zero length word ends the records. The file never
+// shrinks.
+#include "db/table/record_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "db/table/db_io.h"
+
+namespace {
+
+void put_u16(unsigned char* out, uint16_t value) {
+  out[0] = static_cast<unsigned char>(value & 0xFF);
+  out[1] = static_cast<unsigned char>(value >> 8);
+}
+
+uint16_t get_u16(const unsigned char* in) {
+  return static_cast<uint16_t>(in[0] | (in[1] << 8));
+}
+
+constexpr int64_t kMaxAddress = INT32_MAX;
+
+}  // namespace
+
+bool db_write_header(int fd, const char* const* field_names) {
+  uint32_t names_length = 0;
+  uint32_t field_count = 0;
+  for (const char* const* name = field_names; name && *name; ++name) {
+    names_length += static_cast<uint32_t>(std::strlen(*name)) + 1;
+    ++field_count;
+    if (names_length > 0xFFFF || field_count > 0xFFFF) return false;
+  }
+  int64_t offset = 4;
+  for (const char* const* name = field_names; name && *name; ++name) {
+    int64_t length = static_cast<int64_t>(std::strlen(*name)) + 1;
+    if (!db_write_at(fd, offset, *name, length)) return false;
+    offset += length;
+  }
+  unsigned char head[4];
+  put_u16(head, static_cast<uint16_t>(names_length));
+  put_u16(head + 2, static_cast<uint16_t>(field_count));
+  return db_write_at(fd, 0, head, 4);
+}
+
+int db_read_header(int fd, DbHeader* header) {
+  header->field_count = 0;
+  header->names_length = 0;
+  header->names_storage = nullptr;
+  header->field_names = nullptr;
+  unsigned char head[4];
+  if (db_read_at(fd, 0, head, 4) != 1) return 7;
+  uint16_t names_length = get_u16(head);
+  uint16_t field_count = get_u16(head + 2);
+  // Every name needs at least its NUL.
+  if (field_count > names_length) return 7;
+  char* storage = static_cast<char*>(std::malloc(static_cast<size_t>(names_length) + 1));
+  char** names =
+      static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
+  if (!storage || !names) {
+    std::free(storage);
+    std::free(names);
+    return 5;
+  }
+  if (db_read_at(fd, 4, storage, names_length) != 1) {
+    std::free(storage);
+    std::free(names);
+    return 7;
+  }
+  storage[names_length] = '\0';
+  int position = 0;
+  for (int i = 0; i < field_count; ++i) {
+    char* end = static_cast<char*>(std::memchr(storage + position, '\0', names_length - position));
+    if (!end) {
+      std::free(storage);
+      std::free(names);
+      return 7;
+    }
+    names[i] = storage + position;
+    position = static_cast<int>(end - storage) + 1;
+  }
+  names[field_count] = nullptr;
+  header->field_count = field_count;
+  header->names_length = names_length;
+  header->names_storage = storage;
+  header->field_names = names;
+  return 0;
+}
+
+int db_read_word(int fd, int64_t address, int16_t* word) {
+  unsigned char bytes[2];
+  int r = db_read_at(fd, address, bytes, 2);
+  if (r != 1) return r;
+  *word = static_cast<int16_t>(get_u16(bytes));
+  return 1;
+}
+
+bool db_write_word(int fd, int64_t address, int16_t word) {
+  unsigned char bytes[2];
+  put_u16(bytes, static_cast<uint16_t>(word));
+  return db_write_at(fd, address, bytes, 2);
+}
+
+int db_payload_length(const char* const* values, uint16_t field_count) {
+  int64_t total = 0;
+  for (int i = 0; i < field_count; ++i) {
+    const char* value = values ? values[i] : nullptr;
+    total += (value ? static_cast<int64_t>(std::strlen(value)) : 0) + 1;
+    if (total > kMaxBlockPayload) return -1;
+  }
+  return static_cast<int>(total);
+}
+
+bool db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
+                     uint16_t field_count) {
+  int payload = db_payload_length(values, field_count);
+  if (payload < 0) return false;
+  auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(payload) + 2));
+  if (!block) return false;
+  put_u16(block, static_cast<uint16_t>(length_word));
+  size_t at = 2;
+  for (int i = 0; i < field_count; ++i) {
+    const char* value = values ? values[i] : nullptr;
+    size_t length = value ? std::strlen(value) : 0;
+    if (length) std::memcpy(block + at, value, length);
+    at += length;
+    block[at++] = 0;
+  }
+  bool ok = db_write_at(fd, address, block, static_cast<int64_t>(at));
+  std::free(block);
+  return ok;
+}
+
+void db_split_values(char* buffer, int length, uint16_t field_count, char** values) {
+  int position = 0;
+  int i = 0;
+  for (; i < field_count && position < length; ++i) {
+    values[i] = buffer + position;
+    position += static_cast<int>(std::strlen(buffer + position)) + 1;
+  }
+  for (; i <= field_count; ++i) values[i] = nullptr;
+}
+
+int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
+                 char** values) {
+  int16_t word = 0;
+  if (db_read_word(fd, address, &word) != 1) return 7;
+  int length = word < 0 ? -static_cast<int>(word) : word;
+  int count = length < buffer_size - 1 ? length : buffer_size - 1;
+  if (count > 0 && db_read_at(fd, address + 2, buffer, count) != 1) return 7;
+  buffer[count] = '\0';
+  db_split_values(buffer, count, field_count, values);
+  return 0;
+}
+
+int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record) {
+  record->length_word = 0;
+  record->payload = nullptr;
+  record->values = nullptr;
+  int16_t word = 0;
+  if (db_read_word(fd, address, &word) != 1 || word <= 0) return 7;
+  char* payload = static_cast<char*>(std::malloc(static_cast<size_t>(word) + 1));
+  char** values =
+      static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
+  if (!payload || !values) {
+    std::free(payload);
+    std::free(values);
+    return 5;
+  }
+  if (db_read_at(fd, address + 2, payload, word) != 1) {
+    std::free(payload);
+    std::free(values);
+    return 7;
+  }
+  payload[word] = '\0';
+  db_split_values(payload, word, field_count, values);
+  record->length_word = word;
+  record->payload = payload;
+  record->values = values;
+  return 0;
+}
+
+void db_free_full(FullRecord* record) {
+  std::free(record->payload);
+  std::free(record->values);
+  record->payload = nullptr;
+  record->values = nullptr;
+}
+
+int db_scan(int fd, int64_t position, int32_t* found) {
+  while (position <= kMaxAddress) {
+    int16_t word = 0;
+    int r = db_read_word(fd, position, &word);
+    if (r < 0) return -1;
+    if (r == 0) return 2;
+    if (word == 0) return 0;
+    if (word > 0) {
+      *found = static_cast<int32_t>(position);
+      return 1;
+    }
+    position += -static_cast<int64_t>(word) + 2;
+  }
+  return 2;
+}

@@ -1,0 +1,78 @@
+// The .DB record file: header, record blocks and the walk in physical order.
+// The byte layout is described in record_file.cpp.
+#pragma once
+
+#include <cstdint>
+
+// Largest payload of a record or a free block: the length word is a signed
+// 16-bit value.
+constexpr int kMaxBlockPayload = 32767;
+
+// Writes the header for field_names (null-terminated list): names_length
+// and field_count at offset 0, the names with their NULs from offset 4.
+// false when a seek or write fails or the names do not fit the 16-bit
+// header fields.
+bool db_write_header(int fd, const char* const* field_names);
+
+// The header as read back: names_storage holds the names_length bytes of the
+// name list (plus one NUL), field_names field_count + 1 pointers into it.
+struct DbHeader {
+  uint16_t field_count;
+  uint16_t names_length;
+  char* names_storage;
+  char** field_names;
+};
+
+// Reads and checks the header. 0 on success (the caller frees the two
+// arrays with free), else the table error code: 7 when the file is short,
+// cannot be read or its name list does not hold field_count names; 5 when
+// memory runs out.
+int db_read_header(int fd, DbHeader* header);
+
+// Reads the length word at address. 1 read, 0 the file ends there, -1 a
+// seek or read failed.
+int db_read_word(int fd, int64_t address, int16_t* word);
+
+// Writes the length word at address. false on failure.
+bool db_write_word(int fd, int64_t address, int16_t word);
+
+// Payload length of values: the sum of the first field_count value lengths
+// plus one NUL each (a null value counts as empty). -1 when it exceeds the
+// largest payload.
+int db_payload_length(const char* const* values, uint16_t field_count);
+
+// Writes a record block at address in one write: length word, then the
+// first field_count values each with its NUL (null values written empty).
+bool db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
+                     uint16_t field_count);
+
+// Splits length bytes of buffer (buffer[length] must be NUL) into at most
+// field_count values: each value starts after the previous one's NUL while
+// bytes remain; the rest and one more entry are null.
+void db_split_values(char* buffer, int length, uint16_t field_count, char** values);
+
+// Reads the record at address into a caller's buffer of buffer_size bytes:
+// at most buffer_size - 1 payload bytes and a NUL, split into values
+// (field_count + 1 entries). A negative length word is read as a block of
+// that many bytes. 0 on success, else 7 (the block cannot be read whole).
+int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
+                 char** values);
+
+// A record read in full: payload (length bytes plus a NUL) and field_count
+// + 1 value pointers into it. Release with db_free_full.
+struct FullRecord {
+  int16_t length_word;
+  char* payload;
+  char** values;
+};
+
+// Reads the whole record at address. 0 on success, 7 when the block cannot
+// be read or is not a live record (length word not positive), 5 when memory
+// runs out.
+int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record);
+void db_free_full(FullRecord* record);
+
+// Physical order: looks for the first live record at or after position,
+// stepping over free blocks. Results: 1 found (address in *found), 0 a zero
+// length word ends the records, 2 the file ends, -1 a read failed.
+int db_scan(int fd, int64_t position, int32_t* found);

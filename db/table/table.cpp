@@ -1,0 +1,422 @@
+// Table lifecycle: starting the engine, creating, opening and closing
+// tables, the index directory, the name lists and shutdown.
+#include "db/table/table.h"
+
+#include <limits.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "db/table/db_io.h"
+#include "db/table/record_file.h"
+#include "db/table/table_index_make.h"
+#include "db/table/table_internal.h"
+#include "db/table/table_keys.h"
+#include "db/table/table_list.h"
+#include "db/table/table_path.h"
+
+int16_t tbl_error = 0;
+const char kPhysicalIndexName[] = "Physical Index";
+Table* tbl_open_tables = nullptr;
+unsigned char* tbl_key_buffer = nullptr;
+unsigned char* tbl_key_buffer_2 = nullptr;
+int tbl_key_buffer_size = 0;
+
+namespace {
+
+constexpr int kEngineBuffers = 5;
+constexpr int kEngineBufferSize = 512;
+// More directory entries than there can be index ids means a damaged file.
+constexpr int kMaxDirectoryEntries = 0x8000;
+
+bool exit_hook_registered = false;
+
+const char** index_names = nullptr;
+size_t index_names_capacity = 0;
+const char** key_names = nullptr;
+size_t key_names_capacity = 0;
+
+void shutdown_at_exit() {
+  tbl_shutdown();
+}
+
+// Starts the index engine on first use.
+bool start_engine() {
+  if (bt_page_size() != 0) return true;
+  if (!exit_hook_registered) {
+    std::atexit(shutdown_at_exit);
+    exit_hook_registered = true;
+  }
+  if (bt_init(kEngineBuffers, kEngineBufferSize) != 1) {
+    tbl_error = bt_error_kind == 4 ? kTblEngineRunning : kTblEngine;
+    return false;
+  }
+  return true;
+}
+
+bool ensure_key_buffers() {
+  if (tbl_key_buffer) return true;
+  int size = bt_page_size();
+  if (size < 1) size = kEngineBufferSize;
+  tbl_key_buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+  tbl_key_buffer_2 = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+  if (!tbl_key_buffer || !tbl_key_buffer_2) {
+    std::free(tbl_key_buffer);
+    std::free(tbl_key_buffer_2);
+    tbl_key_buffer = tbl_key_buffer_2 = nullptr;
+    tbl_error = kTblNoMemory;
+    return false;
+  }
+  tbl_key_buffer_size = size;
+  return true;
+}
+
+char* copy_text(const char* text) {
+  size_t length = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(length));
+  if (copy) std::memcpy(copy, text, length);
+  return copy;
+}
+
+Table* find_open_table(const char* db_path) {
+  for (Table* table = tbl_open_tables; table; table = table->next) {
+    if (std::strcmp(table->db_path, db_path) == 0) return table;
+  }
+  return nullptr;
+}
+
+// Grows a result array to hold count pointers.
+bool reserve(const char*** array, size_t* capacity, size_t count) {
+  if (count <= *capacity) return true;
+  auto* grown = static_cast<const char**>(std::realloc(*array, count * sizeof(char*)));
+  if (!grown) {
+    tbl_error = kTblNoMemory;
+    return false;
+  }
+  *array = grown;
+  *capacity = count;
+  return true;
+}
+
+// Closes and forgets every index and both .IDX handles of table. false
+// when an engine close failed.
+bool release_idx(Table* table) {
+  bool ok = true;
+  while (TableIndex* index = table->indexes) {
+    table->indexes = index->next;
+    ok = release_index(index) && ok;
+  }
+  table->index_count = 0;
+  std::free(table->idx_path);
+  table->idx_path = nullptr;
+  if (table->directory_handle) ok = bt_close(table->directory_handle) == 1 && ok;
+  if (table->free_space_handle) ok = bt_close(table->free_space_handle) == 1 && ok;
+  table->directory_handle = table->free_space_handle = nullptr;
+  return ok;
+}
+
+// Frees everything of a table that failed to open and takes it out of the
+// list.
+void discard_table(Table* table) {
+  release_idx(table);
+  if (table->db_file >= 0) db_file_ops().close(table->db_file);
+  std::free(table->db_path);
+  std::free(table->field_names);
+  std::free(table->names_storage);
+  list_unlink(&tbl_open_tables, table);
+  std::free(table);
+}
+
+// Reads the index directory: the entries from the start of the tree whose
+// key begins with 0x00. 0 or an error code.
+int read_directory(Table* table) {
+  IndexFile* directory = table->directory_handle;
+  for (int entries = 0;; ++entries) {
+    if (entries >= kMaxDirectoryEntries) return kTblNoIdx;
+    int32_t id = 0;
+    int r = bt_next(directory, &id);
+    if (r == -3) return 0;
+    if (r != 1) return kTblEngine;
+    uint16_t length = 0;
+    if (bt_current_key_length(directory, &length) != 1) return kTblEngine;
+    if (length == 0) return 0;
+    if (length > tbl_key_buffer_size) return kTblNoIdx;
+    if (bt_current_key(directory, tbl_key_buffer, static_cast<uint16_t>(tbl_key_buffer_size)) !=
+        1) {
+      return kTblEngine;
+    }
+    if (tbl_key_buffer[0] != kDirectoryByte) return 0;
+    if (id < 0 || id > 0x7FFF) return kTblNoIdx;
+
+    // The key: 0x00, name NUL, then field names each with its NUL.
+    char* text = reinterpret_cast<char*>(tbl_key_buffer) + 1;
+    int text_length = length - 1;
+    if (text_length < 1 || text[text_length - 1] != '\0') return kTblNoIdx;
+    int names = 0;
+    for (int i = 0; i < text_length; ++i) names += text[i] == '\0';
+    auto** fields = static_cast<const char**>(std::malloc(sizeof(char*) * names));
+    if (!fields) return kTblNoMemory;
+    int count = 0;
+    for (int at = static_cast<int>(std::strlen(text)) + 1; at < text_length;
+         at += static_cast<int>(std::strlen(text + at)) + 1) {
+      fields[count++] = text + at;
+    }
+    TableIndex* index = make_index(table, text, static_cast<int16_t>(id), fields, count);
+    std::free(fields);
+    if (!index) return tbl_error;
+    list_push(&table->indexes, index);
+    ++table->index_count;
+  }
+}
+
+// Opens the .IDX file of table at idx_path and reads its directory. 0 or
+// the error code.
+int load_idx(Table* table, const char* idx_path) {
+  char path[PATH_MAX];
+  std::strcpy(path, idx_path);
+  resolve_letter_case(path);
+  table->idx_path = copy_text(path);
+  if (!table->idx_path) return kTblNoMemory;
+  table->directory_handle = bt_open(path, nullptr);
+  if (!table->directory_handle) return kTblNoIdx;
+  table->free_space_handle = bt_open(path, binary_compare);
+  if (!table->free_space_handle) return kTblNoIdx;
+  return read_directory(table);
+}
+
+// Opens the table whose files have the canonical paths db_path and
+// idx_path. Sets tbl_error; null on failure.
+Table* open_table(const char* db_path, const char* idx_path) {
+  if (!ensure_key_buffers()) return nullptr;
+  auto* table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
+  if (!table) {
+    tbl_error = kTblNoMemory;
+    return nullptr;
+  }
+  table->db_file = -1;
+  list_push(&tbl_open_tables, table);
+  table->db_path = copy_text(db_path);
+  if (!table->db_path) {
+    tbl_error = kTblNoMemory;
+    discard_table(table);
+    return nullptr;
+  }
+  char path[PATH_MAX];
+  std::strcpy(path, db_path);
+  resolve_letter_case(path);
+  table->db_file = db_file_ops().open(path);
+  if (table->db_file < 0) {
+    tbl_error = kTblDbOpen;
+    discard_table(table);
+    return nullptr;
+  }
+  DbHeader header;
+  int code = db_read_header(table->db_file, &header);
+  if (code != 0) {
+    tbl_error = static_cast<int16_t>(code);
+    discard_table(table);
+    return nullptr;
+  }
+  table->field_count = header.field_count;
+  table->field_names = header.field_names;
+  table->names_storage = header.names_storage;
+  table->first_record_offset = header.names_length + 4;
+
+  code = load_idx(table, idx_path);
+  if (code != 0) {
+    // Without a usable .IDX file the table still opens, with its physical
+    // order as the only index and no free-space map.
+    release_idx(table);
+    TableIndex* physical = make_index(table, kPhysicalIndexName, 0, nullptr, 0);
+    if (!physical) {
+      discard_table(table);
+      tbl_error = kTblNoMemory;
+      return nullptr;
+    }
+    list_push(&table->indexes, physical);
+    table->index_count = 1;
+    tbl_error = static_cast<int16_t>(code);
+  }
+  return table;
+}
+
+// Builds both canonical paths of name; false (16) when they cannot be built.
+bool table_paths(const char* name, char* db_path, char* idx_path) {
+  if (!table_file_path(name, ".DB", db_path, PATH_MAX) ||
+      !table_file_path(name, ".IDX", idx_path, PATH_MAX)) {
+    tbl_error = kTblBadPath;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool valid_table(Table* table) {
+  if (list_contains(tbl_open_tables, table)) return true;
+  tbl_error = kTblBadTable;
+  return false;
+}
+
+bool valid_index(Table* table, TableIndex* index) {
+  if (list_contains(table->indexes, index)) return true;
+  tbl_error = kTblBadIndex;
+  return false;
+}
+
+Table* tbl_create(const char* name, int index_page_size, const char* const* field_names) {
+  tbl_error = kTblOk;
+  if (!start_engine()) return nullptr;
+  char db_path[PATH_MAX], idx_path[PATH_MAX];
+  if (!table_paths(name, db_path, idx_path)) return nullptr;
+  if (find_open_table(db_path)) {
+    tbl_error = kTblAlreadyOpen;
+    return nullptr;
+  }
+  const DbFileOps& ops = db_file_ops();
+  char db_file_path[PATH_MAX], idx_file_path[PATH_MAX];
+  std::strcpy(db_file_path, db_path);
+  std::strcpy(idx_file_path, idx_path);
+  resolve_letter_case(db_file_path);
+  resolve_letter_case(idx_file_path);
+
+  int fd = db_create_file(db_file_path);
+  if (fd < 0) {
+    ops.remove(db_file_path);
+    tbl_error = kTblDbIo;
+    return nullptr;
+  }
+  bool written = db_write_header(fd, field_names);
+  if (ops.close(fd) != 0 || !written) {
+    ops.remove(db_file_path);
+    tbl_error = kTblDbIo;
+    return nullptr;
+  }
+
+  IndexFile* idx = bt_create(idx_file_path, nullptr, index_page_size);
+  if (!idx) {
+    tbl_error = bt_error_kind == 13 ? kTblPageTooLarge : kTblEngine;
+    ops.remove(db_file_path);
+    return nullptr;
+  }
+  unsigned char key[sizeof kPhysicalIndexName + 1];
+  uint16_t key_length = 0;
+  build_directory_key(kPhysicalIndexName, nullptr, key, sizeof key, &key_length);
+  if (bt_insert(idx, key, key_length, 0, 0) != 1) {
+    tbl_error = bt_error_kind == 5 ? kTblNoMemory : kTblEngine;
+    bt_close(idx);
+    ops.remove(idx_file_path);
+    ops.remove(db_file_path);
+    return nullptr;
+  }
+  if (bt_close(idx) != 1) {
+    tbl_error = kTblEngine;
+    ops.remove(idx_file_path);
+    ops.remove(db_file_path);
+    return nullptr;
+  }
+  return open_table(db_path, idx_path);
+}
+
+Table* tbl_open(const char* name) {
+  tbl_error = kTblOk;
+  if (!start_engine()) return nullptr;
+  char db_path[PATH_MAX], idx_path[PATH_MAX];
+  if (!table_paths(name, db_path, idx_path)) return nullptr;
+  if (find_open_table(db_path)) {
+    tbl_error = kTblAlreadyOpen;
+    return nullptr;
+  }
+  return open_table(db_path, idx_path);
+}
+
+int tbl_close(Table* table) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  int16_t first_error = kTblOk;
+  for (TableIndex* index = table->indexes; index; index = index->next) {
+    if (index->handle && bt_flush(index->handle) != 1 && !first_error) first_error = kTblEngine;
+  }
+  if (!release_idx(table) && !first_error) first_error = kTblEngine;
+  std::free(table->db_path);
+  if (db_file_ops().close(table->db_file) != 0 && !first_error) first_error = kTblDbIo;
+  std::free(table->field_names);
+  std::free(table->names_storage);
+  list_unlink(&tbl_open_tables, table);
+  std::free(table);
+  tbl_error = first_error;
+  return first_error ? -1 : 1;
+}
+
+TableIndex* tbl_index(Table* table, const char* index_name) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return nullptr;
+  for (TableIndex* index = table->indexes; index; index = index->next) {
+    if (index_name && ascii_casecmp(index->name, index_name) == 0) return index;
+  }
+  tbl_error = table->idx_path ? kTblNoSuchIndex : kTblNoIdx;
+  return nullptr;
+}
+
+const char* const* tbl_field_names(Table* table) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return nullptr;
+  return table->field_names;
+}
+
+const char* const* tbl_index_names(Table* table) {
+  tbl_error = kTblOk;
+  if (!table) {
+    std::free(index_names);
+    index_names = nullptr;
+    index_names_capacity = 0;
+    return nullptr;
+  }
+  if (!valid_table(table)) return nullptr;
+  if (!reserve(&index_names, &index_names_capacity, size_t{table->index_count} + 1)) {
+    return nullptr;
+  }
+  size_t count = 0;
+  for (TableIndex* index = table->indexes; index && count < table->index_count;
+       index = index->next) {
+    index_names[count++] = index->name;
+  }
+  index_names[count] = nullptr;
+  return index_names;
+}
+
+const char* const* tbl_key_field_names(Table* table, TableIndex* index) {
+  tbl_error = kTblOk;
+  if (!table) {
+    std::free(key_names);
+    key_names = nullptr;
+    key_names_capacity = 0;
+    return nullptr;
+  }
+  if (!valid_table(table) || !valid_index(table, index)) return nullptr;
+  if (!reserve(&key_names, &key_names_capacity, size_t{index->key_field_count} + 1)) {
+    return nullptr;
+  }
+  for (int i = 0; i < index->key_field_count; ++i) {
+    key_names[i] = table->field_names[index->key_fields[i]];
+  }
+  key_names[index->key_field_count] = nullptr;
+  return key_names;
+}
+
+int tbl_shutdown() {
+  tbl_error = kTblOk;
+  tbl_index_names(nullptr);
+  tbl_key_field_names(nullptr, nullptr);
+  int16_t first_error = kTblOk;
+  while (tbl_open_tables) {
+    if (tbl_close(tbl_open_tables) != 1 && !first_error) first_error = tbl_error;
+  }
+  if (bt_page_size() != 0 && bt_shutdown() != 1 && !first_error) first_error = kTblEngine;
+  std::free(tbl_key_buffer);
+  std::free(tbl_key_buffer_2);
+  tbl_key_buffer = tbl_key_buffer_2 = nullptr;
+  tbl_key_buffer_size = 0;
+  tbl_error = first_error;
+  return first_error ? -1 : 1;
+}

@@ -1,0 +1,343 @@
+// Indexes of a table: making them, creating new ones (directory entry, id,
+// filling from the records) and positioning them.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/table/record_file.h"
+#include "db/table/table.h"
+#include "db/table/table_index_make.h"
+#include "db/table/table_internal.h"
+#include "db/table/table_keys.h"
+#include "db/table/table_list.h"
+#include "db/table/table_path.h"
+
+namespace {
+
+// Highest index id plus one.
+constexpr int kIndexIdLimit = 0x7FFF;
+
+unsigned char fold(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+int field_number(const Table* table, const char* name) {
+  for (int i = 0; i < table->field_count; ++i) {
+    if (ascii_casecmp(table->field_names[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+// The smallest id whose data keys can neither be taken for another kind of
+// key (first byte 0x00, 0xFE, 0xFF) nor mix with another index's keys (same
+// first byte, or the same once a-z are folded). -1 when none is left.
+int free_index_id(const Table* table) {
+  for (int id = 0; id < kIndexIdLimit; ++id) {
+    unsigned char byte = static_cast<unsigned char>(id & 0xFF);
+    if (byte == kDirectoryByte || byte == kFreeAddressByte || byte == kFreeSizeByte) continue;
+    if (byte >= 'a' && byte <= 'z') continue;
+    bool taken = false;
+    for (const TableIndex* index = table->indexes; index && !taken; index = index->next) {
+      taken = index->index_id == id || fold(data_key_byte(index->index_id)) == byte;
+    }
+    if (!taken) return id;
+  }
+  return -1;
+}
+
+// First byte of the key under the handle's cursor: 1 read, or the engine's
+// result (-2, -3, -1).
+int current_first_byte(IndexFile* handle, unsigned char* byte) {
+  unsigned char key[2];
+  int r = bt_current_key(handle, key, 1);
+  if (r != 1) return r;
+  uint16_t length = 0;
+  if (bt_current_key_length(handle, &length) != 1) return -1;
+  *byte = length ? key[0] : 0;
+  return 1;
+}
+
+// Sets the index's state from the entry under its cursor after the engine
+// answered r: 1 on an entry of this index, other_kind on an entry of
+// another kind, the engine's -2/-3 as they are. -1 with 9 on failure.
+int settle(TableIndex* index, int r, int other_kind) {
+  if (r == -2 || r == -3) {
+    index->state = static_cast<int16_t>(r);
+    return r;
+  }
+  if (r != 1 && r != 2 && r != 3) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  unsigned char byte = 0;
+  int c = current_first_byte(index->handle, &byte);
+  if (c == -2 || c == -3) {
+    index->state = static_cast<int16_t>(c);
+    return c;
+  }
+  if (c != 1) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  index->state = static_cast<int16_t>(byte == data_key_byte(index->index_id) ? 1 : other_kind);
+  return index->state;
+}
+
+// Puts an entry for every record of the table into the new index. 1, or
+// -1 when some record could not be read or indexed.
+int fill_index(Table* table, TableIndex* index) {
+  int result = 1;
+  int32_t address = 0;
+  int r = db_scan(table->db_file, table->first_record_offset, &address);
+  while (r == 1) {
+    FullRecord record;
+    int code = db_read_full(table->db_file, address, table->field_count, &record);
+    if (code != 0) {
+      tbl_error = static_cast<int16_t>(code);
+      return -1;
+    }
+    uint16_t length = 0;
+    code = build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length);
+    if (code != 0) {
+      tbl_error = static_cast<int16_t>(code);
+      result = -1;
+    } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != 1) {
+      tbl_error = kTblEngine;
+      result = -1;
+    }
+    int64_t following = int64_t{address} + record.length_word + 2;
+    db_free_full(&record);
+    r = db_scan(table->db_file, following, &address);
+  }
+  if (r < 0) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  return result;
+}
+
+}  // namespace
+
+TableIndex* make_index(Table* table, const char* name, int16_t index_id,
+                       const char* const* key_field_names, int count) {
+  auto* index = static_cast<TableIndex*>(std::calloc(1, sizeof(TableIndex)));
+  if (!index) {
+    tbl_error = kTblNoMemory;
+    return nullptr;
+  }
+  index->index_id = index_id;
+  index->table = table;
+  index->state = -2;
+  size_t name_length = std::strlen(name) + 1;
+  index->name = static_cast<char*>(std::malloc(name_length));
+  int fields = index_id == 0 ? table->field_count : count;
+  index->key_fields =
+      static_cast<uint16_t*>(std::malloc((static_cast<size_t>(fields) + 1) * sizeof(uint16_t)));
+  if (!index->name || !index->key_fields) {
+    tbl_error = kTblNoMemory;
+    release_index(index);
+    return nullptr;
+  }
+  std::memcpy(index->name, name, name_length);
+  index->key_field_count = static_cast<uint16_t>(fields);
+  for (int i = 0; i < fields; ++i) {
+    int number = index_id == 0 ? i : field_number(table, key_field_names[i]);
+    if (number < 0) {
+      tbl_error = kTblNoIdx;
+      release_index(index);
+      return nullptr;
+    }
+    index->key_fields[i] = static_cast<uint16_t>(number);
+  }
+  if (index_id != 0) {
+    index->handle = bt_open(table->idx_path, nullptr);
+    if (!index->handle) {
+      tbl_error = kTblEngine;
+      release_index(index);
+      return nullptr;
+    }
+  }
+  return index;
+}
+
+bool release_index(TableIndex* index) {
+  bool ok = !index->handle || bt_close(index->handle) == 1;
+  std::free(index->name);
+  std::free(index->key_fields);
+  std::free(index);
+  return ok;
+}
+
+int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  if (!table->directory_handle) {
+    tbl_error = kTblNoIdx;
+    return -1;
+  }
+  if (!index_name) index_name = "";
+  for (TableIndex* index = table->indexes; index; index = index->next) {
+    if (ascii_casecmp(index->name, index_name) == 0) {
+      tbl_error = kTblIndexExists;
+      return -1;
+    }
+  }
+  int count = 0;
+  for (const char* const* field = key_field_names; field && *field; ++field, ++count) {
+    if (field_number(table, *field) < 0) {
+      tbl_error = kTblBadKeyField;
+      return -1;
+    }
+  }
+  uint16_t key_length = 0;
+  if (build_directory_key(index_name, key_field_names, tbl_key_buffer, tbl_key_buffer_size,
+                          &key_length) != 0) {
+    tbl_error = kTblKeyTooLong;
+    return -1;
+  }
+  int id = free_index_id(table);
+  if (id < 0) {
+    tbl_error = kTblNoIndexId;
+    return -1;
+  }
+  if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  TableIndex* index =
+      make_index(table, index_name, static_cast<int16_t>(id), key_field_names, count);
+  if (!index) {
+    // Take the directory entry out again so the file does not name an
+    // index that does not exist. The key buffer still holds it.
+    int16_t code = tbl_error;
+    bt_delete(table->directory_handle, tbl_key_buffer, key_length, id);
+    tbl_error = code;
+    return -1;
+  }
+  list_push(&table->indexes, index);
+  ++table->index_count;
+
+  int result = fill_index(table, index);
+  if (result != 1) return result;
+  return index_first(index) == -1 ? -1 : 1;
+}
+
+int physical_first(TableIndex* index) {
+  Table* table = index->table;
+  int32_t address = 0;
+  int r = db_scan(table->db_file, table->first_record_offset, &address);
+  if (r == 1) {
+    index->position = address;
+    index->state = 1;
+    return 1;
+  }
+  index->position = 0;
+  if (r == 0 || r == 2) {
+    if (r == 2) tbl_error = kTblDbIo;
+    index->state = -3;
+    return -3;
+  }
+  tbl_error = kTblDbIo;
+  return -1;
+}
+
+int physical_next(TableIndex* index) {
+  if (index->state == -2) return physical_first(index);
+  if (index->state == -3) return -3;
+  Table* table = index->table;
+  int16_t word = 0;
+  if (db_read_word(table->db_file, index->position, &word) != 1) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  int length = word < 0 ? -static_cast<int>(word) : word;
+  int32_t address = 0;
+  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, &address);
+  if (r == 1) {
+    index->position = address;
+    index->state = 1;
+    return 1;
+  }
+  if (r < 0) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  if (r == 2) tbl_error = kTblDbIo;
+  index->position = 0;
+  index->state = -3;
+  return -3;
+}
+
+int index_first(TableIndex* index) {
+  if (is_physical(index)) return physical_first(index);
+  unsigned char key = data_key_byte(index->index_id);
+  int32_t record = 0;
+  int r = bt_find(index->handle, &key, 1, &record);
+  if (r == -3) {
+    index->state = -3;
+    return -3;
+  }
+  return settle(index, r, -3);
+}
+
+int tbl_first(Table* table, TableIndex* index) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  return index_first(index);
+}
+
+int tbl_next(Table* table, TableIndex* index) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (is_physical(index)) return physical_next(index);
+  if (index->state == -2) return index_first(index);
+  if (index->state == -3) return -3;
+  int32_t record = 0;
+  return settle(index, bt_next(index->handle, &record), -3);
+}
+
+int tbl_last(Table* table, TableIndex* index) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (is_physical(index)) {
+    tbl_error = kTblPhysical;
+    return -1;
+  }
+  int32_t record = 0;
+  unsigned char after = byte_after(data_key_byte(index->index_id));
+  if (after == 0) return settle(index, bt_last(index->handle, &record), -2);
+  int r = bt_find(index->handle, &after, 1, &record);
+  if (r == -1) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  return settle(index, bt_prev(index->handle, &record), -2);
+}
+
+int tbl_find(Table* table, TableIndex* index, const char* const* key_values) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (is_physical(index)) {
+    tbl_error = kTblPhysical;
+    return -1;
+  }
+  uint16_t length = 0;
+  if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
+    tbl_error = kTblKeyTooLong;
+    return -1;
+  }
+  int32_t record = 0;
+  int r = bt_find(index->handle, tbl_key_buffer, length, &record);
+  if (r == 2) {
+    index->state = 1;
+    return 2;
+  }
+  if (r == -2 || r == -3) {
+    index->state = static_cast<int16_t>(r);
+    return 3;
+  }
+  if (r != 3) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  return settle(index, r, -3) == -1 ? -1 : 3;
+}

@@ -1,0 +1,98 @@
+// Building the table layer's keys.
+#include "db/table/table_keys.h"
+
+#include <cstring>
+
+#include "db/table/table_internal.h"
+
+namespace {
+
+// Appends text and its NUL to buffer at *length; false when it exceeds size.
+bool append_text(const char* text, unsigned char* buffer, int size, int* length) {
+  size_t count = std::strlen(text) + 1;
+  if (static_cast<size_t>(*length) + count > static_cast<size_t>(size)) return false;
+  std::memcpy(buffer + *length, text, count);
+  *length += static_cast<int>(count);
+  return true;
+}
+
+}  // namespace
+
+int binary_compare(const unsigned char* a, uint16_t a_length, const unsigned char* b,
+                   uint16_t b_length) {
+  uint16_t common = a_length < b_length ? a_length : b_length;
+  for (uint16_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  if (a_length == b_length) return 0;
+  return a_length < b_length ? -1 : 1;
+}
+
+unsigned char byte_after(unsigned char byte) {
+  unsigned int next = byte + 1u;
+  // Lower-case letters sort as their capitals, so they lie before byte.
+  while (next >= 'a' && next <= 'z') ++next;
+  return next > 0xFF ? 0 : static_cast<unsigned char>(next);
+}
+
+int build_data_key(const TableIndex* index, const char* const* values, unsigned char* buffer,
+                   int size, uint16_t* length) {
+  if (size < 1) return 11;
+  buffer[0] = data_key_byte(index->index_id);
+  int used = 1;
+  for (int i = 0; i < index->key_field_count; ++i) {
+    const char* value = values ? values[index->key_fields[i]] : nullptr;
+    if (!value) break;
+    if (!append_text(value, buffer, size, &used)) return 11;
+  }
+  *length = static_cast<uint16_t>(used);
+  return 0;
+}
+
+int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
+                     int size, uint16_t* length) {
+  if (size < 1) return 11;
+  buffer[0] = data_key_byte(index->index_id);
+  int used = 1;
+  for (int i = 0; i < index->key_field_count; ++i) {
+    const char* value = key_values ? key_values[i] : nullptr;
+    if (!value) break;
+    if (!append_text(value, buffer, size, &used)) return 11;
+  }
+  *length = static_cast<uint16_t>(used);
+  return 0;
+}
+
+int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
+                        int size, uint16_t* length) {
+  if (size < 1) return 11;
+  buffer[0] = kDirectoryByte;
+  int used = 1;
+  if (!append_text(name, buffer, size, &used)) return 11;
+  for (const char* const* field = field_names; field && *field; ++field) {
+    if (!append_text(*field, buffer, size, &used)) return 11;
+  }
+  *length = static_cast<uint16_t>(used);
+  return 0;
+}
+
+void free_size_key(int size, unsigned char out[kFreeSizeKeyLength]) {
+  out[0] = kFreeSizeByte;
+  out[1] = static_cast<unsigned char>((size >> 8) & 0xFF);
+  out[2] = static_cast<unsigned char>(size & 0xFF);
+}
+
+void free_address_key(int32_t address, unsigned char out[kFreeAddressKeyLength]) {
+  uint32_t value = static_cast<uint32_t>(address);
+  out[0] = kFreeAddressByte;
+  out[1] = static_cast<unsigned char>(value >> 24);
+  out[2] = static_cast<unsigned char>(value >> 16);
+  out[3] = static_cast<unsigned char>(value >> 8);
+  out[4] = static_cast<unsigned char>(value);
+}
+
+int32_t free_address_of(const unsigned char key[kFreeAddressKeyLength]) {
+  uint32_t value = (static_cast<uint32_t>(key[1]) << 24) | (static_cast<uint32_t>(key[2]) << 16) |
+                   (static_cast<uint32_t>(key[3]) << 8) | key[4];
+  return static_cast<int32_t>(value);
+}

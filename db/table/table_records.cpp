@@ -1,0 +1,252 @@
+// Reading, adding and rewriting records.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/table/free_space.h"
+#include "db/table/record_file.h"
+#include "db/table/table.h"
+#include "db/table/table_internal.h"
+#include "db/table/table_keys.h"
+
+namespace {
+
+// Address of the record the index is positioned on. 1 with *address, the
+// index's state when it is not positioned, or -1 with tbl_error.
+int current_address(TableIndex* index, int32_t* address) {
+  if (index->state != 1) return index->state;
+  if (is_physical(index)) {
+    if (index->position == 0) {
+      tbl_error = kTblNoCurrent;
+      return -1;
+    }
+    *address = index->position;
+    return 1;
+  }
+  int32_t record = 0;
+  int r = bt_current(index->handle, &record);
+  if (r == -2 || r == -3) {
+    index->state = static_cast<int16_t>(r);
+    return r;
+  }
+  if (r != 1) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  index->state = 1;
+  if (record < index->table->first_record_offset) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  *address = record;
+  return 1;
+}
+
+// A values array for writing: field_count entries, a null value taken as
+// empty, then a null. Freed by the caller; null with 5.
+const char** complete_values(const Table* table, const char* const* values) {
+  auto** complete = static_cast<const char**>(
+      std::malloc((static_cast<size_t>(table->field_count) + 1) * sizeof(char*)));
+  if (!complete) {
+    tbl_error = kTblNoMemory;
+    return nullptr;
+  }
+  bool ended = !values;
+  for (int i = 0; i < table->field_count; ++i) {
+    if (!ended && !values[i]) ended = true;
+    complete[i] = ended ? "" : values[i];
+  }
+  complete[table->field_count] = nullptr;
+  return complete;
+}
+
+// Payload length of complete values; -1 with 7 when no record can hold
+// them (empty, or longer than a length word allows).
+int record_length(const Table* table, const char* const* values) {
+  int n = db_payload_length(values, table->field_count);
+  if (n <= 0) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  return n;
+}
+
+// Sets a named index's state from the entry its cursor stands on.
+void follow_cursor(TableIndex* index) {
+  int32_t record = 0;
+  int r = bt_current(index->handle, &record);
+  if (r == -2 || r == -3) {
+    index->state = static_cast<int16_t>(r);
+    return;
+  }
+  unsigned char key[2];
+  uint16_t length = 0;
+  if (r != 1 || bt_current_key_length(index->handle, &length) != 1 || length == 0 ||
+      bt_current_key(index->handle, key, 1) != 1) {
+    index->state = -3;
+    return;
+  }
+  index->state = key[0] == data_key_byte(index->index_id) ? 1 : -3;
+}
+
+}  // namespace
+
+int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
+  tbl_error = kTblOk;
+  if (size) *size = 0;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  int32_t address = 0;
+  int r = current_address(index, &address);
+  if (r != 1) return r;
+  int16_t word = 0;
+  if (db_read_word(table->db_file, address, &word) != 1) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  if (size) *size = static_cast<uint16_t>(word < 0 ? -static_cast<int>(word) : word);
+  return 1;
+}
+
+int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int buffer_size) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  int32_t address = 0;
+  int r = current_address(index, &address);
+  if (r != 1) return r;
+  if (!values || !buffer || buffer_size < 1) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  int code = db_read_into(table->db_file, address, table->field_count, buffer, buffer_size, values);
+  if (code != 0) {
+    tbl_error = static_cast<int16_t>(code);
+    return -1;
+  }
+  return 1;
+}
+
+int tbl_add(Table* table, TableIndex* index, const char* const* values) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  if (index && !valid_index(table, index)) return -1;
+  const char** record = complete_values(table, values);
+  if (!record) return -1;
+  int n = record_length(table, record);
+  int32_t address = 0;
+  int16_t word = 0;
+  if (n < 0 || fs_allocate(table, n, &address, &word) != 1) {
+    std::free(record);
+    return -1;
+  }
+  if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+    tbl_error = kTblDbIo;
+    std::free(record);
+    return -1;
+  }
+
+  int result = 1;
+  for (TableIndex* named = table->indexes; named; named = named->next) {
+    if (is_physical(named)) continue;
+    uint16_t length = 0;
+    if (build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
+      tbl_error = kTblKeyTooLong;
+      result = -1;
+    } else if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != 1) {
+      tbl_error = kTblEngine;
+      result = -1;
+    }
+  }
+
+  if (index && result == 1) {
+    index->state = 1;
+    if (is_physical(index)) {
+      index->position = address;
+    } else {
+      uint16_t length = 0;
+      int32_t found = address;
+      build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
+      if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != 2) {
+        tbl_error = kTblEngine;
+        result = -1;
+      }
+    }
+  }
+  std::free(record);
+  return result;
+}
+
+int tbl_update(Table* table, TableIndex* index, const char* const* values) {
+  tbl_error = kTblOk;
+  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  int32_t address = 0;
+  int r = current_address(index, &address);
+  if (r != 1) return r;
+
+  FullRecord old;
+  int code = db_read_full(table->db_file, address, table->field_count, &old);
+  if (code != 0) {
+    tbl_error = static_cast<int16_t>(code);
+    return -1;
+  }
+  const char** record = complete_values(table, values);
+  int n = record ? record_length(table, record) : -1;
+  if (n < 0) {
+    std::free(record);
+    db_free_full(&old);
+    return -1;
+  }
+
+  int result = 1;
+  int o = old.length_word;
+  int32_t new_address = address;
+  if (n > o) {
+    // Longer: the record moves and its old block is freed.
+    int16_t word = 0;
+    if (fs_allocate(table, n, &new_address, &word) != 1) {
+      std::free(record);
+      db_free_full(&old);
+      return -1;
+    }
+    if (!db_write_record(table->db_file, new_address, word, record, table->field_count)) {
+      tbl_error = kTblDbIo;
+      std::free(record);
+      db_free_full(&old);
+      return -1;
+    }
+    if (fs_free(table, address, o) != 1) result = -1;
+  } else {
+    // Not longer: rewritten in place. A tail of more than two bytes becomes
+    // a free block when there is a free-space map to record it in;
+    // otherwise the length word stays and the tail is slack.
+    bool split = table->free_space_handle && n + 2 < o;
+    int16_t word = static_cast<int16_t>(split ? n : o);
+    if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+      tbl_error = kTblDbIo;
+      std::free(record);
+      db_free_full(&old);
+      return -1;
+    }
+    if (split && fs_free(table, address + n + 2, o - n - 2) != 1) result = -1;
+  }
+
+  for (TableIndex* each = table->indexes; each; each = each->next) {
+    if (is_physical(each)) {
+      each->position = new_address;
+      each->state = 1;
+      continue;
+    }
+    uint16_t old_length = 0, new_length = 0;
+    if (build_data_key(each, old.values, tbl_key_buffer, tbl_key_buffer_size, &old_length) != 0 ||
+        build_data_key(each, record, tbl_key_buffer_2, tbl_key_buffer_size, &new_length) != 0) {
+      tbl_error = kTblKeyTooLong;
+      result = -1;
+    } else if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2,
+                          new_length, new_address, 1) != 1) {
+      tbl_error = kTblEngine;
+      result = -1;
+    }
+    follow_cursor(each);
+  }
+  std::free(record);
+  db_free_full(&old);
+  return result;
+}

@@ -1,0 +1,176 @@
+// The page buffer pool on its own.
+#include "db/btree/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/btree/btree.h"
+#include "tests/db/btree/tree_checker.h"
+
+namespace {
+
+class PoolTest : public ::testing::Test {
+ protected:
+  // A file of `pages` pages of 64 bytes; page N is filled with byte N.
+  std::string make_file(const std::string& name, int pages) {
+    std::string path = dir.path(name);
+    std::ofstream out(path, std::ios::binary);
+    for (int p = 0; p < pages; ++p) {
+      std::string page(64, char(p));
+      if (p == 0) page[0] = 64, page[1] = 0;
+      out.write(page.data(), 64);
+    }
+    return path;
+  }
+  void SetUp() override {
+    pool = bt_pool_create(128, 4);
+    ASSERT_NE(pool, nullptr);
+    path = make_file("pool.dat", 10);
+    file = bt_file_attach(path.c_str(), pool);
+    ASSERT_NE(file, nullptr);
+  }
+  void TearDown() override {
+    if (file) bt_file_detach(file);
+    if (pool) bt_pool_destroy(pool);
+  }
+
+  TempDir dir;
+  BufferPool* pool = nullptr;
+  PagedFile* file = nullptr;
+  std::string path;
+};
+
+TEST_F(PoolTest, PinsKeepPagesAndAllPinnedFails) {
+  unsigned char* a = bt_page_get(file, 1);
+  unsigned char* again = bt_page_get(file, 1);
+  ASSERT_EQ(a, again);
+  EXPECT_EQ(a[5], 1);
+  unsigned char* b = bt_page_get(file, 2);
+  unsigned char* c = bt_page_get(file, 3);
+  unsigned char* d = bt_page_get(file, 4);
+  ASSERT_TRUE(b && c && d);
+  EXPECT_EQ(bt_page_get(file, 5), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolAllPinned);
+  EXPECT_EQ(bt_page_new(file, 6), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolAllPinned);
+  ASSERT_EQ(bt_page_put(file, a), 1);
+  EXPECT_EQ(bt_page_get(file, 5), nullptr);  // page 1 is still pinned once
+  ASSERT_EQ(bt_page_put(file, a), 1);
+  unsigned char* e = bt_page_get(file, 5);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e[9], 5);
+  EXPECT_EQ(bt_pool_error, kPoolOk);
+  for (unsigned char* p : {b, c, d, e}) ASSERT_EQ(bt_page_put(file, p), 1);
+}
+
+TEST_F(PoolTest, LeastRecentlyUsedBufferIsReused) {
+  for (uint32_t p = 1; p <= 4; ++p) ASSERT_EQ(bt_page_put(file, bt_page_get(file, p)), 1);
+  ASSERT_EQ(bt_page_put(file, bt_page_get(file, 1)), 1);  // 2 is now the oldest
+  // Change pages 1 and 2 behind the pool's back: a cached page keeps its
+  // old bytes, a page read again shows the new ones.
+  write_file_bytes(path, 1 * 64 + 8, {0xEE});
+  write_file_bytes(path, 2 * 64 + 8, {0xEE});
+  ASSERT_EQ(bt_page_put(file, bt_page_get(file, 5)), 1);  // evicts 2
+  unsigned char* one = bt_page_get(file, 1);
+  EXPECT_EQ(one[8], 1);
+  unsigned char* two = bt_page_get(file, 2);
+  EXPECT_EQ(two[8], 0xEE);
+  bt_page_put(file, one);
+  bt_page_put(file, two);
+}
+
+TEST_F(PoolTest, DirtyPageIsWrittenWhenItsBufferIsReused) {
+  unsigned char* p = bt_page_get(file, 3);
+  p[10] = 0xAB;
+  ASSERT_EQ(bt_page_put_dirty(file, p), 1);
+  EXPECT_EQ(read_file_bytes(path)[3 * 64 + 10], 3);  // not yet on disk
+  for (uint32_t q = 4; q <= 8; ++q) ASSERT_EQ(bt_page_put(file, bt_page_get(file, q)), 1);
+  EXPECT_EQ(read_file_bytes(path)[3 * 64 + 10], 0xAB);
+  p = bt_page_get(file, 3);
+  EXPECT_EQ(p[10], 0xAB);
+  p[11] = 0xCD;
+  ASSERT_EQ(bt_page_put_write(file, p), 1);
+  EXPECT_EQ(read_file_bytes(path)[3 * 64 + 11], 0xCD);
+  p = bt_page_get(file, 4);
+  p[12] = 0x77;
+  ASSERT_EQ(bt_page_put_dirty(file, p), 1);
+  ASSERT_EQ(bt_file_flush(file), 1);
+  EXPECT_EQ(read_file_bytes(path)[4 * 64 + 12], 0x77);
+}
+
+TEST_F(PoolTest, NewPageIsZeroedAndPositionsAreExact) {
+  unsigned char* p = bt_page_new(file, 12);  // beyond the end of the file
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], 0);
+  p[0] = 0x12;
+  ASSERT_EQ(bt_page_put_write(file, p), 1);
+  std::vector<unsigned char> bytes = read_file_bytes(path);
+  ASSERT_EQ(bytes.size(), 13u * 64);
+  EXPECT_EQ(bytes[12 * 64], 0x12);
+  EXPECT_EQ(bt_page_get(file, 20), nullptr);  // past the end: short read
+  EXPECT_EQ(bt_pool_error, kPoolIo);
+}
+
+TEST_F(PoolTest, DetachWithAPinnedPageStillDetaches) {
+  unsigned char* p = bt_page_get(file, 2);
+  p[3] = 0x99;
+  bt_page_mark_dirty(file, p);
+  EXPECT_EQ(bt_file_detach(file), -1);
+  EXPECT_EQ(bt_pool_error, kPoolStillPinned);
+  EXPECT_EQ(bt_page_put(file, p), -1);
+  EXPECT_EQ(bt_pool_error, kPoolNotOpen);
+  file = nullptr;
+  EXPECT_EQ(read_file_bytes(path)[2 * 64 + 3], 0x99);  // flushed first
+  // No buffer refers to the old file: all four serve a new one.
+  file = bt_file_attach(path.c_str(), pool);
+  ASSERT_NE(file, nullptr);
+  unsigned char* q[4];
+  for (uint32_t i = 0; i < 4; ++i) ASSERT_NE(q[i] = bt_page_get(file, i + 1), nullptr);
+  for (unsigned char* b : q) bt_page_put(file, b);
+}
+
+TEST_F(PoolTest, GrowAndShrink) {
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  EXPECT_EQ(bt_pool_grow(pool, 2), 2);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 6);
+  unsigned char* pinned[3];
+  for (uint32_t i = 0; i < 3; ++i) pinned[i] = bt_page_get(file, i + 1);
+  pinned[0][20] = 0x42;
+  bt_page_mark_dirty(file, pinned[0]);
+  EXPECT_EQ(bt_pool_shrink(pool, 10), 3);  // the three pinned ones stay
+  EXPECT_EQ(bt_pool_buffer_count(pool), 3);
+  EXPECT_EQ(bt_page_get(file, 7), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolAllPinned);
+  ASSERT_EQ(bt_page_put(file, pinned[0]), 1);
+  EXPECT_EQ(bt_pool_shrink(pool, 1), 1);  // written before it goes
+  EXPECT_EQ(read_file_bytes(path)[1 * 64 + 20], 0x42);
+  for (int i = 1; i < 3; ++i) bt_page_put(file, pinned[i]);
+}
+
+TEST_F(PoolTest, RefusedFilesAndDeadPools) {
+  EXPECT_EQ(bt_file_attach(dir.path("none").c_str(), pool), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolIo);
+  std::string big = dir.path("big.dat");
+  {
+    std::ofstream out(big, std::ios::binary);
+    out.write("\x00\x01", 2);  // page size 256 > 128
+  }
+  EXPECT_EQ(bt_file_attach(big.c_str(), pool), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolPageTooLarge);
+
+  EXPECT_EQ(bt_file_detach(file), 1);
+  EXPECT_EQ(bt_page_get(file, 1), nullptr);
+  EXPECT_EQ(bt_pool_error, kPoolNotOpen);
+  EXPECT_EQ(bt_file_flush(file), -1);
+  EXPECT_EQ(bt_pool_error, kPoolNotOpen);
+  file = nullptr;
+  EXPECT_EQ(bt_pool_destroy(pool), 1);
+  EXPECT_EQ(bt_pool_destroy(pool), -1);
+  EXPECT_EQ(bt_pool_error, kPoolNotLive);
+  EXPECT_EQ(bt_pool_grow(pool, 1), 0);
+  EXPECT_EQ(bt_pool_error, kPoolNotLive);
+  pool = nullptr;
+}
+
+}  // namespace

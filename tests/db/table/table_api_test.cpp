@@ -1,0 +1,314 @@
+// The table API over the index engine: creating and opening tables, indexes,
+// positioning, reading, adding and updating records.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "db/table/table.h"
+#include "tests/db/table/table_engine_fixture.h"
+
+namespace {
+
+const char* const kUserFields[] = {"usernum", "username", "points", nullptr};
+
+class TableApiTest : public TableTest {
+ protected:
+  Table* create_users() {
+    Table* table = tbl_create("userfile", 0, kUserFields);
+    EXPECT_NE(table, nullptr) << tbl_error;
+    return table;
+  }
+  static std::vector<std::string> names(const char* const* list) {
+    std::vector<std::string> out;
+    for (; list && *list; ++list) out.push_back(*list);
+    return out;
+  }
+};
+
+TEST_F(TableApiTest, NewTableHasExactHeaderAndAppendsItsFirstRecordThere) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  std::vector<unsigned char> expected = {24, 0, 3, 0};
+  for (const char* const* f = kUserFields; *f; ++f) {
+    expected.insert(expected.end(), *f, *f + strlen(*f) + 1);
+  }
+  EXPECT_EQ(read_bytes(path("USERFILE.DB")), expected);
+  EXPECT_EQ(file_size(path("USERFILE.IDX")), 2 * 512);  // header page and one leaf
+  EXPECT_EQ(names(tbl_field_names(table)),
+            (std::vector<std::string>{"usernum", "username", "points"}));
+  EXPECT_EQ(names(tbl_index_names(table)), std::vector<std::string>{"Physical Index"});
+  std::vector<IdxEntry> entries = idx_entries(path("USERFILE.IDX"));
+  ASSERT_EQ(entries.size(), 1u);
+  std::vector<unsigned char> physical = {0};
+  physical.insert(physical.end(), "Physical Index", "Physical Index" + 15);
+  EXPECT_EQ(entries[0].key, physical);
+  EXPECT_EQ(entries[0].record, 0);
+
+  TableIndex* index = tbl_index(table, "physical index");
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(tbl_add(table, index, Values{"7", "Ann", "10"}), 1);
+  std::vector<unsigned char> bytes = read_bytes(path("USERFILE.DB"));
+  ASSERT_EQ(bytes.size(), 28u + 2 + 9);
+  EXPECT_EQ(word_at(bytes, 28), 9);
+  EXPECT_EQ(std::string(bytes.begin() + 30, bytes.end()), std::string("7\0Ann\00010\0", 9));
+  EXPECT_EQ(read_record(table, index), (std::vector<std::string>{"7", "Ann", "10"}));
+  EXPECT_EQ(tbl_close(table), 1);
+}
+
+TEST_F(TableApiTest, OpenTablesAreIdentifiedByTheirCanonicalPath) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Bo", "5"}), 1);
+  EXPECT_EQ(tbl_open("USERFILE"), nullptr);
+  EXPECT_EQ(tbl_error, 3);
+  EXPECT_EQ(tbl_open((dir_ + "/sub/../UserFile.dat").c_str()), nullptr);
+  EXPECT_EQ(tbl_error, 3);
+  // Creating an open table is refused before any file is touched.
+  EXPECT_EQ(tbl_create("userfile", 0, kUserFields), nullptr);
+  EXPECT_EQ(tbl_error, 3);
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  ASSERT_EQ(tbl_first(table, physical), 1);
+  EXPECT_EQ(read_record(table, physical), (std::vector<std::string>{"1", "Bo", "5"}));
+
+  EXPECT_EQ(tbl_close(table), 1);
+  EXPECT_EQ(tbl_close(table), -1);  // closing twice is harmless
+  EXPECT_EQ(tbl_error, 1);
+  Table* again = tbl_open("userfile");
+  ASSERT_NE(again, nullptr);
+  physical = tbl_index(again, "Physical Index");
+  ASSERT_EQ(tbl_first(again, physical), 1);
+  EXPECT_EQ(read_record(again, physical), (std::vector<std::string>{"1", "Bo", "5"}));
+  EXPECT_EQ(tbl_open("bad:name/x"), nullptr);  // no such directory
+  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(tbl_open("c:userfile"), nullptr);
+  EXPECT_EQ(tbl_error, 16);
+  EXPECT_EQ(tbl_open("usersfile"), nullptr);
+  EXPECT_EQ(tbl_error, 16);
+}
+
+TEST_F(TableApiTest, LowerCaseFilesFromACaseBlindDiskAreUsed) {
+  Table* table = tbl_create("config", 0, kUserFields);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Cy", "2"}), 1);
+  ASSERT_EQ(tbl_close(table), 1);
+  tbl_shutdown();  // forget the engine's view of the old path
+  ASSERT_EQ(rename(path("CONFIG.DB").c_str(), path("config.db").c_str()), 0);
+  ASSERT_EQ(rename(path("CONFIG.IDX").c_str(), path("Config.Idx").c_str()), 0);
+  table = tbl_open("CONFIG");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_error, 0);
+  TableIndex* name = tbl_index(table, "name");
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(tbl_find(table, name, Values{"CY"}), 2);
+  EXPECT_EQ(read_record(table, name), (std::vector<std::string>{"1", "Cy", "2"}));
+  EXPECT_EQ(file_size(path("CONFIG.DB")), -1);
+}
+
+TEST_F(TableApiTest, FailedCreationLeavesNoFiles) {
+  EXPECT_EQ(tbl_create("big", 1024, kUserFields), nullptr);
+  EXPECT_EQ(tbl_error, 20);
+  EXPECT_EQ(file_size(path("BIG.DB")), -1);
+  EXPECT_EQ(file_size(path("BIG.IDX")), -1);
+
+  ASSERT_EQ(mkdir(path("DIR.IDX").c_str(), 0755), 0);  // the index cannot be made
+  EXPECT_EQ(tbl_create("dir", 0, kUserFields), nullptr);
+  EXPECT_EQ(tbl_error, 9);
+  EXPECT_EQ(file_size(path("DIR.DB")), -1);
+
+  EXPECT_EQ(tbl_create("nodir/x", 0, kUserFields), nullptr);
+  EXPECT_EQ(tbl_error, 7);
+}
+
+TEST_F(TableApiTest, IndexesAreStoredInTheDirectoryAndReloaded) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  // An index on a table without records is simply empty.
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Pts", Values{"POINTS", "username"}), 1);
+  EXPECT_EQ(tbl_create_index(table, "pts", Values{"usernum"}), -1);
+  EXPECT_EQ(tbl_error, 17);
+  EXPECT_EQ(tbl_create_index(table, "Other", Values{"usernum", "nosuch"}), -1);
+  EXPECT_EQ(tbl_error, 18);
+  std::string long_name(600, 'n');
+  EXPECT_EQ(tbl_create_index(table, long_name.c_str(), Values{"usernum"}), -1);
+  EXPECT_EQ(tbl_error, 11);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  EXPECT_EQ(names(tbl_index_names(table)),
+            (std::vector<std::string>{"Number", "Pts", "Name", "Physical Index"}));
+
+  std::vector<IdxEntry> entries = idx_entries(path("USERFILE.IDX"));
+  ASSERT_EQ(entries.size(), 4u);
+  auto directory_key = [](const std::vector<std::string>& parts) {
+    std::vector<unsigned char> key{0};
+    for (const std::string& p : parts) {
+      key.insert(key.end(), p.begin(), p.end());
+      key.push_back(0);
+    }
+    return key;
+  };
+  // Tree order of the directory: by name without case.
+  EXPECT_EQ(entries[0].key, directory_key({"Name", "username"}));
+  EXPECT_EQ(entries[0].record, 1);
+  EXPECT_EQ(entries[1].key, directory_key({"Number", "usernum"}));
+  EXPECT_EQ(entries[1].record, 3);
+  EXPECT_EQ(entries[2].key, directory_key({"Physical Index"}));
+  EXPECT_EQ(entries[2].record, 0);
+  EXPECT_EQ(entries[3].key, directory_key({"Pts", "POINTS", "username"}));
+  EXPECT_EQ(entries[3].record, 2);
+
+  ASSERT_EQ(tbl_close(table), 1);
+  table = tbl_open("userfile");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_error, 0);
+  // Loaded in tree order, each put at the head of the list.
+  EXPECT_EQ(names(tbl_index_names(table)),
+            (std::vector<std::string>{"Pts", "Physical Index", "Number", "Name"}));
+  TableIndex* pts = tbl_index(table, "PTS");
+  ASSERT_NE(pts, nullptr);
+  EXPECT_EQ(names(tbl_key_field_names(table, pts)),
+            (std::vector<std::string>{"points", "username"}));
+  EXPECT_EQ(names(tbl_key_field_names(table, tbl_index(table, "Physical Index"))),
+            (std::vector<std::string>{"usernum", "username", "points"}));
+  EXPECT_EQ(tbl_index(table, "missing"), nullptr);
+  EXPECT_EQ(tbl_error, 8);
+  EXPECT_EQ(tbl_key_field_names(nullptr, nullptr), nullptr);
+  EXPECT_EQ(tbl_index_names(nullptr), nullptr);
+}
+
+TEST_F(TableApiTest, IndexCreatedOverExistingRecordsCoversEveryRecord) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  std::vector<std::vector<std::string>> rows = {
+      {"1", "dora", "30"}, {"2", "Al", "10"}, {"3", "DORA", "20"}, {"4", "bea", "10"}};
+  for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), 1);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  TableIndex* name = tbl_index(table, "Name");
+  // Positioned on its first entry right away.
+  EXPECT_EQ(read_record(table, name), rows[1]);
+  std::vector<std::string> order;
+  for (int r = tbl_first(table, name); r == 1; r = tbl_next(table, name)) {
+    order.push_back(read_record(table, name)[0]);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "1", "3"}));  // duplicates by address
+  ASSERT_EQ(tbl_find(table, name, Values{"Dora"}), 2);
+  EXPECT_EQ(read_record(table, name), rows[0]);
+  ASSERT_EQ(tbl_next(table, name), 1);
+  EXPECT_EQ(read_record(table, name), rows[2]);
+  EXPECT_EQ(tbl_next(table, name), -3);
+  EXPECT_EQ(tbl_next(table, name), -3);
+}
+
+TEST_F(TableApiTest, PositionStates) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  TableIndex* name = tbl_index(table, "Name");
+  TableIndex* number = tbl_index(table, "Number");
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  uint16_t size = 99;
+  char* values[4];
+  char buffer[64];
+
+  // Empty indexes.
+  EXPECT_EQ(tbl_last(table, name), -2);
+  EXPECT_EQ(tbl_record_size(table, name, &size), -2);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(tbl_first(table, name), -3);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
+  EXPECT_EQ(tbl_find(table, name, Values{"x"}), 3);
+  EXPECT_EQ(tbl_first(table, physical), -3);
+  EXPECT_EQ(tbl_last(table, physical), -1);
+  EXPECT_EQ(tbl_error, 6);
+  EXPECT_EQ(tbl_find(table, physical, Values{"x"}), -1);
+  EXPECT_EQ(tbl_error, 6);
+
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bea", "1"}), 1);
+  ASSERT_EQ(tbl_add(table, number, Values{"1", "Cal", "1"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Al", "1"}), 1);
+  // The given index stands on the new record.
+  EXPECT_EQ(read_record(table, number)[1], "Cal");
+
+  ASSERT_EQ(tbl_last(table, name), 1);
+  EXPECT_EQ(read_record(table, name)[1], "Cal");
+  ASSERT_EQ(tbl_last(table, number), 1);
+  EXPECT_EQ(read_record(table, number)[1], "Al");
+  // Each index has its own cursor.
+  EXPECT_EQ(read_record(table, name)[1], "Cal");
+
+  EXPECT_EQ(tbl_find(table, name, Values{"zz"}), 3);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
+  EXPECT_EQ(tbl_record_size(table, name, &size), -3);
+  EXPECT_EQ(tbl_find(table, name, Values{"B"}), 3);  // next greater entry
+  EXPECT_EQ(read_record(table, name)[1], "Bea");
+  EXPECT_EQ(tbl_find(table, name, Values{"aL"}), 2);
+  ASSERT_EQ(tbl_record_size(table, name, &size), 1);
+  EXPECT_EQ(size, 7);
+
+  // Physical order: next on a fresh position starts at the first record.
+  ASSERT_EQ(tbl_close(table), 1);
+  table = tbl_open("userfile");
+  ASSERT_NE(table, nullptr);
+  TableIndex* fresh = tbl_index(table, "Physical Index");
+  ASSERT_EQ(tbl_next(table, fresh), 1);
+  EXPECT_EQ(read_record(table, fresh)[1], "Bea");
+  ASSERT_EQ(tbl_next(table, fresh), 1);
+  ASSERT_EQ(tbl_next(table, fresh), 1);
+  EXPECT_EQ(read_record(table, fresh)[1], "Al");
+  EXPECT_EQ(tbl_next(table, fresh), -3);
+  EXPECT_EQ(tbl_error, 7);  // the walk read up to the end of the file
+  EXPECT_EQ(tbl_read(table, fresh, values, buffer, sizeof buffer), -3);
+}
+
+TEST_F(TableApiTest, ReadFillsTheValuesArrayAndCutsLongRecords) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  ASSERT_EQ(tbl_add(table, physical, Values{"12", "Dee", "345"}), 1);
+  char* values[4];
+  char sentinel = 0;
+  for (char*& v : values) v = &sentinel;
+  char buffer[9];
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), 1);
+  EXPECT_STREQ(values[0], "12");
+  EXPECT_STREQ(values[1], "Dee");
+  EXPECT_STREQ(values[2], "3");  // cut: 8 of 11 payload bytes fit
+  EXPECT_EQ(values[3], nullptr);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, 3), 1);
+  EXPECT_STREQ(values[0], "12");
+  EXPECT_EQ(values[1], nullptr);
+  EXPECT_EQ(values[2], nullptr);
+  EXPECT_EQ(values[3], nullptr);
+}
+
+TEST_F(TableApiTest, HandlesAreChecked) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  Table* other = tbl_create("other", 0, kUserFields);
+  ASSERT_NE(other, nullptr);
+  TableIndex* foreign = tbl_index(other, "Physical Index");
+  Table* bogus = reinterpret_cast<Table*>(&foreign);
+  uint16_t size;
+  EXPECT_EQ(tbl_first(table, foreign), -1);
+  EXPECT_EQ(tbl_error, 2);
+  EXPECT_EQ(tbl_add(table, foreign, Values{"1", "a", "1"}), -1);
+  EXPECT_EQ(tbl_error, 2);
+  EXPECT_EQ(tbl_record_size(bogus, foreign, &size), -1);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_field_names(nullptr), nullptr);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_index_names(bogus), nullptr);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_create_index(nullptr, "x", Values{"usernum"}), -1);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_close(nullptr), -1);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_shutdown(), 1);
+  EXPECT_EQ(tbl_first(table, foreign), -1);  // closed by shutdown
+  EXPECT_EQ(tbl_error, 1);
+}
+
+}  // namespace
