@@ -47,6 +47,9 @@ class ConfigurationTest : public AppDirTest {
     return by_bbs.records[0];
   }
 
+  // Every wait for a key read a scripted key: no message box came up.
+  void expect_no_message() { EXPECT_EQ(headless_exhausted_reads(), 0) << last_screen().row(8); }
+
   void push(const std::vector<uint16_t>& keys) {
     for (uint16_t key : keys) headless_push_key(key);
   }
@@ -129,6 +132,7 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
       "600",      "300"};
   EXPECT_EQ(stored(), expected);
   EXPECT_EQ(headless_pending_keys(), 0);
+  expect_no_message();
 
   install_recording_screen();
   headless_push_key(KEY_ESC);
@@ -141,6 +145,7 @@ TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
   make_config(kFields, {kDefaults});
   push({KEY_F10});
   app_configuration_screen();
+  expect_no_message();
   EXPECT_EQ(stored(), kDefaults);
 }
 
@@ -165,6 +170,7 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
   Record expected = record;
   expected[1] = "Ann";
   EXPECT_EQ(stored(), expected);
+  expect_no_message();
 
   // Changing a cut value stores what the field shows.
   install_recording_screen();
@@ -172,6 +178,7 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
   app_configuration_screen();
   expected[0] = long_bbs.substr(1, 28);
   EXPECT_EQ(stored(), expected);
+  expect_no_message();
 }
 
 TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
@@ -193,6 +200,7 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
     Record expected = record;
     expected[1] = "Brlen";
     EXPECT_EQ(t.records[0], expected);
+    expect_no_message();
   }
 
   std::filesystem::remove(dir_.file("CONFIG.DB"));
@@ -209,6 +217,7 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   ASSERT_TRUE(t.complete) << t.failure;
   ASSERT_EQ(t.records.size(), 1u);
   EXPECT_EQ(t.records[0], short_record);
+  expect_no_message();
 }
 
 struct FailureCase {
