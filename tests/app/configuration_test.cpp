@@ -149,6 +149,25 @@ TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
   EXPECT_EQ(stored(), kDefaults);
 }
 
+TEST_F(ConfigurationTest, AShorterStoredValueLeavesNoOldCharactersBehind) {
+  make_config(kFields, {kDefaults});
+  push({KEY_ESC});
+  app_configuration_screen();  // the buffers now hold the defaults
+
+  Record record = kDefaults;
+  record[0] = "AB";
+  make_config(kFields, {record});
+  install_recording_screen();
+  push({KEY_END});
+  headless_push_text("C");
+  push({KEY_F10});
+  app_configuration_screen();
+
+  record[0] = "ABC";
+  EXPECT_EQ(stored(), record);
+  expect_no_message();
+}
+
 TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
   const std::string long_bbs = "The Thirty-Three Character Board!";  // 33 > 29
   const std::string long_logoff(150, 'L');                           // the record passes 200

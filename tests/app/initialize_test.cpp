@@ -29,6 +29,11 @@ const std::vector<std::string> kAdvancedFields = {
     "Number", "Question1", "Question2", "Question3", "Question4", "Question5", "Answer1", "keyw1",
     "keyw2",  "keyw3",     "keyw4",     "keyw5",     "keyw6",     "hint1",     "hint2"};
 
+const std::vector<IndexDefinition> kConfigIndexes = {{"BBS", {"BBS"}}};
+const std::vector<IndexDefinition> kQuestionIndexes = {{"Number", {"Number"}},
+                                                       {"difficulty", {"difflevel", "Number"}}};
+const std::vector<IndexDefinition> kAdvancedIndexes = {{"Number", {"Number"}}};
+
 const char* const kFiles[] = {"USERFILE.DB", "USERFILE.IDX", "CONFIG.DB",   "CONFIG.IDX",
                               "QUESTION.DB", "QUESTION.IDX", "ADVANCED.DB", "ADVANCED.IDX"};
 
@@ -63,13 +68,13 @@ class InitializeTest : public AppDirTest {
   void prepare_old_files() {
     ASSERT_TRUE(make_userfile("userfile", 3));
     ASSERT_TRUE(
-        make_table("config", kConfigFields, {{"BBS", {"BBS"}}},
+        make_table("config", kConfigFields, kConfigIndexes,
                    {{"Old BBS", "Old SysOp", "Bye", "5", "5", "OFF", "OFF", "1", "2", "3"}}));
     ASSERT_TRUE(make_table("question", kQuestionFields,
                            {{"Number", {"Number"}}, {"difficulty", {"difflevel", "Number"}}},
                            {question_record("10000001")}));
-    ASSERT_TRUE(make_table("advanced", kAdvancedFields, {{"Number", {"Number"}}},
-                           {advanced_record("10000001")}));
+    ASSERT_TRUE(
+        make_table("advanced", kAdvancedFields, kAdvancedIndexes, {advanced_record("10000001")}));
   }
 
   std::vector<FileBytes> snapshot() {
@@ -79,29 +84,33 @@ class InitializeTest : public AppDirTest {
   }
 };
 
-void expect_empty_table(const char* name, const std::vector<std::string>& fields,
-                        std::vector<std::string> indexes) {
+// The table's fields, its indexes with their key fields (and the built-in
+// "Physical Index" over every field), and through each index `records`.
+void expect_table(const char* name, const std::vector<std::string>& fields,
+                  std::vector<IndexDefinition> indexes,
+                  const std::vector<std::vector<std::string>>& records) {
   SCOPED_TRACE(name);
-  indexes.push_back("Physical Index");
-  std::sort(indexes.begin(), indexes.end());
-  for (const std::string& index : indexes) {
+  indexes.push_back({"Physical Index", fields});
+  std::sort(indexes.begin(), indexes.end(),
+            [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> keys;
+  for (const IndexDefinition& index : indexes) {
+    names.push_back(index.name);
+    keys.push_back(index.key_fields);
+  }
+  for (const std::string& index : names) {
     TableContents t = read_table(name, index);
     ASSERT_TRUE(t.complete) << index << ": " << t.failure;
     EXPECT_EQ(t.fields, fields);
-    EXPECT_EQ(t.indexes, indexes);
-    EXPECT_TRUE(t.records.empty()) << index;
+    EXPECT_EQ(t.indexes, names);
+    EXPECT_EQ(t.key_fields, keys);
+    EXPECT_EQ(t.records, records) << index;
   }
 }
 
 void expect_default_config() {
-  TableContents by_bbs = read_table("config", "BBS");
-  ASSERT_TRUE(by_bbs.complete) << by_bbs.failure;
-  EXPECT_EQ(by_bbs.fields, kConfigFields);
-  ASSERT_EQ(by_bbs.records.size(), 1u);
-  EXPECT_EQ(by_bbs.records[0], kConfigDefaults);
-  TableContents physical = read_table("config", "Physical Index");
-  ASSERT_TRUE(physical.complete) << physical.failure;
-  ASSERT_EQ(physical.records.size(), 1u);
+  expect_table("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
 }
 
 TEST_F(InitializeTest, YesWithQinitCreatesAllFourTablesEmptyAndTheDefaults) {
@@ -133,10 +142,10 @@ TEST_F(InitializeTest, YesWithQinitCreatesAllFourTablesEmptyAndTheDefaults) {
     EXPECT_EQ(shot.attr(5 + 2 * i, col), 0x17);
   }
 
-  expect_empty_table("userfile", door_userfile_fields, {"Name", "Pts", "Number"});
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
   expect_default_config();
-  expect_empty_table("question", kQuestionFields, {"Number", "difficulty"});
-  expect_empty_table("advanced", kAdvancedFields, {"Number"});
+  expect_table("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {});
 }
 
 TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
@@ -148,18 +157,12 @@ TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
   app_initialize_files();
 
   EXPECT_EQ(last_screen().text(11, 21, 42), "Question File(s) Initialization Protected!");
-  expect_empty_table("userfile", door_userfile_fields, {"Name", "Pts", "Number"});
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
   expect_default_config();
   std::vector<FileBytes> after = snapshot();
   for (int i = 4; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << kFiles[i];
-  TableContents question = read_table("question", "Number");
-  ASSERT_TRUE(question.complete) << question.failure;
-  ASSERT_EQ(question.records.size(), 1u);
-  EXPECT_EQ(question.records[0], question_record("10000001"));
-  TableContents advanced = read_table("advanced", "Number");
-  ASSERT_TRUE(advanced.complete) << advanced.failure;
-  ASSERT_EQ(advanced.records.size(), 1u);
-  EXPECT_EQ(advanced.records[0], advanced_record("10000001"));
+  expect_table("question", kQuestionFields, kQuestionIndexes, {question_record("10000001")});
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {advanced_record("10000001")});
 }
 
 TEST_F(InitializeTest, WithoutQinitOnAFreshDirectoryMakesNoQuestionFiles) {

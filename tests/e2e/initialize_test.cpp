@@ -30,6 +30,10 @@ const Record kQuestionFields = {"Number",    "Question1", "Question2", "Question
 const Record kAdvancedFields = {"Number",    "Question1", "Question2", "Question3", "Question4",
                                 "Question5", "Answer1",   "keyw1",     "keyw2",     "keyw3",
                                 "keyw4",     "keyw5",     "keyw6",     "hint1",     "hint2"};
+const std::vector<IndexDefinition> kConfigIndexes = {{"BBS", {"BBS"}}};
+const std::vector<IndexDefinition> kQuestionIndexes = {{"Number", {"Number"}},
+                                                       {"difficulty", {"difflevel", "Number"}}};
+const std::vector<IndexDefinition> kAdvancedIndexes = {{"Number", {"Number"}}};
 const char* const kFiles[] = {"USERFILE.DB", "USERFILE.IDX", "CONFIG.DB",   "CONFIG.IDX",
                               "QUESTION.DB", "QUESTION.IDX", "ADVANCED.DB", "ADVANCED.IDX"};
 
@@ -91,12 +95,11 @@ class InitializeTerminal : public ::testing::Test {
   void prepare_old_files() {
     ASSERT_TRUE(make_userfile(dir.table("userfile"), 3));
     ASSERT_TRUE(
-        make_table(dir.table("config"), kConfigFields, {{"BBS", {"BBS"}}},
+        make_table(dir.table("config"), kConfigFields, kConfigIndexes,
                    {{"Old BBS", "Old SysOp", "Bye", "5", "5", "OFF", "OFF", "1", "2", "3"}}));
-    ASSERT_TRUE(make_table(dir.table("question"), kQuestionFields,
-                           {{"Number", {"Number"}}, {"difficulty", {"difflevel", "Number"}}},
+    ASSERT_TRUE(make_table(dir.table("question"), kQuestionFields, kQuestionIndexes,
                            {question("10000001"), question("10000002")}));
-    ASSERT_TRUE(make_table(dir.table("advanced"), kAdvancedFields, {{"Number", {"Number"}}},
+    ASSERT_TRUE(make_table(dir.table("advanced"), kAdvancedFields, kAdvancedIndexes,
                            {advanced("10000001")}));
   }
 
@@ -106,17 +109,27 @@ class InitializeTerminal : public ::testing::Test {
     return files;
   }
 
-  // Every index of the table holds exactly `records`, in that order.
-  void expect_table(const char* name, const Record& fields, std::vector<std::string> indexes,
+  // The table's fields, its indexes with their key fields (and the
+  // built-in "Physical Index" over every field), and through each index
+  // exactly `records`, in that order.
+  void expect_table(const char* name, const Record& fields, std::vector<IndexDefinition> indexes,
                     const std::vector<Record>& records) {
     SCOPED_TRACE(name);
-    indexes.push_back("Physical Index");
-    std::sort(indexes.begin(), indexes.end());
-    for (const std::string& index : indexes) {
+    indexes.push_back({"Physical Index", fields});
+    std::sort(indexes.begin(), indexes.end(),
+              [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> keys;
+    for (const IndexDefinition& index : indexes) {
+      names.push_back(index.name);
+      keys.push_back(index.key_fields);
+    }
+    for (const std::string& index : names) {
       TableContents t = read_table(dir.table(name), index);
       ASSERT_TRUE(t.complete) << index << ": " << t.failure;
       EXPECT_EQ(t.fields, fields);
-      EXPECT_EQ(t.indexes, indexes);
+      EXPECT_EQ(t.indexes, names);
+      EXPECT_EQ(t.key_fields, keys);
       EXPECT_EQ(t.records, records) << index;
     }
   }
@@ -152,10 +165,10 @@ TEST_F(InitializeTerminal, YesWithQinitEmptiesEveryTableAndWritesTheDefaults) {
 
   tmux.send_keys({"Space"});
   back_at_menu();
-  expect_table("userfile", door_userfile_fields, {"Name", "Pts", "Number"}, {});
-  expect_table("config", kConfigFields, {"BBS"}, {kConfigDefaults});
-  expect_table("question", kQuestionFields, {"Number", "difficulty"}, {});
-  expect_table("advanced", kAdvancedFields, {"Number"}, {});
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
+  expect_table("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {});
   quit();
 }
 
@@ -172,13 +185,13 @@ TEST_F(InitializeTerminal, YesWithoutQinitProtectsTheQuestionBanks) {
   tmux.send_keys({"Enter"});
   back_at_menu();
 
-  expect_table("userfile", door_userfile_fields, {"Name", "Pts", "Number"}, {});
-  expect_table("config", kConfigFields, {"BBS"}, {kConfigDefaults});
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
   std::vector<std::string> after = snapshot();
   for (int i = 4; i < 8; ++i) EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << kFiles[i];
-  expect_table("question", kQuestionFields, {"Number", "difficulty"},
+  expect_table("question", kQuestionFields, kQuestionIndexes,
                {question("10000001"), question("10000002")});
-  expect_table("advanced", kAdvancedFields, {"Number"}, {advanced("10000001")});
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {advanced("10000001")});
   quit();
 }
 
@@ -191,10 +204,10 @@ TEST_F(InitializeTerminal, YesInAFreshDirectoryMakesTheTablesTheDoorNeeds) {
   tmux.send_keys({"x"});
   back_at_menu();
   quit();
-  expect_table("userfile", door_userfile_fields, {"Name", "Pts", "Number"}, {});
-  expect_table("config", kConfigFields, {"BBS"}, {kConfigDefaults});
-  expect_table("question", kQuestionFields, {"Number", "difficulty"}, {});
-  expect_table("advanced", kAdvancedFields, {"Number"}, {});
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
+  expect_table("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {});
 }
 
 TEST_F(InitializeTerminal, RefusedConfirmationsLeaveEveryFileUntouched) {
