@@ -194,6 +194,30 @@ TEST_F(TableFaultTest, DamagedIdxFallsBackToThePhysicalOrder) {
   EXPECT_EQ(tbl_error, 12);
 }
 
+TEST_F(TableFaultTest, DamagedDirectoryEntriesFallBackToThePhysicalOrder) {
+  std::vector<std::vector<unsigned char>> entries = {
+      {0, 'B', 'a', 'd', 0, 'n', 'o', 'p', 'e', 0},  // names an unknown field
+      {0, 'B', 'a', 'd'},                            // name without its NUL
+      {0},                                           // no name at all
+  };
+  for (const auto& entry : entries) {
+    make_table({{"1", "ann"}});
+    IndexFile* idx = bt_open(path("T.IDX").c_str(), nullptr);
+    ASSERT_NE(idx, nullptr);
+    ASSERT_EQ(bt_insert(idx, entry.data(), static_cast<uint16_t>(entry.size()), 9, 0), 1);
+    ASSERT_EQ(bt_close(idx), 1);
+    Table* table = tbl_open("t");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(tbl_error, 12);
+    const char* const* names = tbl_index_names(table);
+    ASSERT_NE(names, nullptr);
+    EXPECT_STREQ(names[0], "Physical Index");
+    EXPECT_EQ(names[1], nullptr);
+    EXPECT_EQ(names_in_physical_order(table), std::vector<std::string>{"ann"});
+    ASSERT_EQ(tbl_close(table), 1);
+  }
+}
+
 TEST_F(TableFaultTest, DamagedDbFilesFailCleanly) {
   make_table({{"1", "ann"}, {"2", "bob"}});
   std::vector<unsigned char> good = read_bytes(path("T.DB"));
