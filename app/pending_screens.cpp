@@ -4,15 +4,6 @@
 #include "app/app_main.h"
 #include "app/screens.h"
 
-// Replaced when the title screen is added.
-void app_title_screen() {}
-
-// Replaced when the "not available" information screen is added.
-void app_not_available_screen() {}
-
-// Replaced when the product catalog screen is added.
-void app_catalog_screen() {}
-
 // Replaced when the initialization command is added.
 void app_initialize_files() {}
 

@@ -123,8 +123,9 @@ TEST_F(MainMenu, EveryTurnStartsAfresh) {
   strcpy(confirm_text, "YES");
   EXPECT_EQ(app_main_menu_choose(), 2);
   EXPECT_STREQ(confirm_text, "NO");
-  // An entry without its screen yet returns at once.
-  app_main_menu_action(2);
+  // The library entry's notice comes and goes (its key wait is answered by
+  // the headless Esc).
+  app_main_menu_action(9);
   EXPECT_EQ(quit_requested, 0);
   headless_push_keys({KEY_ENTER});
   EXPECT_EQ(app_main_menu_choose(), 0);

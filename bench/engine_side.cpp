@@ -1,0 +1,114 @@
+// Drives the index engine through the benchmark phases. The file is flushed
+// at the end of every phase that changes it, so the time of each phase
+// includes writing its pages back, as a committed transaction does.
+#include "bench/engine_side.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "db/btree/btree.h"
+
+namespace {
+
+int bytewise(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len) {
+  int c = std::memcmp(a, b, a_len < b_len ? a_len : b_len);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a_len == b_len ? 0 : (a_len < b_len ? -1 : 1);
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The tree height as the header on disk records it (offset 22, u16).
+int read_height(const char* path) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return 0;
+  unsigned char b[2] = {0, 0};
+  ssize_t got = pread(fd, b, 2, 22);
+  close(fd);
+  return got == 2 ? b[0] | (b[1] << 8) : 0;
+}
+
+bool insert_all(IndexFile* f, const Workload& w) {
+  for (uint32_t i = 0; i < w.n; ++i)
+    if (bt_insert(f, w.key(i), w.key_length(i), static_cast<int32_t>(i), 1) != 1) return false;
+  return bt_flush(f) == 1;
+}
+
+bool find_present(IndexFile* f, const Workload& w) {
+  for (uint32_t i : w.find_order) {
+    int32_t rec = -1;
+    if (bt_find(f, w.key(i), w.key_length(i), &rec) != 2 || rec != static_cast<int32_t>(i))
+      return false;
+  }
+  return true;
+}
+
+bool find_absent(IndexFile* f, const Workload& w) {
+  for (uint32_t i = w.n; i < 2 * w.n; ++i) {
+    int32_t rec = -1;
+    int r = bt_find(f, w.key(i), w.key_length(i), &rec);
+    if (r != 3 && r != -3) return false;
+  }
+  return true;
+}
+
+// Reads every entry's key and record number from the first to the last and
+// checks that the keys ascend.
+bool scan(IndexFile* f, const Workload& w) {
+  unsigned char prev[32], cur[32];
+  uint16_t prev_len = 0;
+  int32_t rec = -1;
+  uint32_t count = 0;
+  int r = bt_find(f, "", 0, &rec);  // the empty key sorts before every key
+  while (r == 1 || r == 2 || r == 3) {
+    uint16_t len = 0;
+    if (bt_current_key_length(f, &len) != 1 || len > 24) return false;
+    if (bt_current_key(f, cur, sizeof cur) != 1) return false;
+    if (count > 0 && bytewise(prev, prev_len, cur, len) >= 0) return false;
+    if (rec < 0 || static_cast<uint32_t>(rec) >= w.n) return false;
+    std::memcpy(prev, cur, len);
+    prev_len = len;
+    ++count;
+    r = bt_next(f, &rec);
+  }
+  return r == -3 && count == w.n;
+}
+
+bool delete_all(IndexFile* f, const Workload& w) {
+  for (uint32_t i = 0; i < w.n; ++i)
+    if (bt_delete(f, w.key(i), w.key_length(i), static_cast<int32_t>(i)) != 1) return false;
+  int32_t rec;
+  return bt_flush(f) == 1 && bt_find(f, "", 0, &rec) == -3;
+}
+
+}  // namespace
+
+bool run_engine(const Workload& w, const char* path, int buffers, int buffer_size, int page_size,
+                RunResult* out) {
+  *out = RunResult();
+  if (bt_init(buffers, buffer_size) != 1) return false;
+  IndexFile* f = bt_create(path, bytewise, page_size);
+  if (f == nullptr) {
+    bt_shutdown();
+    return false;
+  }
+  bool (*const phases[kPhaseCount])(IndexFile*, const Workload&) = {insert_all, find_present,
+                                                                    find_absent, scan, delete_all};
+  for (int p = 0; p < kPhaseCount; ++p) {
+    double t0 = now();
+    out->ok[p] = phases[p](f, w);
+    out->seconds[p] = now() - t0;
+    if (p == kInsert) out->height = read_height(path);
+    if (!out->ok[p] && p == kInsert) break;  // nothing to measure on a broken tree
+  }
+  bt_close(f);
+  bt_shutdown();
+  unlink(path);
+  return true;
+}
