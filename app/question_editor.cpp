@@ -100,20 +100,18 @@ struct QuestionBank {
   bool has_retries;  // retry limit and difficulty
 };
 
-const QuestionBank regular_bank = {
-    "question",
-    question_form,
-    QUESTION_FORM_ROWS,
-    "To QUIT.  No Save - Press ESC",
-    "To VIEW questions please utilize the V)iew Questions Command",
-    true};
-const QuestionBank advanced_bank = {
-    "advanced",
-    advanced_form,
-    ADVANCED_FORM_ROWS,
-    "To QUIT.   No Save - Press ESC",
-    "To VIEW questions please utilize the View Questions Command",
-    false};
+const QuestionBank regular_bank = {"question",
+                                   question_form,
+                                   QUESTION_FORM_ROWS,
+                                   "To QUIT.  No Save - Press ESC",
+                                   "To VIEW questions please utilize the V)iew Questions Command",
+                                   true};
+const QuestionBank advanced_bank = {"advanced",
+                                    advanced_form,
+                                    ADVANCED_FORM_ROWS,
+                                    "To QUIT.   No Save - Press ESC",
+                                    "To VIEW questions please utilize the View Questions Command",
+                                    false};
 
 // The buffers a record is loaded into and saved from, by field name. The
 // number is not among them: it goes through the stored-form text.

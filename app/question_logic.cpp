@@ -8,7 +8,9 @@ namespace {
 
 constexpr int32_t largest_shown_number = 99999999;  // eight digits
 
-bool text_empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+bool text_empty(const char* text) {
+  return text == nullptr || text[0] == '\0';
+}
 
 }  // namespace
 

@@ -30,15 +30,18 @@ struct LabelPlace {
   int col;
 };
 
-const LabelPlace common_labels[] = {
-    {"Question Number:", 4, 30}, {"Question:", 6, 10}, {"  Answer:", 12, 10}, {"    Hint:", 14, 10}};
+const LabelPlace common_labels[] = {{"Question Number:", 4, 30},
+                                    {"Question:", 6, 10},
+                                    {"  Answer:", 12, 10},
+                                    {"    Hint:", 14, 10}};
 const ValuePlace common_values[] = {
-    {"Question1", 6, 20, 0x05}, {"Question2", 7, 20, 0x05}, {"Question3", 8, 20, 0x05},
+    {"Question1", 6, 20, 0x05}, {"Question2", 7, 20, 0x05},  {"Question3", 8, 20, 0x05},
     {"Question4", 9, 20, 0x05}, {"Question5", 10, 20, 0x05}, {"Answer1", 12, 20, 0x0E},
     {"hint1", 14, 20, 0x09},    {"hint2", 15, 20, 0x09},
 };
 
-const LabelPlace regular_labels[] = {{"Difficulty:", 17, 8}, {"Retries:", 17, 40}, {"Keywords:", 19, 10}};
+const LabelPlace regular_labels[] = {
+    {"Difficulty:", 17, 8}, {"Retries:", 17, 40}, {"Keywords:", 19, 10}};
 const ValuePlace regular_values[] = {
     {"difflevel", 17, 22, 0x0A}, {"retries", 17, 49, 0x0A}, {"keyw1", 19, 20, 0x06},
     {"keyw2", 19, 35, 0x06},     {"keyw3", 19, 50, 0x06},   {"keyw4", 20, 20, 0x06},

@@ -27,8 +27,7 @@ int edit_field_position(const char* const* table_fields, const char* name) {
   return -1;
 }
 
-const char* edit_value_of(const char* const* table_fields, char* const* values,
-                          const char* name) {
+const char* edit_value_of(const char* const* table_fields, char* const* values, const char* name) {
   int position = edit_field_position(table_fields, name);
   if (position < 0 || values == nullptr) return nullptr;
   return values[position];

@@ -39,8 +39,7 @@ int edit_field_position(const char* const* table_fields, const char* name);
 // The value of the field `name` in a values array laid out as table_fields
 // (one entry per table field, null for a value the record does not hold),
 // or null when the table has no such field or the record no such value.
-const char* edit_value_of(const char* const* table_fields, char* const* values,
-                          const char* name);
+const char* edit_value_of(const char* const* table_fields, char* const* values, const char* name);
 
 // Fills each of the `count` edit buffers from the record's values (laid out
 // as table_fields): cleared, then the value cut to the field's length; a

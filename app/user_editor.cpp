@@ -48,7 +48,7 @@ constexpr int16_t ANY = FLD_ANY;
 constexpr int16_t DIGITS = FLD_DIGITS;
 
 #define USER_ROW(row, label, name, len, cls) \
-  {row, 15, label, row, 31, u.name, len, cls, app_help_not_done, app_check_accept}
+  { row, 15, label, row, 31, u.name, len, cls, app_help_not_done, app_check_accept }
 
 const FieldDescriptor user_form[USER_FIELDS] = {
     USER_ROW(7, "   User Number:", usernum, 8, DIGITS),
@@ -68,10 +68,12 @@ const FieldDescriptor user_form[USER_FIELDS] = {
 #undef USER_ROW
 
 const EditField user_fields[USER_FIELDS] = {
-    {"usernum", u.usernum, 8},     {"username", u.username, 26},   {"points", u.points, 10},
-    {"alias", u.alias, 20},        {"prompt", u.prompt, 20},       {"xpertmode", u.xpertmode, 3},
-    {"hint", u.hint, 3},           {"letter", u.letter, 3},        {"question", u.question, 8},
-    {"xpertquest", u.xpertquest, 8}, {"libnum", u.libnum, 8},      {"date", u.date, 8},
+    {"usernum", u.usernum, 8},   {"username", u.username, 26},
+    {"points", u.points, 10},    {"alias", u.alias, 20},
+    {"prompt", u.prompt, 20},    {"xpertmode", u.xpertmode, 3},
+    {"hint", u.hint, 3},         {"letter", u.letter, 3},
+    {"question", u.question, 8}, {"xpertquest", u.xpertquest, 8},
+    {"libnum", u.libnum, 8},     {"date", u.date, 8},
 };
 
 constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
@@ -236,7 +238,8 @@ void run_user_editor(UserVisit* visit) {
 }  // namespace
 
 void app_user_editor() {
-  for (const EditField& f : user_fields) std::memset(f.buffer, 0, static_cast<size_t>(f.length) + 1);
+  for (const EditField& f : user_fields)
+    std::memset(f.buffer, 0, static_cast<size_t>(f.length) + 1);
   UserVisit visit_record;
   UserVisit* visit = &visit_record;
   visit->table = tbl_open(userfile_schema.name);

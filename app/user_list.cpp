@@ -5,7 +5,9 @@
 const char user_list_more_line[] = "ESC to Continue or Enter on Choice";
 const char user_list_end_line[] = " --- ESC to Continue or Enter on Choice---";
 
-void user_list_begin(UserListPage* page) { std::memset(page, 0, sizeof *page); }
+void user_list_begin(UserListPage* page) {
+  std::memset(page, 0, sizeof *page);
+}
 
 bool user_list_has_room(const UserListPage* page) {
   return !page->finished && page->record_count < USER_LIST_PAGE_RECORDS;

@@ -21,9 +21,9 @@ struct UserListPage {
   // cannot be chosen, since a cut number would find another player.
   bool key_cut[USER_LIST_PAGE_RECORDS];
   const char* items[USER_LIST_PAGE_RECORDS + 2];  // the lines, then null
-  int record_count;  // player lines on the page
-  bool last;         // the page reaches the end of the file
-  bool finished;     // the instruction line has been added
+  int record_count;                               // player lines on the page
+  bool last;                                      // the page reaches the end of the file
+  bool finished;                                  // the instruction line has been added
 };
 
 // Starts an empty page.

@@ -17,14 +17,14 @@ TEST(QuestionNextStored, FollowsTheLastStoredNumber) {
     int32_t last;
     int32_t next;
   } cases[] = {
-      {false, 0, 10000001},         // empty bank: question 1
-      {true, 0, 10000001},          // last Number not a number
-      {true, 10000000, 10000001},   // question 0 stored by another tool
-      {true, 5, 10000001},          // a Number below the base sorts last as text
-      {true, 10000001, 10000002},   // after question 1 comes 2
-      {true, 10000041, 10000042},   // after a gap, the highest counts
-      {true, 99999999, 100000000},  // question 89,999,999: the next cannot be saved
-      {true, INT32_MAX, INT32_MAX}, // no overflow
+      {false, 0, 10000001},          // empty bank: question 1
+      {true, 0, 10000001},           // last Number not a number
+      {true, 10000000, 10000001},    // question 0 stored by another tool
+      {true, 5, 10000001},           // a Number below the base sorts last as text
+      {true, 10000001, 10000002},    // after question 1 comes 2
+      {true, 10000041, 10000042},    // after a gap, the highest counts
+      {true, 99999999, 100000000},   // question 89,999,999: the next cannot be saved
+      {true, INT32_MAX, INT32_MAX},  // no overflow
   };
   for (const Case& c : cases) {
     EXPECT_EQ(question_next_stored(c.have_last, c.last), c.next) << c.last;
@@ -36,8 +36,14 @@ TEST(QuestionShowNumber, WritesOnlyWhatFitsTheField) {
     int32_t stored;
     const char* shown;
   } cases[] = {
-      {10000001, "1"},   {10000042, "42"}, {99999999, "89999999"}, {109999999, "99999999"},
-      {110000000, ""},   {10000000, ""},   {5, ""},                 {0, ""},
+      {10000001, "1"},
+      {10000042, "42"},
+      {99999999, "89999999"},
+      {109999999, "99999999"},
+      {110000000, ""},
+      {10000000, ""},
+      {5, ""},
+      {0, ""},
   };
   for (const Case& c : cases) {
     char buffer[QUESTION_NUMBER_TEXT_SIZE];
@@ -99,10 +105,10 @@ TEST(QuestionViewerStep, WalksFromTheLastShownQuestion) {
     bool goes_on;
     int32_t current_after;
   } cases[] = {
-      {"0", 0, false, 0},                // the preset at the start leaves
-      {"0", 10000004, false, 4},         // 0 typed after a question leaves
-      {"7", 0, true, 10000007},          // a typed number
-      {"N", 10000004, true, 10000005},   // Enter on the preset after question 4
+      {"0", 0, false, 0},               // the preset at the start leaves
+      {"0", 10000004, false, 4},        // 0 typed after a question leaves
+      {"7", 0, true, 10000007},         // a typed number
+      {"N", 10000004, true, 10000005},  // Enter on the preset after question 4
       {"n", 10000004, true, 10000005},
       {"2", 10000004, true, 10000002},   // a typed number replaces it
       {"", 10000004, true, 10000000},    // emptied prompt: question 0

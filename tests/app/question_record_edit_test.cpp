@@ -1,12 +1,12 @@
 // Moving a record between a values array and edit buffers: cut values,
 // missing values, unknown fields, and what F10 writes back.
-#include "app/record_edit.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "app/record_edit.h"
 
 namespace {
 

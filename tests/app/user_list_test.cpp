@@ -20,9 +20,9 @@ TEST(UserListPage, OnePlayerThenTheEndLine) {
   user_list_begin(&page);
   ASSERT_TRUE(user_list_add(&page, "17", "JOHN SMITH", "10000004", "2400"));
   user_list_finish(&page, true);
-  EXPECT_EQ(items_of(page), (std::vector<std::string>{
-                                "17, JOHN SMITH, 10000004, 2400",
-                                " --- ESC to Continue or Enter on Choice---"}));
+  EXPECT_EQ(items_of(page),
+            (std::vector<std::string>{"17, JOHN SMITH, 10000004, 2400",
+                                      " --- ESC to Continue or Enter on Choice---"}));
   EXPECT_TRUE(page.last);
   EXPECT_STREQ(user_list_key(&page, 0), "17");
   EXPECT_EQ(user_list_key(&page, 1), nullptr);  // the end line picks nobody

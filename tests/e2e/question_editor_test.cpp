@@ -19,8 +19,8 @@ std::vector<std::string> regular(const std::string& number, const std::string& q
                                  const std::string& answer, const std::string& keyword,
                                  const std::string& hint, const std::string& retries,
                                  const std::string& difficulty) {
-  return {number,  question1, "",      "",      "",      "",      answer,  keyword,  keyword,
-          keyword, keyword,   keyword, keyword, retries, hint,    hint,    difficulty};
+  return {number,  question1, "",      "",      "",      "",   answer, keyword,   keyword,
+          keyword, keyword,   keyword, keyword, retries, hint, hint,   difficulty};
 }
 
 class QuestionEditorTerminal : public EditorSession {
@@ -124,16 +124,16 @@ TEST_F(QuestionEditorTerminal, AddsQuestionsOfferingTheNextNumbers) {
 
   std::vector<std::vector<std::string>> stored = records("question", "Number");
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(stored[0], regular("10000001", "What is the capital of France?", "PARIS", "", "", "",
-                               ""));
+  EXPECT_EQ(stored[0],
+            regular("10000001", "What is the capital of France?", "PARIS", "", "", "", ""));
   std::vector<std::string> second =
       regular("10000002", "Which planet is red?", "MARS", keyword_blanks, hint_blanks, "3", "2");
   second[2] = "Think of war.";
   second[7] = "RED" + std::string(9, ' ');
   second[14] = "Roman god" + std::string(50, ' ');
   EXPECT_EQ(stored[1], second);
-  EXPECT_EQ(stored[2], regular("10000005", "Gap question here", "GAP", keyword_blanks,
-                               hint_blanks, "", ""));
+  EXPECT_EQ(stored[2],
+            regular("10000005", "Gap question here", "GAP", keyword_blanks, hint_blanks, "", ""));
   // The difficulty index holds every record too, ordered by level.
   std::vector<std::vector<std::string>> by_level = records("question", "difficulty");
   ASSERT_EQ(by_level.size(), 3u);
@@ -168,13 +168,20 @@ TEST_F(QuestionEditorTerminal, AddsToTheAdvancedBank) {
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0], (std::vector<std::string>{"10000001", "Name the largest ocean.", "", "", "",
                                                  "", "PACIFIC", "", "", "", "", "", "", "", ""}));
-  std::vector<std::string> second = {"10000002",     "Which metal is liquid?",
-                                     "",             "",
-                                     "",             "",
-                                     "MERCURY",      "HG" + std::string(10, ' '),
-                                     keyword_blanks, keyword_blanks,
-                                     keyword_blanks, keyword_blanks,
-                                     keyword_blanks, hint_blanks,
+  std::vector<std::string> second = {"10000002",
+                                     "Which metal is liquid?",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "MERCURY",
+                                     "HG" + std::string(10, ' '),
+                                     keyword_blanks,
+                                     keyword_blanks,
+                                     keyword_blanks,
+                                     keyword_blanks,
+                                     keyword_blanks,
+                                     hint_blanks,
                                      hint_blanks};
   EXPECT_EQ(stored[1], second);
   EXPECT_TRUE(records("question", "Number").empty());

@@ -32,19 +32,25 @@ inline std::vector<IndexDefinition> schema_indexes(const TableSchema& schema) {
   return indexes;
 }
 
+// Starts the editor in `dir` in `session`, passes the title screen and
+// waits for the main menu. False when any step does not happen.
+inline bool start_editor(TmuxSession& session, const std::string& dir) {
+  if (!session.start(shell_quote(TRIVIA_EDITOR_PATH), dir)) return false;
+  if (!session.wait_for_text("<<< Press any Key >>>")) return false;
+  session.send_keys({"Space"});
+  return session.wait_for_text("Your Choice ??");
+}
+
 class EditorSession : public ::testing::Test {
  protected:
   // Creates a table of the schema in the data directory with `records`.
   void make(const TableSchema& schema, const std::vector<std::vector<std::string>>& records = {}) {
-    ASSERT_TRUE(make_table(dir.table(schema.name), schema_fields(schema), schema_indexes(schema),
-                           records));
+    ASSERT_TRUE(
+        make_table(dir.table(schema.name), schema_fields(schema), schema_indexes(schema), records));
   }
 
   // Starts the editor in the data directory and waits for the menu.
-  void start() {
-    ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH), dir.path()));
-    wait_text("Your Choice ??");
-  }
+  void start() { ASSERT_TRUE(start_editor(tmux, dir.path())) << tmux.capture().dump(); }
 
   // Runs main menu entry `entry` (0-11); the highlight starts on entry 0.
   void choose(int entry) {
@@ -66,7 +72,8 @@ class EditorSession : public ::testing::Test {
     ASSERT_TRUE(tmux.wait_for([&](const TmuxScreen& s) {
       return s.row_text(row).substr(static_cast<size_t>(col), static_cast<size_t>(width)) ==
              expected;
-    })) << "waiting for \"" << text << "\" at " << row << "," << col << "\n"
+    })) << "waiting for \""
+        << text << "\" at " << row << "," << col << "\n"
         << tmux.capture().dump();
   }
 

@@ -63,17 +63,28 @@ TEST_F(QuestionViewerTerminal, ShowsQuestionsInOrderAndStopsAtAGap) {
     std::string text;
     int attr;
   } cells[] = {
-      {4, 30, "Question Number:", 0x0F}, {4, 47, "1", 0x8C},
-      {6, 10, "Question:", 0x0F},        {6, 20, "First line 1", 0x05},
-      {7, 20, "Second line 1", 0x05},    {10, 20, "Fifth line 1", 0x05},
-      {12, 10, "  Answer:", 0x0F},       {12, 20, "ANSWER 1", 0x0E},
-      {14, 10, "    Hint:", 0x0F},       {14, 20, "Hint one 1", 0x09},
-      {15, 20, "Hint two 1", 0x09},      {17, 8, "Difficulty:", 0x0F},
-      {17, 22, "2", 0x0A},               {17, 40, "Retries:", 0x0F},
-      {17, 49, "5", 0x0A},               {19, 10, "Keywords:", 0x0F},
-      {19, 20, "KA1", 0x06},             {19, 35, "KB1", 0x06},
-      {19, 50, "KC1", 0x06},             {20, 20, "KD1", 0x06},
-      {20, 35, "KE1", 0x06},             {20, 50, "KF1", 0x06},
+      {4, 30, "Question Number:", 0x0F},
+      {4, 47, "1", 0x8C},
+      {6, 10, "Question:", 0x0F},
+      {6, 20, "First line 1", 0x05},
+      {7, 20, "Second line 1", 0x05},
+      {10, 20, "Fifth line 1", 0x05},
+      {12, 10, "  Answer:", 0x0F},
+      {12, 20, "ANSWER 1", 0x0E},
+      {14, 10, "    Hint:", 0x0F},
+      {14, 20, "Hint one 1", 0x09},
+      {15, 20, "Hint two 1", 0x09},
+      {17, 8, "Difficulty:", 0x0F},
+      {17, 22, "2", 0x0A},
+      {17, 40, "Retries:", 0x0F},
+      {17, 49, "5", 0x0A},
+      {19, 10, "Keywords:", 0x0F},
+      {19, 20, "KA1", 0x06},
+      {19, 35, "KB1", 0x06},
+      {19, 50, "KC1", 0x06},
+      {20, 20, "KD1", 0x06},
+      {20, 35, "KE1", 0x06},
+      {20, 50, "KF1", 0x06},
   };
   for (const auto& c : cells) {
     EXPECT_EQ(s.row_text(c.row).substr(c.col, c.text.size()), c.text) << c.row << "," << c.col;
@@ -142,8 +153,7 @@ TEST_F(QuestionViewerTerminal, AdvancedBankLayoutAndAnEmptyBank) {
   ASSERT_TRUE(make_table(dir.table("advanced"), schema_fields(advanced_schema),
                          schema_indexes(advanced_schema), {}));
   TmuxSession again;
-  ASSERT_TRUE(again.start(shell_quote(TRIVIA_EDITOR_PATH), dir.path()));
-  ASSERT_TRUE(again.wait_for_text("Your Choice ??"));
+  ASSERT_TRUE(start_editor(again, dir.path())) << again.capture().dump();
   again.send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
   ASSERT_TRUE(again.wait_for_text("ERROR: No Questions in DataBase")) << again.capture().dump();
   EXPECT_FALSE(again.capture().contains("Enter Question Number to View"));
