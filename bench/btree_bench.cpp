@@ -79,6 +79,7 @@ std::string cpu_model() {
 }
 
 std::string ops(const RunResult& r, int p, uint32_t n) {
+  if (!r.ran) return "-";
   if (!r.ok[p]) return "failed";
   char b[32];
   double v = r.seconds[p] > 0 ? n / r.seconds[p] : 0;
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
                       : run_sqlite(w, sdb.c_str(), {cf.buffers, cf.buffer_size}, &run, &reports[c]);
         failed_setup |= !ok;
         keep_best(&row.r[c], run, rep == 0);
+        row.r[c].ran = true;
       }
     }
     rows.push_back(row);
