@@ -4,12 +4,6 @@
 #include "app/app_main.h"
 #include "app/screens.h"
 
-// Replaced when the initialization command is added.
-void app_initialize_files() {}
-
-// Replaced when the configuration screen is added.
-void app_configuration_screen() {}
-
 // Replaced when the user record editor is added.
 void app_user_editor() {}
 

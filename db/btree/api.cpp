@@ -394,6 +394,7 @@ static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t
 int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
   begin(kOpFind, false);
   if (bt_validate(file) < 0) return -1;
+  if (!key && key_length > 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
   int r = tree_search(file, k, key_length, 0);
   if (r != 1) return r;
@@ -403,7 +404,7 @@ int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* reco
 int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
   begin(kOpFindEntry, false);
   if (bt_validate(file) < 0) return -1;
-  if (!record) return bt_fail(kErrNotFound, kSiteTreeSearch);
+  if (!record || (!key && key_length > 0)) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
   int r = tree_search(file, k, key_length, *record);
   if (r != 1) return r;

@@ -116,8 +116,10 @@ bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const u
   if (p - 1 >= i && p - 1 <= j && p > 0 && entry_key_equals(pg, p - 1, key, len)) cost = e;
   if (p >= i && p <= j && entry_key_equals(pg, p, key, len)) cost = e;
   if (cost > e && p - 1 >= i && p <= j) cost += run_split_cost(pg, p, key, len);
-  int16_t room = int16_t(page_size - node_used(pg, i, j) - 16);
-  return room >= int16_t(cost);
+  // Plain int arithmetic: the same result as 16-bit signed values for every
+  // page size below 32768, and no wrap-around for larger pages.
+  int room = page_size - node_used(pg, i, j) - 16;
+  return room >= cost;
 }
 
 bool node_fits(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,

@@ -126,7 +126,7 @@ int node_free(const unsigned char* pg);
 // E + key length.
 int node_insert_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len);
 // Fit test counting only entries i .. j (the whole page for node_fits):
-// P - used(i .. j) - 16 >= cost, both sides as signed 16-bit values;
+// P - used(i .. j) - 16 >= cost (computed without 16-bit wrap-around);
 // neighbours outside i .. j are not considered for sharing.
 bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
                      uint16_t len, int i, int j);

@@ -6,6 +6,16 @@
 // field in table field order, ended by a null pointer. Results: 1 success,
 // -1 failure (details in tbl_error); finds 2 (found) or 3 (positioned on the
 // next greater entry); cursor moves -2 and -3 at the ends.
+//
+// Every operation sets tbl_error to 0 first and to one of these codes when
+// it fails: 1 table not open, 2 index not of this table, 3 table already
+// open, 4 no current record, 5 out of memory, 6 not possible on "Physical
+// Index", 7 .DB file access failed (also left after a physical walk reached
+// the end of the file), 8 no index of that name, 9 index engine failure,
+// 10 .DB file cannot be opened, 11 key too long, 12 no usable .IDX file or
+// unknown field in an index definition, 13 no free index id, 16 invalid
+// table name, 17 index name exists, 18 key field not in the table, 20 index
+// page size too large, 22 engine already running.
 #pragma once
 
 #include <cstdint>
@@ -14,20 +24,83 @@ struct Table;
 struct TableIndex;
 extern int16_t tbl_error;
 
+// Creates NAME.DB and NAME.IDX (truncating old ones) for the null-terminated
+// field_names and opens the table. index_page_size 0 means 512. Refused with
+// 3, touching no file, when the table is open. On failure the files made so
+// far are deleted and null is returned.
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names);
+
+// Opens a table. name is a path-like text: the directory part (relative or
+// absolute, "/" or "\") keeps its case, the base name (at most 8 characters)
+// is upper-cased and ".DB"/".IDX" replace any extension; a file whose name
+// differs only in letter case is used when the upper-case one is missing.
+// Without a usable .IDX file the open still succeeds (tbl_error then holds
+// the reason) with "Physical Index" as the only index and no free-space map.
 Table* tbl_open(const char* name);
+
+// Flushes and closes everything of the table. 1, or -1 when a step failed
+// (all steps are attempted). Closing a table that is not open gives -1 with
+// 1 and changes nothing.
 int tbl_close(Table* table);
+
+// Adds a named index on the null-terminated key fields, fills it from the
+// existing records and positions it on its first entry. 1 also for a table
+// without records (the index is then empty).
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names);
+
+// The index of that name (letter case ignored), or null.
 TableIndex* tbl_index(Table* table, const char* index_name);
+
+// Positioning. first: 1 or -3 (empty). next: 1 or -3 (no further entry);
+// next on an index that was never positioned is first. last: 1 or -2
+// (empty); -1 with 6 on "Physical Index". find: key_values holds one text
+// per key field in key order (fewer, ended by null, search by a prefix of
+// the key); 2 found (letter case ignored), positioned on the first such
+// entry; 3 not found, positioned on the next greater entry or past the end;
+// -1 with 6 on "Physical Index".
 int tbl_first(Table* table, TableIndex* index);
 int tbl_next(Table* table, TableIndex* index);
 int tbl_last(Table* table, TableIndex* index);
 int tbl_find(Table* table, TableIndex* index, const char* const* key_values);
+
+// The payload length (bytes of all values with their NULs, plus up to two
+// spare bytes) of the current record. 1, the index's state (-2/-3) when it
+// is not positioned, or -1. *size is 0 unless 1 is returned.
 int tbl_record_size(Table* table, TableIndex* index, uint16_t* size);
+
+// Reads the current record into buffer: at most buffer_size - 1 payload
+// bytes and a NUL. values (at least field count + 1 entries) receives one
+// pointer into buffer per field and a null; a record longer than the buffer
+// comes back with its last values cut short or null. A buffer of
+// tbl_record_size + 1 bytes reads it whole. 1, the state, or -1.
 int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int buffer_size);
+
+// Adds a record (values in field order; a list that ends early gives empty
+// texts for the rest) to the file and to every named index. A given index
+// (or null) is positioned on the new record. -1 when any step failed; the
+// remaining indexes are still served. Records of more than 32,767 payload
+// bytes are refused with 7.
 int tbl_add(Table* table, TableIndex* index, const char* const* values);
+
+// Rewrites the record index is positioned on: in place when not longer,
+// otherwise moved (its old block freed). Every index then follows: the
+// physical order stands on the record, a named index on the entry its
+// engine cursor reached (after the rewritten entry when the key did not
+// change). 1, the state, or -1.
 int tbl_update(Table* table, TableIndex* index, const char* const* values);
+
+// The table's null-terminated field names, owned by the table.
 const char* const* tbl_field_names(Table* table);
+
+// The null-terminated index names (newest first), owned by the layer and
+// valid until the next call; a null table frees the list and returns null.
 const char* const* tbl_index_names(Table* table);
+
+// The null-terminated field names of the index's key fields in key order,
+// owned by the layer and valid until the next call; a null table frees the
+// list and returns null.
 const char* const* tbl_key_field_names(Table* table, TableIndex* index);
+
+// Closes every open table and shuts the index engine down. Runs at program
+// exit (registered by the first create or open). 1 or -1.
 int tbl_shutdown();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/app_main.h"
+#include "app/messages.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/ui/window/backend_spy.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
@@ -123,8 +125,9 @@ TEST_F(MainMenu, EveryTurnStartsAfresh) {
   strcpy(confirm_text, "YES");
   EXPECT_EQ(app_main_menu_choose(), 2);
   EXPECT_STREQ(confirm_text, "NO");
-  // An entry without its screen yet returns at once.
-  app_main_menu_action(2);
+  // The library entry's notice comes and goes (its key wait is answered by
+  // the headless Esc).
+  app_main_menu_action(9);
   EXPECT_EQ(quit_requested, 0);
   headless_push_keys({KEY_ENTER});
   EXPECT_EQ(app_main_menu_choose(), 0);
@@ -165,6 +168,49 @@ TEST_F(MainMenu, OnlyAFirstArgumentOfExactlyQinitAllowsQuestionInit) {
     app_read_command_line(static_cast<int>(c.args.size()), argv.data());
     EXPECT_EQ(question_init_allowed, c.allowed) << ::testing::PrintToString(c.args);
   }
+}
+
+// The program from its entry: the command line is read and the messages
+// registered before the title screen waits for its key; then the menu runs
+// until Exit, which leaves a cleared screen and ends app_main with 0.
+TEST(ProgramEntry, TitleScreenThenMenuUntilExit) {
+  spy::install();
+  quit_requested = 0;
+  question_init_allowed = 0;
+  msg_set_table(nullptr);
+  struct Wait {
+    std::string row5;  // interior row 1 of the title window, or the menu's row
+    std::string row2;
+    bool messages_registered;
+    uint16_t init_allowed;
+    uint16_t shape;
+  };
+  std::vector<Wait> waits;
+  const uint16_t answers[] = {KEY_SPACE, 0x1245 /* E */, KEY_ENTER};
+  spy::state().on_read = [&](int timeout_ms) {
+    if (timeout_ms == 0 || waits.size() >= 3) return;
+    waits.push_back({headless_row_text(5), headless_row_text(2),
+                     msg_lookup(MSG_OPEN_FAILURE) != nullptr, question_init_allowed, cur_shape()});
+    headless_push_key(answers[waits.size() - 1]);
+  };
+  char name[] = "editor";
+  char word[] = "qinit";
+  char* argv[] = {name, word, nullptr};
+  EXPECT_EQ(app_main(2, argv), 0);
+  spy::state().on_read = nullptr;
+
+  ASSERT_EQ(waits.size(), 3u);
+  EXPECT_EQ(waits[0].row5.substr(32, 20), "Zentharo Trivia Door") << "the title window waits first";
+  EXPECT_TRUE(waits[0].messages_registered);
+  EXPECT_EQ(waits[0].init_allowed, 1);
+  EXPECT_EQ(waits[0].shape, CURSOR_HIDDEN);
+  for (size_t i = 1; i < 3; i++) {
+    EXPECT_EQ(waits[i].row2.substr(30, 20), "Zentharo Trivia Door") << "menu wait " << i;
+    EXPECT_EQ(waits[i].shape, CURSOR_NORMAL_COLOUR) << "menu wait " << i;
+  }
+  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+  for (int row = 0; row < 25; row++) EXPECT_EQ(headless_row_text(row), std::string(80, ' '));
 }
 
 }  // namespace

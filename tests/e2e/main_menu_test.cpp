@@ -111,19 +111,17 @@ TEST_F(MainMenuTerminal, ShowsTitleFrameAndItemsInTheirColours) {
   }
   EXPECT_EQ(s.row_text(18).substr(26, 29), std::string(29, ' '));
 
-  // Everything else is blank on the PC's black background, drawn as black
-  // rather than left to the terminal's default (where tmux reports the
-  // cell's colours at all: the blanks before the title are reported).
-  EXPECT_TRUE(s.at(2, 0).reported);
+  // Everything else is blank on the PC's black background. Every cell is
+  // written out with its colours, never left to an erase, so the terminal
+  // reports each blank as light grey on black, even the trailing ones.
   for (int row = 0; row < 25; row++) {
     for (int col = 0; col < 80; col++) {
       bool in_menu = row >= 5 && row <= 19 && col >= 25 && col <= 55;
       bool in_title = row == 2 && col >= 30 && col < 50;
       if (in_menu || in_title) continue;
+      EXPECT_TRUE(s.at(row, col).reported) << row << "," << col;
+      EXPECT_EQ(s.pc_attr(row, col), 0x07) << row << "," << col;
       EXPECT_EQ(s.cp437(row, col), ' ') << row << "," << col;
-      if (s.at(row, col).reported) {
-        EXPECT_EQ(s.at(row, col).bg, 0) << row << "," << col;
-      }
     }
   }
 }
@@ -148,13 +146,16 @@ TEST_F(MainMenuTerminal, DownAndHotLettersMoveTheHighlight) {
 
 TEST_F(MainMenuTerminal, EveryExitKeyActivatesTheHighlightedEntry) {
   start_editor();
-  // Entries without a screen yet return at once; the menu is then built
-  // again from scratch, with the highlight back on the first entry.
+  // Each exit key runs the highlighted entry, here the library entry's
+  // notice; when it ends the menu is built again from scratch, with the
+  // highlight back on the first entry.
   const char* const keys[] = {"Escape", "Enter", "Tab", "BTab"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    expect_highlight_after({"Down", "Down"}, 2);
-    expect_highlight_after({key}, 0);
+    expect_highlight_after({"L"}, 9);
+    tmux.send_keys({key});
+    ASSERT_TRUE(tmux.wait_for_text("This Function is not TOTALLY complete")) << tmux.capture_text();
+    expect_highlight_after({"Space"}, 0);
   }
   // Esc on Exit leaves the program.
   expect_highlight_after({"E"}, 11);

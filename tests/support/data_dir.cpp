@@ -66,6 +66,13 @@ TableContents read_table(const std::string& name, const std::string& index_name)
   for (int i = 0; index_names != nullptr && index_names[i] != nullptr; ++i)
     contents.indexes.push_back(index_names[i]);
   std::sort(contents.indexes.begin(), contents.indexes.end());
+  for (const std::string& name : contents.indexes) {
+    std::vector<std::string> keys;
+    const char* const* key_names = tbl_key_field_names(table, tbl_index(table, name.c_str()));
+    for (int i = 0; key_names != nullptr && key_names[i] != nullptr; ++i)
+      keys.push_back(key_names[i]);
+    contents.key_fields.push_back(keys);
+  }
 
   bool ok = true;
   TableIndex* index = tbl_index(table, index_name.c_str());

@@ -37,9 +37,11 @@ class DataDir {
 // Every stored record of a table and its fields, as the table layer gives
 // them back.
 struct TableContents {
-  bool opened = false;                            // tbl_open succeeded
-  std::vector<std::string> fields;                // field names of the .DB header
-  std::vector<std::string> indexes;               // names of its indexes, sorted
+  bool opened = false;               // tbl_open succeeded
+  std::vector<std::string> fields;   // field names of the .DB header
+  std::vector<std::string> indexes;  // names of its indexes, sorted
+  // The key fields of each index in `indexes`, in the same order.
+  std::vector<std::vector<std::string>> key_fields;
   std::vector<std::vector<std::string>> records;  // every field of every record
   bool complete = false;  // every step of the walk and the close returned success
   std::string failure;    // the first step that did not, with tbl_error

@@ -8,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -292,10 +291,8 @@ TmuxScreen tmux_parse_capture(const std::string& output, int rows, int columns) 
   return screen;
 }
 
-TmuxSession::TmuxSession() {
-  static std::atomic<int> counter{0};
-  socket_ = "trivia-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(now_ms() % 100000);
+TmuxSession::TmuxSession() : config_dir_(make_temp_dir("trivia-tmux-")) {
+  socket_ = config_dir_ + "/socket";
 }
 
 TmuxSession::~TmuxSession() {
@@ -307,11 +304,8 @@ TmuxSession::~TmuxSession() {
 }
 
 int TmuxSession::tmux(const std::vector<std::string>& args, std::string* output) {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
-  if (!config_dir_.empty()) {
-    argv.push_back("-f");
-    argv.push_back(config_dir_ + "/tmux.conf");
-  }
+  if (config_dir_.empty()) return -1;
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_dir_ + "/tmux.conf"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, output);
 }
@@ -320,7 +314,6 @@ bool TmuxSession::start(const std::string& command, const std::string& dir,
                         const TmuxOptions& options) {
   if (started_) return false;
   options_ = options;
-  config_dir_ = make_temp_dir("trivia-tmux-");
   if (config_dir_.empty()) return false;
   {
     std::ofstream config(config_dir_ + "/tmux.conf");

@@ -1,5 +1,6 @@
 // A real terminal for end-to-end tests: tmux runs a command in a detached
-// session on a server of its own (a socket name unique to the test), and
+// session on a server of its own (its socket in a fresh temporary
+// directory, so tests never share a server), and
 // the test types keys into it and reads the screen back with colours.
 //
 // Typical use:
@@ -83,7 +84,7 @@ struct TmuxOptions {
 class TmuxSession {
  public:
   TmuxSession();
-  ~TmuxSession();  // kills the server and removes its files
+  ~TmuxSession();  // kills the server and removes its socket and files
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -118,11 +119,11 @@ class TmuxSession {
   // Process id of the window's shell (the command itself once it execs).
   int pane_pid();
 
-  // Runs a tmux command on this server (arguments after "tmux -L name");
+  // Runs a tmux command on this server (arguments after "tmux -S socket");
   // returns its exit status and stores its standard output.
   int tmux(const std::vector<std::string>& args, std::string* output = nullptr);
 
-  const std::string& socket_name() const { return socket_; }
+  const std::string& socket_path() const { return socket_; }
 
  private:
   std::string socket_;

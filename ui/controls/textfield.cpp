@@ -101,7 +101,9 @@ int move_right(TextField* f) {
   return CTL_NOTHING;
 }
 
-// Left: one position back, stepping over template characters.
+// Left: one position back, stepping over template characters. As for
+// Right, the view follows each step that leaves the first cell, so the
+// cursor stays inside the input area after stepping over a template.
 int move_left(TextField* f) {
   if (f->cursor == 0) return CTL_START_REACHED;
   int old = f->cursor;
@@ -281,7 +283,8 @@ int run(TextField* f) {
   }
 }
 
-int set_cursor(TextField* f, int n) {
+// n is the 16-bit position counted from 1 that the caller passed.
+int set_cursor(TextField* f, uint16_t n) {
   int p = n > 0 ? n - 1 : 0;
   if (p >= f->max_len || p > text_length(f) || is_template(f, at(f, p))) return CTL_BAD_POSITION;
   f->cursor = p;
@@ -347,7 +350,7 @@ int16_t fld_handle(int op, TextField* f, int arg) {
     case FLD_OP_LEFT:
       return move_left(f);
     case FLD_OP_SET_CURSOR:
-      return set_cursor(f, arg);
+      return set_cursor(f, static_cast<uint16_t>(arg));
     case FLD_OP_OPEN_GAP:
       return open_gap(f);
     case FLD_OP_DELETE:

@@ -13,6 +13,7 @@ namespace {
 uint8_t video_memory[PLATFORM_VIDEO_BYTES];
 
 const PlatformBackend* installed = nullptr;
+unsigned install_count = 0;
 
 // What the backend was last shown: the visible cells and the cursor.
 uint8_t shown_cells[PLATFORM_VIDEO_BYTES];
@@ -29,12 +30,17 @@ uint8_t* platform_video_memory() {
 
 void platform_set_backend(const PlatformBackend* backend) {
   installed = backend;
+  install_count++;
   video_state.segment = 0;
   shown_bytes = -1;
 }
 
 const PlatformBackend* platform_backend() {
   return installed != nullptr ? installed : headless_backend();
+}
+
+unsigned platform_install_count() {
+  return install_count;
 }
 
 void platform_invalidate() {

@@ -40,6 +40,10 @@ struct PlatformBackend {
 void platform_set_backend(const PlatformBackend* backend);
 // The installed backend; the headless one when none was installed.
 const PlatformBackend* platform_backend();
+// How often a backend was installed. Each install is a fresh machine: state
+// that stands for the machine's hardware (the speaker, say) starts over
+// when this count has changed.
+unsigned platform_install_count();
 // Shows the active page of the video buffer and the cursor through the
 // backend when anything (a cell, the cursor's position or shape) changed
 // since the last call. Every wait calls this first.

@@ -5,3 +5,4 @@
 
 // A string capability of the current terminal, "" when it has none.
 std::string term_capability(const char* name);
+

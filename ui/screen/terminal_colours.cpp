@@ -55,10 +55,11 @@ CellStyle term_cell_style(uint8_t attr, int mode) {
   } else if (bright) {
     cfg = static_cast<short>(cfg + 8);
   }
-  if (cfg == cbg && !bright) {
-    // Text in its own background colour cannot be seen.
+  if (cfg == 0 && cbg == 0) {
+    // Black on black has no colour pair of its own (pair 0 is the
+    // terminal's default colours): it is drawn as a blank on black.
     style.blank = true;
-    cfg = cbg == 0 ? 7 : 0;
+    cfg = 7;
   }
   style.pair = static_cast<short>(cbg * mode + cfg);
   return style;

@@ -8,7 +8,8 @@
 // Pair numbers: with 16 or more colours, bg * 16 + fg (fg 0-15, bright
 // foregrounds as the bright colours 8-15); with 8 colours, bg * 8 + fg and
 // bright foregrounds in bold. Pair 0, the terminal's default pair, is never
-// used: the one cell look that would need it (black on black) is blank.
+// used: the one cell look that would need it (black on black) is drawn as a
+// blank on black.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,6 @@ struct CellStyle {
   bool blink;      // bit 7
   bool reverse;    // mode 0: the inverse attribute (black on light grey)
   bool underline;  // mode 0: the underline attribute (foreground 1 on black)
-  bool blank;      // foreground and background look alike: show a blank
+  bool blank;      // black on black: show a blank
 };
 CellStyle term_cell_style(uint8_t attr, int mode);

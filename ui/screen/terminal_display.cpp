@@ -1,4 +1,10 @@
-// The PC screen on a terminal through ncursesw.
+// The PC screen on a terminal. Curses sets the terminal up (modes, the
+// terminfo entry, colours); the cells themselves are sent as terminfo
+// sequences built here, so that every cell, blanks included, is written
+// with its character and colours and nothing is left to an erase. A cell
+// that was erased rather than written has no colours of its own on many
+// terminals (and reads back without them), where the PC screen always has a
+// background colour.
 #include "ui/screen/terminal_display.h"
 
 #include <curses.h>
@@ -11,6 +17,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/screen/cp437.h"
@@ -24,9 +31,20 @@ SCREEN* term_screen = nullptr;
 int colour_mode = 0;
 bool unicode = false;
 
-// What each code page 437 code is drawn as.
-wchar_t wide_glyph[256];
-chtype narrow_glyph[256];
+// What each code page 437 code is sent as: its UTF-8 bytes, or on a
+// terminal without Unicode the nearest ASCII character, or a line-drawing
+// character of the alternate set (`alternate` true).
+struct Glyph {
+  char bytes[5];
+  bool alternate;
+};
+Glyph glyphs[256];
+
+// terminfo strings the display sends.
+struct Sequences {
+  std::string cup, sgr0, setaf, setab, bold, blink, rev, smul, smacs, rmacs, civis, cnorm, clear,
+      smcup, rmcup;
+} seq;
 
 // The cells last given to present, and what the terminal shows (kUnknown
 // where it is not known).
@@ -58,8 +76,8 @@ void find_cursor_styles() {
   std::string set = term_capability("Ss");
   std::string reset = term_capability("Se");
   if (set.empty()) {
-    static const char* const kXtermLike[] = {"xterm", "tmux",  "term_screen", "rxvt", "alacritty",
-                                             "foot",  "kitty", "vte",         "st-",  "wezterm"};
+    static const char* const kXtermLike[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
+                                             "foot",  "kitty", "vte",    "st-",  "wezterm"};
     for (const char* prefix : kXtermLike) {
       if (term_name_starts(prefix)) set = "\033[%p1%d q";
     }
@@ -75,19 +93,67 @@ void find_cursor_styles() {
   }
 }
 
+void find_sequences() {
+  seq.cup = term_capability("cup");
+  seq.sgr0 = term_capability("sgr0");
+  seq.setaf = term_capability("setaf");
+  seq.setab = term_capability("setab");
+  seq.bold = term_capability("bold");
+  seq.blink = term_capability("blink");
+  seq.rev = term_capability("rev");
+  seq.smul = term_capability("smul");
+  seq.smacs = term_capability("smacs");
+  seq.rmacs = term_capability("rmacs");
+  seq.civis = term_capability("civis");
+  seq.cnorm = term_capability("cnorm");
+  seq.clear = term_capability("clear");
+  seq.smcup = term_capability("smcup");
+  seq.rmcup = term_capability("rmcup");
+}
+
+// The terminal's character for a line-drawing letter of the alternate set.
+char alternate_char(char letter) {
+  std::string pairs = term_capability("acsc");
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == letter) return pairs[i + 1];
+  }
+  return 0;
+}
+
+void encode_utf8(char32_t ch, char* out) {
+  if (ch < 0x80) {
+    out[0] = static_cast<char>(ch);
+    out[1] = 0;
+  } else if (ch < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (ch >> 6));
+    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    out[2] = 0;
+  } else {
+    out[0] = static_cast<char>(0xE0 | (ch >> 12));
+    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    out[3] = 0;
+  }
+}
+
 void find_glyphs() {
+  bool has_alternate = !seq.smacs.empty() && !seq.rmacs.empty();
   for (int code = 0; code < 256; code++) {
+    Glyph& glyph = glyphs[code];
+    memset(&glyph, 0, sizeof glyph);
     Cp437Fallback fallback = cp437_fallback(static_cast<uint8_t>(code));
-    wchar_t wide = static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(code)));
-    if (code == 0 || code == 0xFF || wcwidth(wide) != 1)
-      wide = static_cast<wchar_t>(fallback.ascii);
-    wide_glyph[code] = wide;
-    chtype narrow = static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
-    if (fallback.acs != 0) {
-      chtype line = NCURSES_ACS(fallback.acs);
-      if (line != 0) narrow = line;
+    char32_t wide = cp437_to_unicode(static_cast<uint8_t>(code));
+    if (unicode && code != 0 && code != 0xFF && wcwidth(static_cast<wchar_t>(wide)) == 1) {
+      encode_utf8(wide, glyph.bytes);
+      continue;
     }
-    narrow_glyph[code] = narrow;
+    char line = has_alternate && fallback.acs != 0 ? alternate_char(fallback.acs) : 0;
+    if (line != 0) {
+      glyph.bytes[0] = line;
+      glyph.alternate = true;
+    } else {
+      glyph.bytes[0] = fallback.ascii;
+    }
   }
 }
 
@@ -100,68 +166,59 @@ void write_out(const std::string& bytes) {
   }
 }
 
-attr_t video_attributes(const CellStyle& style) {
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.blink) attributes |= A_BLINK;
-  if (style.reverse) attributes |= A_REVERSE;
-  if (style.underline) attributes |= A_UNDERLINE;
-  return attributes;
-}
-
-void draw_cell(int row, int col, uint8_t code, uint8_t attr) {
+// The sequence that sets a PC attribute's look, from a reset state.
+std::string look_of(uint8_t attr) {
   CellStyle style = term_cell_style(attr, colour_mode);
-  attr_t attributes = video_attributes(style);
-  if (unicode) {
-    wchar_t text[2] = {style.blank ? L' ' : wide_glyph[code], 0};
-    cchar_t cell;
-    setcchar(&cell, text, attributes, style.pair, nullptr);
-    mvadd_wch(row, col, &cell);
-  } else {
-    chtype glyph = style.blank ? ' ' : narrow_glyph[code];
-    mvaddch(row, col, glyph | attributes | COLOR_PAIR(style.pair));
+  std::string out = seq.sgr0;
+  if (style.bold) out += seq.bold;
+  if (style.blink) out += seq.blink;
+  if (style.reverse) out += seq.rev;
+  if (style.underline) out += seq.smul;
+  if (colour_mode != 0) {
+    short fg, bg;
+    term_pair_colours(colour_mode, style.pair, &fg, &bg);
+    if (!seq.setaf.empty()) out += tiparm(seq.setaf.c_str(), fg);
+    if (!seq.setab.empty()) out += tiparm(seq.setab.c_str(), bg);
   }
+  return out;
 }
 
-// The normal PC attribute 0x07 for everything outside the term_screen's cells.
-void set_background() {
-  CellStyle style = term_cell_style(0x07, colour_mode);
-  bkgdset(' ' | COLOR_PAIR(style.pair));
+// What the terminal shows a cell as: black on black is a blank.
+const Glyph& glyph_of(uint8_t code, uint8_t attr) {
+  return term_cell_style(attr, colour_mode).blank ? glyphs[' '] : glyphs[code];
 }
 
-void show_cursor_style(CursorStyle style) {
+void show_cursor_style(CursorStyle style, std::string* out) {
   if (style == shown_style) return;
   shown_style = style;
   if (style == STYLE_HIDDEN) {
-    curs_set(0);
+    *out += seq.civis;
     return;
   }
-  curs_set(style == STYLE_BLOCK ? 2 : 1);
-  doupdate();
-  write_out(style == STYLE_BLOCK ? style_block : style_underline);
+  *out += seq.cnorm;
+  *out += style == STYLE_BLOCK ? style_block : style_underline;
 }
 
 void show_size_notice() {
+  std::string out;
   if (!size_notice_shown) {
-    erase();
-    set_background();
-    static const char* const kLines[] = {"This term_screen needs a terminal of at least",
+    out += look_of(0x07) + seq.clear;
+    static const char* const kLines[] = {"The editor needs a terminal of at least",
                                          "80 columns and 25 rows.",
                                          "Please make the window larger."};
     int row = 0;
     for (const char* line : kLines) {
       if (row >= LINES) break;
-      CellStyle style = term_cell_style(0x0F, colour_mode);
-      attrset(COLOR_PAIR(style.pair) | video_attributes(style));
-      mvaddnstr(row++, 0, line, COLS);
+      out += tiparm(seq.cup.c_str(), row++, 0);
+      out += look_of(0x0F);
+      out.append(line, std::min(strlen(line), static_cast<size_t>(COLS > 0 ? COLS : 0)));
     }
-    attrset(A_NORMAL);
+    out += seq.sgr0;
     size_notice_shown = true;
     std::fill(shown.begin(), shown.end(), kUnknown);
   }
-  show_cursor_style(STYLE_HIDDEN);
-  wnoutrefresh(stdscr);
-  doupdate();
+  show_cursor_style(STYLE_HIDDEN, &out);
+  write_out(out);
 }
 
 void paint() {
@@ -170,34 +227,55 @@ void paint() {
     show_size_notice();
     return;
   }
+  std::string out;
   if (size_notice_shown) {
-    erase();
+    out += look_of(0x07) + seq.clear;
     size_notice_shown = false;
   }
   size_t count = static_cast<size_t>(wanted_rows) * static_cast<size_t>(wanted_columns);
   if (shown.size() != count) shown.assign(count, kUnknown);
+  int at_row = -1, at_col = -1;  // where the terminal's cursor is, when known
+  int look = -1;                 // the attribute the terminal draws in, when known
+  bool alternate = false;
   for (int row = 0; row < wanted_rows; row++) {
     for (int col = 0; col < wanted_columns; col++) {
       size_t i =
           static_cast<size_t>(row) * static_cast<size_t>(wanted_columns) + static_cast<size_t>(col);
-      uint32_t cell = static_cast<uint32_t>(wanted[i * 2] | wanted[i * 2 + 1] << 8);
+      uint8_t code = wanted[i * 2];
+      uint8_t attr = wanted[i * 2 + 1];
+      uint32_t cell = static_cast<uint32_t>(code | attr << 8);
       if (shown[i] == cell) continue;
-      draw_cell(row, col, wanted[i * 2], wanted[i * 2 + 1]);
+      if (row != at_row || col != at_col) out += tiparm(seq.cup.c_str(), row, col);
+      if (attr != look) {
+        if (alternate) out += seq.rmacs;
+        alternate = false;
+        out += look_of(attr);
+        look = attr;
+      }
+      const Glyph& glyph = glyph_of(code, attr);
+      if (glyph.alternate != alternate) {
+        out += glyph.alternate ? seq.smacs : seq.rmacs;
+        alternate = glyph.alternate;
+      }
+      out += glyph.bytes;
       shown[i] = cell;
+      at_row = row;
+      at_col = col + 1;
     }
   }
+  if (alternate) out += seq.rmacs;
+  if (look != -1) out += seq.sgr0;
   CursorStyle style = STYLE_HIDDEN;
   if ((cursor_shape & CURSOR_HIDDEN) == 0) {
     int start = (cursor_shape >> 8) & 0x1F;
     int end = cursor_shape & 0x1F;
     style = end - start >= 2 ? STYLE_BLOCK : STYLE_UNDERLINE;
   }
-  int row = cursor_row < wanted_rows ? cursor_row : wanted_rows - 1;
-  int col = cursor_col < wanted_columns ? cursor_col : wanted_columns - 1;
-  move(row < 0 ? 0 : row, col < 0 ? 0 : col);
-  wnoutrefresh(stdscr);
-  doupdate();
-  show_cursor_style(style);
+  int row = std::clamp(cursor_row, 0, wanted_rows - 1);
+  int col = std::clamp(cursor_col, 0, wanted_columns - 1);
+  out += tiparm(seq.cup.c_str(), row, col);
+  show_cursor_style(style, &out);
+  write_out(out);
 }
 
 }  // namespace
@@ -217,30 +295,29 @@ bool term_display_start(std::string* error) {
     *error = std::string("unknown terminal type \"") + term + "\"";
     return false;
   }
+  find_sequences();
+  if (seq.cup.empty()) {
+    endwin();
+    delscreen(term_screen);
+    term_screen = nullptr;
+    *error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    return false;
+  }
   raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
   colour_mode = 0;
   if (has_colors() && start_color() == OK) colour_mode = term_colour_mode(COLORS, COLOR_PAIRS);
-  for (int pair = 1; pair <= term_pair_count(colour_mode); pair++) {
-    short fg, bg;
-    term_pair_colours(colour_mode, pair, &fg, &bg);
-    init_pair(static_cast<short>(pair), fg, bg);
-  }
-  set_background();
   find_glyphs();
   find_cursor_styles();
-  restore_bytes =
-      term_capability("rmcup") + term_capability("sgr0") + term_capability("cnorm") + style_reset;
+  restore_bytes = seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
   shown_style = STYLE_UNKNOWN;
   size_notice_shown = false;
   shown.clear();
   wanted.clear();
   wanted_rows = wanted_columns = 0;
-  clear();
+  write_out(seq.smcup + look_of(0x07) + seq.clear + seq.sgr0);
   return true;
 }
 
@@ -274,20 +351,17 @@ void term_display_resize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
   }
-  clear();
   std::fill(shown.begin(), shown.end(), kUnknown);
   size_notice_shown = false;
   shown_style = STYLE_UNKNOWN;
+  write_out(look_of(0x07) + seq.clear + seq.sgr0);
   paint();
-  wnoutrefresh(stdscr);
-  doupdate();
 }
 
 void term_display_stop() {
   if (term_screen == nullptr) return;
-  curs_set(1);
+  write_out(seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
   endwin();
-  write_out(style_reset);
   delscreen(term_screen);
   term_screen = nullptr;
 }

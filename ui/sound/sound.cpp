@@ -14,6 +14,18 @@ uint16_t speaker_divisor = 0;
 unsigned speaker_hz = 0;  // frequency of the programmed divisor
 bool speaker_on = false;
 unsigned sounding_hz = 0;  // what the tone generator was last told
+unsigned machine = 0;      // platform_install_count of the state above
+
+// A newly installed backend is a fresh machine: its speaker is off and
+// unprogrammed, and its tone generator silent.
+void follow_backend() {
+  if (machine == platform_install_count()) return;
+  machine = platform_install_count();
+  speaker_divisor = 0;
+  speaker_hz = 0;
+  speaker_on = false;
+  sounding_hz = 0;
+}
 
 // Tells the tone generator what the speaker should sound now, once per
 // change, so that its log reads as the sequence of audible tones.
@@ -65,16 +77,19 @@ void snd_wait_tick() {
 }
 
 void snd_on() {
+  follow_backend();
   speaker_on = true;
   update_tone();
 }
 
 void snd_off() {
+  follow_backend();
   speaker_on = false;
   update_tone();
 }
 
 void snd_freq(uint16_t hz) {
+  follow_backend();
   if (hz < SND_MIN_HZ) return;
   speaker_divisor = static_cast<uint16_t>(SND_TIMER_DIVIDEND / hz);
   speaker_hz = hz;
@@ -82,8 +97,10 @@ void snd_freq(uint16_t hz) {
 }
 
 uint16_t snd_divisor() {
+  follow_backend();
   return speaker_divisor;
 }
 bool snd_is_on() {
+  follow_backend();
   return speaker_on;
 }

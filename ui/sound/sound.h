@@ -38,5 +38,7 @@ void snd_off();
 void snd_freq(uint16_t hz);
 
 // The divisor last programmed (0 before any), and whether the speaker is on.
+// Installing a backend (platform_set_backend) starts both over: a fresh
+// machine's speaker is off and unprogrammed.
 uint16_t snd_divisor();
 bool snd_is_on();

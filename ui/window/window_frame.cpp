@@ -40,9 +40,10 @@ void restore_cells(const uint8_t* save, int top, int left, int columns, int r0, 
 
 void win_frame(int attr, int style, int top, int left, int bottom, int right, int explode,
                int sound, int shadow) {
-  if (explode) {
-    int w = right - left + 1;
-    int h = bottom - top + 1;
+  int w = right - left + 1;
+  int h = bottom - top + 1;
+  // A rectangle without rows or columns has no centre to grow from.
+  if (explode && w > 0 && h > 0) {
     int dx, dy;
     step_sizes(w, h, &dx, &dy);
     int r0 = top + h / 2;

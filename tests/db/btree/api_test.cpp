@@ -249,6 +249,37 @@ TEST_F(ApiTest, WalkThroughOneHandleSkipsNothingWhileAnotherInserts) {
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), r) != seen.end()) << "skipped " << r;
 }
 
+TEST_F(ApiTest, CursorFollowsItsEntryIntoANeighbour) {
+  // For every entry of a small tree: put a cursor on it, insert the entry
+  // right after it through another handle, and expect the cursor still on
+  // its entry with the new one next. Some of these insertions overflow the
+  // page and shift the cursor's entry into the left or right neighbour.
+  for (int32_t j = 0; j < 40; ++j) {
+    std::string path = dir.path("follow" + std::to_string(j) + ".idx");
+    IndexFile* a = bt_create(path.c_str(), nullptr, 48);
+    IndexFile* w = bt_open(path.c_str(), nullptr);
+    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(insert(a, "k", i * 10), 1);
+    for (int32_t i = 0; i < 40; i += 3) ASSERT_EQ(insert(a, "k", i * 10 + 1), 1);
+    int32_t rec = j * 10;
+    ASSERT_EQ(bt_find_entry(w, "k", 1, &rec), 2);
+    ASSERT_EQ(insert(a, "k", j * 10 + 5), 1);
+    ASSERT_EQ(bt_current(w, &rec), 1);
+    EXPECT_EQ(rec, j * 10) << j;
+    ASSERT_EQ(bt_prev(w, &rec), j == 0 ? -2 : 1);
+    if (j > 0) {
+      EXPECT_EQ(rec, (j - 1) % 3 == 0 ? (j - 1) * 10 + 1 : (j - 1) * 10) << j;
+      ASSERT_EQ(bt_next(w, &rec), 1);
+    } else {
+      ASSERT_EQ(bt_next(w, &rec), 1);
+    }
+    EXPECT_EQ(rec, j * 10) << j;
+    ASSERT_EQ(bt_next(w, &rec), 1);
+    EXPECT_EQ(rec, j % 3 == 0 ? j * 10 + 1 : j * 10 + 5) << j;
+    ASSERT_EQ(bt_close(w), 1);
+    ASSERT_EQ(bt_close(a), 1);
+  }
+}
+
 TEST_F(ApiTest, FourBuffersSufficeForSplitsAndShifts) {
   bt_shutdown();
   ASSERT_EQ(bt_init(4, 512), 1);

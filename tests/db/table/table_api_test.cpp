@@ -284,6 +284,20 @@ TEST_F(TableApiTest, ReadFillsTheValuesArrayAndCutsLongRecords) {
   EXPECT_EQ(values[3], nullptr);
 }
 
+TEST_F(TableApiTest, AddServesTheRemainingIndexesWhenOneFails) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  TableIndex* number = tbl_index(table, "Number");
+  std::string too_long(500, 'n');  // longer than an index entry may be
+  EXPECT_EQ(tbl_add(table, number, Values{"5", too_long, "0"}), -1);
+  EXPECT_EQ(tbl_error, 9);
+  ASSERT_EQ(tbl_find(table, number, Values{"5"}), 2);
+  EXPECT_EQ(read_record(table, number), (std::vector<std::string>{"5", too_long, "0"}));
+  EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), -3);
+}
+
 TEST_F(TableApiTest, HandlesAreChecked) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);

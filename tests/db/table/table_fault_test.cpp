@@ -136,11 +136,14 @@ TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   EXPECT_EQ(tbl_error, 7);
   ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
   EXPECT_EQ(read_record(table, name).at(1), "ann");
+  // Shrinking in place still works, and frees the tail.
+  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), 1);
 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
   ASSERT_EQ(sigaction(SIGXFSZ, &old_action, nullptr), 0);
   EXPECT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
-  EXPECT_EQ(names_in_physical_order(table), (std::vector<std::string>{"ann", "bob", "cy"}));
+  EXPECT_EQ(names_in_physical_order(table),
+            (std::vector<std::string>{"a", "cy", "bob"}));  // cy in a's freed tail
 }
 
 TEST_F(TableFaultTest, TableWithoutUsableIdxHasOnlyThePhysicalOrder) {

@@ -339,6 +339,17 @@ TEST_F(TextFieldTest, TheCursorStaysInTheInputAreaWhenRightStepsOverATemplate) {
   EXPECT_EQ(shown(), "/c");
 }
 
+TEST_F(TextFieldTest, TheCursorStaysInTheInputAreaWhenLeftStepsOverATemplate) {
+  make("ab/cd", 6, 2);
+  f.literals = "/";
+  f.cursor = 3;  // first cell of the area, which shows "cd"
+  f.scroll = 3;
+  EXPECT_EQ(key(KEY_LEFT), 8);
+  EXPECT_EQ(f.cursor, 1);
+  EXPECT_EQ(f.scroll, 1);
+  EXPECT_EQ(shown(), "b/");
+}
+
 TEST_F(TextFieldTest, SetCursor) {
   struct Case {
     const char* text;
@@ -356,6 +367,8 @@ TEST_F(TextFieldTest, SetCursor) {
       {"12/34", "/", 4, 0, 3},
       // On a full text the place after it is past the last position.
       {"ABCDE", nullptr, 6, 7, 0},
+      // The position is a 16-bit count: -1 is 65535, far past the text.
+      {"ABC", nullptr, -1, 7, 0},
   };
   for (const Case& c : cases) {
     make(c.text, 5);

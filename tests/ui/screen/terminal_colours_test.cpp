@@ -45,12 +45,17 @@ TEST(TerminalColours, BlinkAndInvisibleText) {
   EXPECT_EQ(bg, 7);
   EXPECT_FALSE(term_cell_style(0x7E, 16).blink);
 
-  // Text in its background's colour is a blank of that background.
-  for (uint8_t attr : {0x00, 0x11, 0x77, 0x44}) {
+  // Black on black has no pair of its own: a blank on black. Any other
+  // text in its background's colour keeps its character and its colours.
+  CellStyle black = term_cell_style(0x00, 16);
+  EXPECT_TRUE(black.blank);
+  term_pair_colours(16, black.pair, &fg, &bg);
+  EXPECT_EQ(bg, 0);
+  for (uint8_t attr : {0x11, 0x77, 0x44}) {
     CellStyle style = term_cell_style(attr, 16);
-    EXPECT_TRUE(style.blank) << int(attr);
+    EXPECT_FALSE(style.blank) << int(attr);
     term_pair_colours(16, style.pair, &fg, &bg);
-    EXPECT_EQ(bg, term_cell_style(attr & 0x70, 16).pair / 16) << int(attr);
+    EXPECT_EQ(fg, bg) << int(attr);
   }
   EXPECT_FALSE(term_cell_style(0x08, 16).blank);  // dark grey on black shows
   EXPECT_FALSE(term_cell_style(0x19, 16).blank);  // bright blue on blue shows

@@ -121,3 +121,25 @@ TEST(SoundSpeaker, DrivesTheToneGeneratorOnAndOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Installing a backend is a fresh machine: a speaker left sounding by an
+// earlier program is off, nothing is programmed, and the first tone of the
+// new run reaches the new tone generator.
+TEST(SoundSpeaker, AFreshBackendStartsSilent) {
+  headless_install();
+  snd_freq(440);
+  snd_on();
+  headless_install();
+  EXPECT_FALSE(snd_is_on());
+  EXPECT_EQ(snd_divisor(), 0);
+  snd_freq(440);
+  EXPECT_TRUE(headless_tones().empty());
+  snd_on();
+  ASSERT_EQ(headless_tones().size(), 1u);
+  EXPECT_EQ(headless_tones()[0].hz, 440u);
+  snd_off();
+}
+
+}  // namespace

@@ -243,6 +243,19 @@ TEST(WindowFrame, NoExplosionDrawsAtOnce) {
   EXPECT_TRUE(headless_tones().empty()) << "without the explosion the speaker stays off";
 }
 
+// A rectangle without rows or columns has no centre to grow from: it is
+// drawn at once and the speaker is left off.
+TEST(WindowFrame, ExplosionOfAnEmptyRectangleDrawsAtOnce) {
+  const struct { int top, left, bottom, right; } cases[] = {{10, 10, 9, 20}, {10, 10, 20, 9}};
+  for (const auto& c : cases) {
+    spy::install();
+    win_frame(0x1F, 1, c.top, c.left, c.bottom, c.right, 1, 1, 0);
+    EXPECT_TRUE(spy::state().sleeps.empty());
+    EXPECT_FALSE(snd_is_on());
+    EXPECT_EQ(ch_at(c.top, c.left), 0xDA);
+  }
+}
+
 TEST(WindowClose, ImplodesRingByRing) {
   spy::install();
   spy::fill_pattern();

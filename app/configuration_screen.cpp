@@ -1,0 +1,128 @@
+// The SysOp configuration screen: the door's one configuration record (the
+// first of index "BBS") in a form of ten fields, saved with F10.
+//
+// The record is read whole, whatever its length. A stored value longer
+// than its field shows its first characters; when the operator leaves such
+// a field as shown, saving writes the stored value back in full, so a form
+// that showed a cut value never shortens it. Fields that the .DB header
+// names beyond the ten the form knows are written back as stored.
+#include <cstdlib>
+
+#include "app/field_checks.h"
+#include "app/field_help.h"
+#include "app/field_text.h"
+#include "app/messages.h"
+#include "app/screens.h"
+#include "app/stored_record.h"
+#include "db/table/table.h"
+#include "ui/controls/char_class.h"
+#include "ui/form/table_form.h"
+#include "ui/screen/keys.h"
+#include "ui/screen/screen.h"
+
+namespace {
+
+constexpr int kConfigFields = 10;
+constexpr int kScreenAttr = 0x17;
+constexpr int kTitleAttr = 0x1F;
+constexpr int kLabelAttr = 0x17;
+constexpr int kInputAttr = 0x5A;
+constexpr int16_t kAny = FLD_ANY;
+constexpr int16_t kDigits = FLD_DIGITS;
+constexpr int16_t kUpperLetters = FLD_LETTERS | FLD_UPPER;
+
+// The edit buffers, one per field of the record and one byte longer than
+// the field; they keep their contents between visits.
+char bbs[30];
+char sysop[27];
+char lomess[41];
+char time_limit[3];
+char example[3];
+char local_monitor[4];
+char local_beeps[4];
+char pt_hard[4];
+char pt_med[4];
+char pt_easy[4];
+
+const FieldDescriptor kForm[kConfigFields] = {
+    {7, 15, " BBS Name:", 7, 26, bbs, 29, kAny, app_help_not_done, app_check_accept},
+    {8, 15, "    SysOp:", 8, 26, sysop, 26, kAny, app_help_not_done, app_check_accept},
+    {10, 15, "   LogOff:", 10, 26, lomess, 40, kAny, app_help_not_done, app_check_accept},
+    {12, 15, "     Time:    (Time Limit PER Question 1-10 min)", 12, 26, time_limit, 2, kDigits,
+     app_help_not_done, app_check_accept},
+    {13, 15, "Questions:    (How Many Questions 1-10)", 13, 26, example, 2, kDigits,
+     app_help_not_done, app_check_accept},
+    {14, 15, "  Local M:    (Local Monitor On/Off)", 14, 26, local_monitor, 3, kUpperLetters,
+     app_help_not_done, app_check_accept},
+    {15, 15, "  Local B:    (Local Beeps On/Off)", 15, 26, local_beeps, 3, kUpperLetters,
+     app_help_not_done, app_check_accept},
+    {17, 15, "PT - Hard:    (Point Value for HARD Questions)", 17, 26, pt_hard, 3, kDigits,
+     app_help_not_done, app_check_accept},
+    {18, 15, "PT -  Med:    (Point Value for Medium Questions)", 18, 26, pt_med, 3, kDigits,
+     app_help_not_done, app_check_accept},
+    {19, 15, "PT - Easy:    (Point Value for Easy Questions)", 19, 26, pt_easy, 3, kDigits,
+     app_help_not_done, app_check_accept},
+};
+
+void empty_buffers() {
+  for (const FieldDescriptor& field : kForm) app_set_buffer(field.buffer, field.length + 1, "");
+}
+
+void print_centred(int row, const char* text) {
+  scr_put_text(kTitleAttr, row, scr_centre_col(text), text);
+}
+
+// Runs the form over the record; true when the operator saved with F10.
+bool edit(const StoredRecord& record) {
+  for (int i = 0; i < kConfigFields; ++i)
+    app_set_buffer(kForm[i].buffer, kForm[i].length + 1, app_record_value(&record, i));
+  scr_clear(kScreenAttr, 0, 0, 24, 79);
+  print_centred(2, "SysOp Configuration Screen");
+  print_centred(4, "F1 = Help   ESC = Exit");
+  print_centred(5, "F10 = Save & Exit");
+  return form_run_table(kLabelAttr, kInputAttr, kConfigFields, kForm, KEY_F10, KEY_F1) == 1;
+}
+
+// Rewrites the record from the buffers. True when the update succeeded.
+bool save(Table* table, TableIndex* index, const StoredRecord& record) {
+  int count = record.field_count > kConfigFields ? record.field_count : kConfigFields;
+  const char** values = static_cast<const char**>(std::calloc(size_t(count) + 1, sizeof(char*)));
+  if (values == nullptr) return false;
+  for (int i = 0; i < count; ++i) {
+    const char* stored = app_record_value(&record, i);
+    values[i] =
+        i < kConfigFields ? app_value_to_store(kForm[i].buffer, kForm[i].length, stored) : stored;
+  }
+  values[count] = nullptr;
+  bool updated = tbl_update(table, index, values) == 1;
+  std::free(values);
+  return updated;
+}
+
+}  // namespace
+
+void app_configuration_screen() {
+  empty_buffers();
+  Table* table = tbl_open("config");
+  if (table == nullptr) {
+    app_show_error(MSG_OPEN_FAILURE);
+    return;
+  }
+  TableIndex* index = tbl_index(table, "BBS");
+  StoredRecord record{0, nullptr, nullptr};
+  if (index == nullptr || tbl_first(table, index) != 1 || !app_read_record(table, index, &record)) {
+    app_show_error(MSG_NO_CONFIG_RECORD);
+    tbl_close(table);
+    return;
+  }
+  if (edit(record)) {
+    bool updated = save(table, index, record);
+    if (!updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
+    app_free_record(&record);
+    // A close that fails after a save may have left the record unwritten.
+    if (tbl_close(table) != 1 && updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
+    return;
+  }
+  app_free_record(&record);
+  tbl_close(table);
+}

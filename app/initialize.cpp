@@ -1,0 +1,127 @@
+// The initialization command: after the operator types YES, creates the
+// door's tables empty (the player table, the configuration with its
+// default record and, when the command line allowed it, both question
+// banks), showing its progress in a window.
+//
+// Each table is closed as soon as it is complete, so that a failure to
+// write it out is reported like a failed creation before the screen
+// claims it done. The command stops at the first failure; files already
+// made stay as they are.
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/messages.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "db/table/table.h"
+#include "ui/controls/char_class.h"
+#include "ui/prompt/prompt.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+#include "ui/sound/sound.h"
+#include "ui/window/window.h"
+
+namespace {
+
+constexpr int kWindowAttr = 0x17;
+constexpr int kWindowFlags = WIN_SAVE | WIN_STYLE | WIN_EXPLODE | WIN_IMPLODE | WIN_SHADOW;
+constexpr int kTitleAttr = 0xF4;
+constexpr int kWindowStyle = 3;
+constexpr int kPromptAttr = 0x17;
+constexpr int kPromptInputAttr = 0x47;
+constexpr int kConfirmWidth = 3;
+constexpr unsigned kPause = 200;  // hundredths of a second
+
+struct WindowLine {
+  int row;
+  const char* text;
+};
+
+const WindowLine kWarningLines[] = {
+    {3, "You are about to initialize the"},
+    {5, "PROGRAM DATA FILES!!"},
+    {10, "Are you sure you want to do this??"},
+    {12, "Type the word YES if you wish to continue"},
+    {13, "or press ENTER to return to the menu."},
+};
+
+void define_window(Window* window, const char* title) {
+  win_define(window, kWindowAttr, kWindowFlags, 3, 10, 19, 73, kWindowStyle, kTitleAttr, title);
+}
+
+void print_centred(Window* window, int row, const char* text) {
+  win_print(window, row, window->half_width, window->inner_width, WIN_CENTRE, text);
+}
+
+// Shows the warning and asks for the word. True only for YES typed in
+// capitals and ended with Enter; Esc counts as NO whatever was typed.
+bool confirmed() {
+  scr_clear(0x07, 0, 0, 24, 79);
+  Window warning;
+  define_window(&warning, " WARNING!! ");
+  // Without memory for the save-under buffer the window is only not
+  // restored; the menu redraws the whole screen afterwards anyway.
+  win_open(&warning);
+  for (const WindowLine& line : kWarningLines) print_centred(&warning, line.row, line.text);
+  int result = fld_prompt_box(kPromptAttr, "YES/NO", kPromptInputAttr, kConfirmWidth, FLD_LETTERS,
+                              confirm_text);
+  win_close(&warning);
+  return result >= 0 && std::strcmp(confirm_text, "YES") == 0;
+}
+
+// Creates one table of the schema with its named indexes, and adds
+// `record` when given. Closes the table before returning. Shows 257 for a
+// table that cannot be created, filled or closed, 258 for an index, and
+// returns false then.
+bool build_table(const TableSchema& schema, const char* const* record) {
+  Table* table = tbl_create(schema.name, 0, schema.fields);
+  if (table == nullptr) {
+    app_show_error(MSG_CREATE_ERROR);
+    return false;
+  }
+  int failure = 0;
+  for (const IndexSchema* index = schema.indexes; failure == 0 && index->name != nullptr; ++index) {
+    if (tbl_create_index(table, index->name, index->key_fields) != 1)
+      failure = MSG_INDEX_CREATE_ERROR;
+  }
+  if (failure == 0 && record != nullptr && tbl_add(table, nullptr, record) != 1)
+    failure = MSG_CREATE_ERROR;
+  if (tbl_close(table) != 1 && failure == 0) failure = MSG_CREATE_ERROR;
+  if (failure != 0) {
+    app_show_error(failure);
+    return false;
+  }
+  return true;
+}
+
+// Creates the tables, printing each step's line; false after a failure.
+bool create_files(Window* progress) {
+  print_centred(progress, 1, "Please Wait!!!");
+  if (!build_table(userfile_schema, nullptr)) return false;
+  print_centred(progress, 3, "User DataBase File Done!");
+  if (!build_table(config_schema, config_defaults)) return false;
+  print_centred(progress, 5, "Config File w/defaults Done!");
+  if (question_init_allowed == 1) {
+    if (!build_table(question_schema, nullptr)) return false;
+    if (!build_table(advanced_schema, nullptr)) return false;
+    print_centred(progress, 7, "Question File(s) Done!");
+  } else {
+    print_centred(progress, 7, "Question File(s) Initialization Protected!");
+  }
+  snd_delay(kPause);
+  print_centred(progress, 9, "Computer Library DataBase File Done!");
+  print_centred(progress, 11, "Files are EMPTY, You now need to input info!!");
+  print_centred(progress, 13, "---[ Press ANY Key ]---");
+  return true;
+}
+
+}  // namespace
+
+void app_initialize_files() {
+  if (!confirmed()) return;
+  Window progress;
+  define_window(&progress, " INITIALIZING ");
+  win_open(&progress);
+  if (create_files(&progress)) kbd_wait();
+  win_close(&progress);
+}

@@ -1,0 +1,202 @@
+// Space in the .DB file: appending, worst-fit reuse of the largest free
+// block, rewriting in place or moving, and freeing with merging.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/table/table.h"
+#include "tests/db/table/table_engine_fixture.h"
+
+namespace {
+
+const char* const kFields[] = {"v", "k", nullptr};
+constexpr int32_t kFirst = 4 + 4;  // names "v\0k\0"
+
+class TableSpaceTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    table_ = tbl_create("space", 0, kFields);
+    ASSERT_NE(table_, nullptr);
+    ASSERT_EQ(tbl_create_index(table_, "K", Values{"k"}), 1);
+    key_ = tbl_index(table_, "K");
+    physical_ = tbl_index(table_, "Physical Index");
+  }
+  // Adds a record whose payload is exactly payload bytes (value v of
+  // payload - 3 characters, key k of one); returns its address.
+  int32_t add(const std::string& k, int payload) {
+    EXPECT_EQ(tbl_add(table_, key_, Values{std::string(payload - 3, 'x'), k}), 1);
+    return address_of(k);
+  }
+  // Gives the record of key k a payload of payload bytes.
+  int update(const std::string& k, int payload) {
+    EXPECT_EQ(tbl_find(table_, key_, Values{k}), 2);
+    return tbl_update(table_, key_, Values{std::string(payload - 3, 'y'), k});
+  }
+  // The address the data key of k maps to.
+  int32_t address_of(const std::string& k) {
+    for (const IdxEntry& e : idx_entries(path("SPACE.IDX"))) {
+      if (e.key == data_key(1, {k})) return e.record;
+    }
+    return -1;
+  }
+  int16_t word(int32_t address) { return word_at(read_bytes(path("SPACE.DB")), address); }
+  std::map<int32_t, int> map() { return free_map(path("SPACE.IDX")); }
+  std::map<int32_t, int> blocks() { return free_blocks(path("SPACE.DB"), kFirst); }
+
+  Table* table_ = nullptr;
+  TableIndex* key_ = nullptr;
+  TableIndex* physical_ = nullptr;
+};
+
+TEST_F(TableSpaceTest, GrowingRecordMovesAndItsBlockIsReusedWhole) {
+  int32_t a = add("a", 10);
+  EXPECT_EQ(a, kFirst);
+  int32_t b = add("b", 10);
+  EXPECT_EQ(b, kFirst + 12);
+  ASSERT_EQ(update("a", 20), 1);
+  int32_t moved = address_of("a");
+  EXPECT_EQ(moved, b + 12);  // appended
+  EXPECT_EQ(word(a), -10);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a, 10}}));
+  // "Physical Index" stands on the moved record.
+  EXPECT_EQ(read_record(table_, physical_)[1], "a");
+  EXPECT_EQ(tbl_next(table_, physical_), -3);
+
+  // Two bytes smaller still takes the whole block; the length word stays.
+  EXPECT_EQ(add("c", 8), a);
+  EXPECT_EQ(word(a), 10);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{}));
+  ASSERT_EQ(tbl_find(table_, key_, Values{"c"}), 2);
+  EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{"xxxxx", "c"}));
+  EXPECT_EQ(blocks(), map());
+}
+
+TEST_F(TableSpaceTest, RecordIsPlacedInTheLargestFreeBlockOnly) {
+  add("a", 10);
+  add("b", 10);
+  int32_t c = add("c", 30);
+  add("d", 10);
+  ASSERT_EQ(update("a", 100), 1);  // frees 10 at a
+  ASSERT_EQ(update("c", 100), 1);  // frees 30 at c
+  // A record of 20 goes to the front of the 30-byte block, which splits.
+  EXPECT_EQ(add("e", 20), c);
+  EXPECT_EQ(word(c), 20);
+  EXPECT_EQ(word(c + 22), -8);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{kFirst, 10}, {c + 22, 8}}));
+  // Worst fit: 9 bytes do not fit the largest block (10 does) ... 11 bytes
+  // fit none and are appended although nothing smaller is considered.
+  int32_t end = static_cast<int32_t>(file_size(path("SPACE.DB")));
+  EXPECT_EQ(add("f", 11), end);
+  // 7 bytes go into the largest block (10), leaving a free block of 1.
+  EXPECT_EQ(add("g", 7), kFirst);
+  EXPECT_EQ(word(kFirst + 9), -1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{kFirst + 9, 1}, {c + 22, 8}}));
+  EXPECT_EQ(blocks(), map());
+}
+
+TEST_F(TableSpaceTest, ShrinkingKeepsSmallTailsAndFreesLargerOnes) {
+  int32_t a = add("a", 20);
+  int32_t b = add("b", 10);
+  ASSERT_EQ(update("a", 18), 1);  // two bytes shorter: length word kept
+  EXPECT_EQ(word(a), 20);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{}));
+  ASSERT_EQ(update("a", 17), 1);  // tail of 1 byte after the record
+  EXPECT_EQ(word(a), 17);
+  EXPECT_EQ(word(a + 19), -1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a + 19, 1}}));
+  ASSERT_EQ(update("a", 10), 1);  // the new tail merges with the old one
+  EXPECT_EQ(word(a + 12), -8);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a + 12, 8}}));
+  EXPECT_EQ(address_of("a"), a);
+  EXPECT_EQ(address_of("b"), b);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"a"}), 2);
+  EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{std::string(7, 'y'), "a"}));
+  EXPECT_EQ(blocks(), map());
+}
+
+TEST_F(TableSpaceTest, ThreeAdjacentBlocksFreedFirstThirdSecondMergeIntoOne) {
+  int32_t first = add("a", 10);
+  add("b", 12);
+  add("c", 14);
+  add("z", 5);  // keeps the merged block off the end
+  ASSERT_EQ(update("a", 200), 1);
+  ASSERT_EQ(update("c", 200), 1);
+  EXPECT_EQ(map().size(), 2u);
+  ASSERT_EQ(update("b", 200), 1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{first, 10 + 12 + 14 + 4}}));
+  EXPECT_EQ(word(first), -40);
+  EXPECT_EQ(blocks(), map());
+  int free_keys = 0;
+  for (const IdxEntry& e : idx_entries(path("SPACE.IDX"))) {
+    free_keys += !e.key.empty() && (e.key[0] == 0xFE || e.key[0] == 0xFF);
+  }
+  EXPECT_EQ(free_keys, 2);
+}
+
+TEST_F(TableSpaceTest, MergesStopWhereTheLengthWordWouldOverflow) {
+  // Two blocks that together pass the limit stay apart.
+  int32_t d = add("d", 20000);
+  int32_t e = add("e", 20000);
+  add("z", 5);
+  ASSERT_EQ(update("d", 30000), 1);
+  ASSERT_EQ(update("e", 30000), 1);
+  std::map<int32_t, int> expected = {{d, 20000}, {e, 20000}};
+  EXPECT_EQ(map(), expected);
+  EXPECT_EQ(blocks(), expected);
+}
+
+TEST_F(TableSpaceTest, ThreeWayMergeOverTheLimitMergesWithThePreviousBlockOnly) {
+  int32_t a = add("a", 10000);
+  add("b", 20000);
+  int32_t c = add("c", 10000);
+  add("z", 5);
+  ASSERT_EQ(update("a", 20001), 1);
+  ASSERT_EQ(update("c", 20001), 1);
+  // b between them: all three would make 40004 bytes; a and b make 30002.
+  ASSERT_EQ(update("b", 20002), 1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a, 30002}, {c, 10000}}));
+  EXPECT_EQ(blocks(), map());
+}
+
+TEST_F(TableSpaceTest, RecordsOverTheLengthWordLimitAreRefused) {
+  std::string big(32767, 'x');
+  EXPECT_EQ(tbl_add(table_, nullptr, Values{big, ""}), -1);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(file_size(path("SPACE.DB")), kFirst);
+  std::string largest(32767 - 3, 'x');
+  EXPECT_EQ(tbl_add(table_, nullptr, Values{largest, "k"}), 1);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"k"}), 2);
+  EXPECT_EQ(tbl_update(table_, key_, Values{big, "k"}), -1);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(read_record(table_, key_)[0].size(), largest.size());
+}
+
+TEST_F(TableSpaceTest, UpdateKeepsEveryIndexOnTheRecord) {
+  ASSERT_EQ(tbl_create_index(table_, "V", Values{"v", "k"}), 1);
+  TableIndex* v = tbl_index(table_, "V");
+  add("a", 10);
+  add("b", 10);
+  ASSERT_EQ(tbl_find(table_, v, Values{std::string(7, 'x'), "b"}), 2);
+  ASSERT_EQ(tbl_update(table_, v, Values{"long value here", "B2"}), 1);
+  int32_t moved = address_of("B2");
+  EXPECT_EQ(moved, kFirst + 24);  // appended
+  std::vector<IdxEntry> entries = idx_entries(path("SPACE.IDX"));
+  int found = 0;
+  for (const IdxEntry& e : entries) {
+    if (e.key == data_key(2, {"long value here", "B2"})) {
+      EXPECT_EQ(e.record, moved);
+      ++found;
+    }
+    EXPECT_NE(e.key, data_key(1, {"b"}));
+    EXPECT_NE(e.key, data_key(2, {std::string(7, 'x'), "b"}));
+  }
+  EXPECT_EQ(found, 1);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"b2"}), 2);
+  EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{"long value here", "B2"}));
+  EXPECT_EQ(read_record(table_, physical_), (std::vector<std::string>{"long value here", "B2"}));
+}
+
+}  // namespace
