@@ -84,9 +84,11 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values);
 
 // Rewrites the record index is positioned on: in place when not longer,
 // otherwise moved (its old block freed). Every index then follows: the
-// physical order stands on the record, a named index on the entry its
-// engine cursor reached (after the rewritten entry when the key did not
-// change). 1, the state, or -1.
+// physical order stands on the record; a named index whose entry did not
+// change (same key, letter case aside, and same address) stays on it, any
+// other named index stands where the engine left its cursor after
+// replacing the entry (on the entry that followed the old one, or past the
+// end). 1, the state, or -1.
 int tbl_update(Table* table, TableIndex* index, const char* const* values);
 
 // The table's null-terminated field names, owned by the table.

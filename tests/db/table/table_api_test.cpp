@@ -298,6 +298,27 @@ TEST_F(TableApiTest, AddServesTheRemainingIndexesWhenOneFails) {
   EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), -3);
 }
 
+TEST_F(TableApiTest, UpdateThatKeepsTheKeyStaysOnTheRecord) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  TableIndex* name = tbl_index(table, "Name");
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Ann", "5"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bob", "6"}), 1);
+  // The last entry, rewritten unchanged, then with other values of the same
+  // size, then shorter, and with its key in other letters.
+  const std::vector<std::vector<std::string>> rewrites = {
+      {"2", "Bob", "6"}, {"3", "Bob", "7"}, {"3", "Bob", ""}, {"3", "BOB", ""}};
+  for (const auto& values : rewrites) {
+    ASSERT_EQ(tbl_find(table, name, Values{"bob"}), 2);
+    ASSERT_EQ(tbl_update(table, name, Values(values)), 1) << values[2] << " " << tbl_error;
+    EXPECT_EQ(read_record(table, name), values);
+  }
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  ASSERT_EQ(tbl_update(table, name, Values{"1", "Ann", "5"}), 1);
+  EXPECT_EQ(read_record(table, name), (std::vector<std::string>{"1", "Ann", "5"}));
+}
+
 TEST_F(TableApiTest, HandlesAreChecked) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
