@@ -4,7 +4,7 @@
 
 #include "app/messages.h"
 #include "app/question_logic.h"
-#include "app/record_read.h"
+#include "app/record_edit.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "db/table/table.h"
