@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/question_buffers.h"
 #include "app/schema.h"
 #include "app/screens.h"
+#include "db/table/table.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
 #include "ui/screen/headless.h"
@@ -156,6 +158,60 @@ TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
   // A stored line break does not carry the value onto the next field's row.
   EXPECT_EQ(view->text(7, 20, 9), "line one ");
   EXPECT_EQ(view->text(8, 20, 8), "        ");
+}
+
+// Damages pages of the bank's index file, one at a time, until one is found
+// on which the bank still opens but its last number cannot be read. True
+// with the file left damaged that way.
+bool damage_last_entry(const std::string& index_file) {
+  FileBytes original = file_bytes(index_file);
+  for (size_t page = 512; page < original.bytes.size(); page += 512) {
+    std::vector<char> damaged = original.bytes;
+    for (size_t i = page; i < page + 512 && i < damaged.size(); ++i) damaged[i] = char(0xFF);
+    std::ofstream(index_file, std::ios::binary | std::ios::trunc)
+        .write(damaged.data(), std::streamsize(damaged.size()));
+    Table* table = tbl_open("question");
+    int last = 0;
+    if (table != nullptr) {
+      TableIndex* index = tbl_index(table, "Number");
+      if (index != nullptr) last = tbl_last(table, index);
+      tbl_close(table);
+    }
+    if (table != nullptr && last == -1) return true;
+  }
+  return false;
+}
+
+TEST_F(QuestionScreensTest, ALastNumberThatCannotBeReadIsReported) {
+  std::vector<Record> bank;
+  for (int n = 1; n <= 300; ++n)
+    bank.push_back(
+        regular(std::to_string(question_number_base + n), "Question " + std::to_string(n), "A"));
+  make_bank(bank);
+  ASSERT_TRUE(damage_last_entry(dir_.file("QUESTION.IDX")));
+
+  // The viewer finds no question to show; the editor will not offer a
+  // number it cannot know is free.
+  struct Case {
+    const char* name;
+    void (*run)();
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"viewer", [] { app_question_viewer("question"); }, 8, "ERROR: No Questions in DataBase"},
+      {"editor", [] { app_question_editor("question", QUESTION_ADD); }, 8,
+       "ERROR Retrieving Question"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_recording_screen();
+    c.run();
+    ASSERT_FALSE(key_wait_screens().empty());
+    EXPECT_NE(key_wait_screens().front().row(c.row).find(c.message), std::string::npos)
+        << key_wait_screens().front().row(c.row);
+    EXPECT_EQ(key_wait_screens().size(), 1u);
+  }
 }
 
 }  // namespace
