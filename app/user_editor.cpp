@@ -102,9 +102,10 @@ void ask_number(char* answer, int size) {
   cur_hide();
 }
 
-// Fills the page from the record the index rests on (`positioned`) or from
-// the one after it. Returns false after showing the message of a failure.
+// Clears the screen and fills the page from the record the index rests on
+// (`positioned`) or from the one after it. Returns false after showing the message of a failure.
 bool fill_page(UserVisit* visit, bool positioned) {
+  scr_clear(0x07, 0, 0, 24, 79);
   user_list_begin(&visit->page);
   bool step = !positioned;
   while (user_list_has_room(&visit->page)) {
@@ -136,7 +137,6 @@ bool fill_page(UserVisit* visit, bool positioned) {
 // Shows the page and runs the list until Esc or Enter on a player. Returns
 // that player's key, or null for Esc.
 const char* run_page(UserListPage* page) {
-  scr_clear(0x07, 0, 0, 24, 79);
   ListBox list;
   list_handle(CTL_OP_INIT, &list);
   list.normal_attr = 0x4F;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,26 +159,14 @@ TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
   EXPECT_EQ(view->text(8, 20, 8), "        ");
 }
 
-// Damages pages of the bank's index file, one at a time, until one is found
-// on which the bank still opens but its last number cannot be read. True
-// with the file left damaged that way.
-bool damage_last_entry(const std::string& index_file) {
-  FileBytes original = file_bytes(index_file);
-  for (size_t page = 512; page < original.bytes.size(); page += 512) {
-    std::vector<char> damaged = original.bytes;
-    for (size_t i = page; i < page + 512 && i < damaged.size(); ++i) damaged[i] = char(0xFF);
-    std::ofstream(index_file, std::ios::binary | std::ios::trunc)
-        .write(damaged.data(), std::streamsize(damaged.size()));
-    Table* table = tbl_open("question");
-    int last = 0;
-    if (table != nullptr) {
-      TableIndex* index = tbl_index(table, "Number");
-      if (index != nullptr) last = tbl_last(table, index);
-      tbl_close(table);
-    }
-    if (table != nullptr && last == -1) return true;
-  }
-  return false;
+// True when the bank opens but its last number cannot be read.
+bool last_entry_unreadable() {
+  Table* table = tbl_open("question");
+  if (table == nullptr) return false;
+  TableIndex* index = tbl_index(table, "Number");
+  int last = index != nullptr ? tbl_last(table, index) : 0;
+  tbl_close(table);
+  return last == -1;
 }
 
 TEST_F(QuestionScreensTest, ALastNumberThatCannotBeReadIsReported) {
@@ -188,7 +175,7 @@ TEST_F(QuestionScreensTest, ALastNumberThatCannotBeReadIsReported) {
     bank.push_back(
         regular(std::to_string(question_number_base + n), "Question " + std::to_string(n), "A"));
   make_bank(bank);
-  ASSERT_TRUE(damage_last_entry(dir_.file("QUESTION.IDX")));
+  ASSERT_TRUE(damage_index_page(dir_.file("QUESTION.IDX"), last_entry_unreadable));
 
   // The viewer finds no question to show; the editor will not offer a
   // number it cannot know is free.
