@@ -227,20 +227,17 @@ TEST_F(UserEditorTerminal, ValuesLongerThanTheFormAndUnknownFieldsSurvive) {
   wait_field(8, 31, 26, player[1].substr(0, 26));
   EXPECT_EQ(tmux.capture().row_text(19).substr(31, 9), "11/10/19 ");
   tmux.send_keys({"Tab", "Tab", "DC", "DC", "DC"});
-  tmux.send_text("4200");
-  wait_field(10, 31, 10, "4200");
+  tmux.send_text("42");
+  wait_field(10, 31, 10, "42");
   tmux.send_keys({"F10"});
   quit();
-  player[2] = "4200";
+  player[2] = "42";
   EXPECT_EQ(records("userfile", "Number"), (std::vector<std::vector<std::string>>{player}));
 }
 
-// Saving a record that does not grow, when it holds the last entry of
-// index "Number", fails in the index engine today: replacing an entry by
-// itself steps the handle's cursor past the end and reports that as a
-// failure, so the editor shows "DataBase UPDATE Error". Enable this test
-// once the engine treats that step as the end it is.
-TEST_F(UserEditorTerminal, DISABLED_SavingTheLastPlayerInPlace) {
+// F10 without a change rewrites the record in place; here it holds the
+// last entry of index "Number".
+TEST_F(UserEditorTerminal, SavingTheLastPlayerUnchanged) {
   make_players(2);
   start();
   open_editor();
