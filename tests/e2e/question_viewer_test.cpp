@@ -161,4 +161,50 @@ TEST_F(QuestionViewerTerminal, AdvancedBankLayoutAndAnEmptyBank) {
   ASSERT_TRUE(again.wait_for_text("Your Choice ??"));
 }
 
+// The SysOp adds two advanced questions and then reads them back in the
+// viewer: what the editor stored is what the viewer shows.
+TEST_F(EditorSession, AddedQuestionsAreViewedInOrder) {
+  make(question_schema);
+  make(advanced_schema);
+  start();
+  choose(7);  // A)dvanced DB - Add
+  wait_text("MODE: Add Questions");
+  const char* const texts[2][2] = {{"Who wrote the first program?", "ada"},
+                                   {"Which year had no summer?", "1816"}};
+  for (int i = 0; i < 2; ++i) {
+    wait_field(4, 27, 8, std::to_string(i + 1));
+    tmux.send_keys({"Tab"});
+    tmux.send_text(texts[i][0]);
+    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    tmux.send_text(texts[i][1]);
+    tmux.send_keys({"F10"});
+  }
+  wait_field(4, 27, 8, "3");
+  tmux.send_keys({"Escape"});
+  wait_text("Your Choice ??");
+  choose(8);  // A)dvanced DB - View
+  wait_text("Enter Question Number to View");
+  tmux.send_text("1");
+  tmux.send_keys({"Enter"});
+  wait_field(4, 47, 8, "1");
+  EXPECT_EQ(tmux.capture().row_text(6).substr(20, 28), "Who wrote the first program?");
+  EXPECT_EQ(tmux.capture().row_text(12).substr(20, 4), "ADA ");
+  tmux.send_keys({"Space"});
+  wait_text("Enter Question Number to View");
+  tmux.send_keys({"Enter"});
+  wait_field(4, 47, 8, "2");
+  EXPECT_EQ(tmux.capture().row_text(6).substr(20, 25), "Which year had no summer?");
+  EXPECT_EQ(tmux.capture().row_text(12).substr(20, 5), "1816 ");
+  tmux.send_keys({"Space"});
+  wait_text("Enter Question Number to View");
+  tmux.send_keys({"Enter"});
+  expect_message("ERROR - Question number is LARGER");
+  quit();
+  const std::string k(12, ' '), h(59, ' ');
+  std::vector<std::vector<std::string>> expected = {
+      {"10000001", texts[0][0], "", "", "", "", "ADA", "", "", "", "", "", "", "", ""},
+      {"10000002", texts[1][0], "", "", "", "", "1816", k, k, k, k, k, k, h, h}};
+  EXPECT_EQ(records("advanced", "Number"), expected);
+}
+
 }  // namespace
