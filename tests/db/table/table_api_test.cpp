@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/btree/btree.h"
 #include "db/table/table.h"
 #include "tests/db/table/table_engine_fixture.h"
 
@@ -413,6 +414,24 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
     order.push_back(read_record(table, name).at(1));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"Ann with a longer name", "Cy", "Dan"}));
+}
+
+TEST_F(TableApiTest, FirstUseStartsTheEngineAndShutdownStopsIt) {
+  ASSERT_EQ(tbl_shutdown(), 1);
+  ASSERT_EQ(bt_page_size(), 0);
+  EXPECT_EQ(tbl_open("missing"), nullptr);  // starts the engine all the same
+  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(bt_page_size(), 512);
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_shutdown(), 1);  // closes the table too
+  EXPECT_EQ(bt_page_size(), 0);
+  EXPECT_EQ(tbl_close(table), -1);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(bt_init(5, 512), 1);  // started by someone else: used as it is
+  table = tbl_open("userfile");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_error, 0);
 }
 
 TEST_F(TableApiTest, HandlesAreChecked) {
