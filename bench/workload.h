@@ -34,5 +34,6 @@ extern const char* const kPhaseNames[kPhaseCount];
 struct RunResult {
   double seconds[kPhaseCount] = {};
   bool ok[kPhaseCount] = {};
-  int height = 0;  // tree height after the insertions (0 when unknown)
+  int height = 0;    // tree height after the insertions (0 when unknown)
+  bool ran = false;  // set by the driver once the configuration has run
 };

@@ -47,7 +47,9 @@ int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_
     Located o;
     if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
     if (o.at.result != 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
-    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position && cursor_next(h) < 0)
+    // Stepping past the last entry leaves the cursor at the end; only a
+    // failed page read is a failure.
+    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position && cursor_next(h) == -1)
       return -1;
     return 1;
   }

@@ -84,9 +84,11 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values);
 
 // Rewrites the record index is positioned on: in place when not longer,
 // otherwise moved (its old block freed). Every index then follows: the
-// physical order stands on the record, a named index on the entry its
-// engine cursor reached (after the rewritten entry when the key did not
-// change). 1, the state, or -1.
+// physical order stands on the record; each named index has the record's
+// entry replaced (an entry that would not change stays as it is) and
+// stands where its cursor is then: a cursor that was on the record's entry
+// has moved on to the entry that followed it (or past the end of the
+// index), any other stays on its entry. 1, the state, or -1.
 int tbl_update(Table* table, TableIndex* index, const char* const* values);
 
 // The table's null-terminated field names, owned by the table.

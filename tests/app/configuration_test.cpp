@@ -9,6 +9,7 @@
 
 #include "app/screens.h"
 #include "tests/app/app_dir_fixture.h"
+#include "tests/app/failing_writes.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
@@ -280,6 +281,23 @@ TEST_F(ConfigurationTest, FailuresShowTheirMessageAndLeaveNothingOpen) {
       EXPECT_TRUE(t.opened) << t.failure;
     }
   }
+}
+
+TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
+  make_config(kFields, {kDefaults});
+  push_deletes(11);
+  headless_push_text("My Board");
+  push({KEY_F10});
+  fail_db_writes_containing("My Board");
+
+  app_configuration_screen();
+  fail_db_writes_containing("");
+
+  ASSERT_EQ(headless_exhausted_reads(), 1);  // one message box, closed by the first extra key
+  const ScreenShot& shot = last_screen();
+  EXPECT_EQ(shot.text(8, 24, 31), "ERROR updating door config file");
+  EXPECT_EQ(shot.attr(8, 24), 0x4F);
+  EXPECT_EQ(stored(), kDefaults);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/app_main.h"
 #include "app/screens.h"
 #include "tests/app/app_dir_fixture.h"
+#include "tests/app/failing_writes.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
@@ -265,6 +266,26 @@ TEST_F(InitializeTest, FailedCreationStopsAtOnceWithItsMessage) {
   EXPECT_EQ(key_wait_screens().size(), 5u);  // Y, E, S, Enter, the message's key
   EXPECT_FALSE(std::filesystem::exists(dir_.file("CONFIG.DB")));
   EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.DB")));
+}
+
+TEST_F(InitializeTest, AFailedAddOfTheDefaultsIsReportedAndStops) {
+  question_init_allowed = 1;
+  fail_db_writes_containing("Beaming back to Norvale BBS");
+  headless_push_text("YES");
+  headless_push_key(KEY_ENTER);
+
+  app_initialize_files();
+  fail_db_writes_containing("");
+
+  const ScreenShot& shot = last_screen();
+  EXPECT_EQ(shot.text(8, 26, 28), "DataBase File CREATION Error");
+  EXPECT_EQ(shot.attr(8, 26), 0x4F);
+  EXPECT_EQ(key_wait_screens().size(), 5u);  // Y, E, S, Enter, the message's key
+  // The player table is done, the configuration holds no record and
+  // nothing after it was made.
+  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.DB")));
+  expect_table("config", kConfigFields, kConfigIndexes, {});
 }
 
 }  // namespace

@@ -121,10 +121,19 @@ TEST_F(ConfigurationTerminal, EditSaveAndEscape) {
   back_at_menu();
   EXPECT_EQ(stored(), saved);
 
+  // A save that leaves the board's name (the key of index "BBS") as it is.
   form = open_form();
   EXPECT_EQ(form.row_text(7).substr(26, 9), "My Board ");
-  tmux.send_keys({"Escape"});
+  tmux.send_keys({"Down", "End"});
+  tmux.send_text("dy");
+  ASSERT_TRUE(tmux.wait_for([](const TmuxScreen& s) {
+    return s.row_text(8).substr(26, 5) == "Zeddy";
+  })) << tmux.capture_text();
+  tmux.send_keys({"F10"});
   back_at_menu();
+  EXPECT_FALSE(tmux.capture().contains("ERROR")) << tmux.capture_text();
+  saved[1] = "Zeddy";
+  EXPECT_EQ(stored(), saved);
   tmux.send_keys({"E", "Enter"});
   int status = -1;
   ASSERT_TRUE(tmux.wait_exit(&status));

@@ -17,8 +17,9 @@ const PlatformBackend* headless_backend();
 // keeps: video buffer (all 0x0720), video state (segment 0, so detection
 // runs again), cursor at (0, 0) with the normal shape and an empty cursor
 // stack, keyboard look-ahead and key queue, clock (monotonic 0, time of day
-// 12:00:00.00), tone log and counters. colour false makes it a monochrome
-// display.
+// 12:00:00.00), tone log and counters. Like any install it is a fresh
+// machine, so the speaker is off and unprogrammed again. colour false makes
+// it a monochrome display.
 void headless_install(bool colour = true);
 
 void headless_push_key(uint16_t key);

@@ -303,3 +303,39 @@ TEST_F(DeleteBasics, FreedPagesAreReusedMostRecentlyFreedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trees whose pages lead into a free page: deletion and replacement fail
+// with kind 20 at the site of the step, and nothing is written.
+TEST_F(DeleteBasics, DamagedTreesFailCleanly) {
+  struct Case {
+    const char* name;
+    bool root_free;  // else the root's second child is free
+    int site;
+  } cases[] = {{"root is free", true, 26}, {"child is free", false, 27}};
+  for (const Case& c : cases) {
+    std::string p = path(std::string(c.name) + ".idx");
+    FileImage img(512, 3);
+    img.header(1, 2, 2, 0, 2);
+    if (c.root_free)
+      img.branch(1, 0, 0, 0, {});  // leftmost child 0: a free page
+    else
+      img.branch(1, 2, 0, 0, {{"m", 1, 3}});
+    img.leaf(2, 0, 0, {{"a", 1, 0}});
+    img.branch(3, 0, 0, 0, {});
+    ASSERT_TRUE(img.write(p));
+    std::vector<unsigned char> before = read_file_bytes(p);
+    IndexFile* h = bt_open(p.c_str(), nullptr);
+    ASSERT_NE(h, nullptr) << c.name;
+    EXPECT_EQ(bt_delete(h, "z", 1, 1), -1) << c.name;
+    EXPECT_EQ(bt_error_kind, 20) << c.name;
+    EXPECT_EQ(bt_error_site, c.site) << c.name;
+    EXPECT_EQ(bt_replace(h, "z", 1, 1, "y", 1, 1, 1), -1) << c.name;
+    EXPECT_EQ(bt_error_kind, 20) << c.name;
+    EXPECT_EQ(bt_close(h), 1);
+    EXPECT_EQ(read_file_bytes(p), before) << c.name;
+  }
+}
+
+}  // namespace

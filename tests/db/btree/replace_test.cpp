@@ -85,6 +85,10 @@ TEST_F(Replace, EqualEntriesStepTheCursorOnAndChangeNothing) {
   EXPECT_EQ(rec, 41);
   EXPECT_EQ(replace(key_of(70), 71, key_of(70), 71), -1);
   EXPECT_EQ(bt_error_kind, 21);
+  // On the last entry the cursor steps to the end, which is no failure.
+  ASSERT_EQ(bt_find(h_, key_of(99).data(), 7, &rec), 2);
+  EXPECT_EQ(replace(key_of(99), 99, key_of(99), 99), 1);
+  EXPECT_EQ(bt_current(h_, &rec), -3);
   EXPECT_EQ(bt_close(other), 1);
 }
 

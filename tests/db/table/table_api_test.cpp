@@ -184,7 +184,15 @@ TEST_F(TableApiTest, IndexCreatedOverExistingRecordsCoversEveryRecord) {
   std::vector<std::vector<std::string>> rows = {
       {"1", "dora", "30"}, {"2", "Al", "10"}, {"3", "DORA", "20"}, {"4", "bea", "10"}};
   for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), 1);
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  ASSERT_EQ(tbl_first(table, physical), 1);
   ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  EXPECT_EQ(tbl_error, 0);
+  // Filling walked the physical order to its end.
+  char* values[4];
+  char buffer[64];
+  EXPECT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), -3);
+  EXPECT_EQ(tbl_next(table, physical), -3);
   TableIndex* name = tbl_index(table, "Name");
   // Positioned on its first entry right away.
   EXPECT_EQ(read_record(table, name), rows[1]);
@@ -296,6 +304,56 @@ TEST_F(TableApiTest, AddServesTheRemainingIndexesWhenOneFails) {
   ASSERT_EQ(tbl_find(table, number, Values{"5"}), 2);
   EXPECT_EQ(read_record(table, number), (std::vector<std::string>{"5", too_long, "0"}));
   EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), -3);
+}
+
+TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  TableIndex* name = tbl_index(table, "Name");
+  TableIndex* number = tbl_index(table, "Number");
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Ann", "5"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bob", "6"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Cy", "7"}), 1);
+  ASSERT_EQ(tbl_find(table, number, Values{"3"}), 2);
+  // Whether the entry of the record changes or not, the index it was
+  // reached through ends on the entry that followed it; an index standing
+  // on another record stays there, the physical order on the record.
+  struct Case {
+    const char* find;
+    std::vector<std::string> values;
+    const char* then;  // name now under the index; null: past the end
+  } cases[] = {
+      {"bob", {"2", "Bob", "6"}, "Cy"},                      // unchanged
+      {"bob", {"2", "Bob", "7"}, "Cy"},                      // same size
+      {"bob", {"2", "BOB", ""}, "Cy"},                       // shorter, other letters
+      {"ann", {"1", "Ann with a longer name", "5"}, "BOB"},  // moved
+      {"bob", {"2", "Dan", "6"}, "Cy"},                      // new key
+      {"cy", {"3", "Cy", "9"}, "Dan"},
+      {"dan", {"2", "Dan", "6"}, nullptr},  // the last entry
+  };
+  char* values[4];
+  char buffer[64];
+  for (const Case& c : cases) {
+    ASSERT_EQ(tbl_find(table, name, Values{c.find}), 2) << c.find;
+    ASSERT_EQ(tbl_update(table, name, Values(c.values)), 1) << c.values[1] << " " << tbl_error;
+    EXPECT_EQ(read_record(table, physical), c.values);
+    if (c.then) {
+      EXPECT_EQ(read_record(table, name).at(1), c.then) << c.values[1];
+      if (c.values[0] != "3") {
+        EXPECT_EQ(read_record(table, number).at(1), "Cy") << c.values[1];
+      }
+    } else {
+      EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
+    }
+  }
+  std::vector<std::string> order;
+  for (int r = tbl_first(table, name); r == 1; r = tbl_next(table, name)) {
+    order.push_back(read_record(table, name).at(1));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Ann with a longer name", "Cy", "Dan"}));
 }
 
 TEST_F(TableApiTest, HandlesAreChecked) {

@@ -108,6 +108,38 @@ TEST_F(TableFaultTest, FailedWritesAndSeeksAreReportedAndTheTableGoesOn) {
   fail_writes_after = -1;
 }
 
+int failing_create(const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+int failing_open(const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST_F(TableFaultTest, CreationThatCannotMakeTheFileKeepsWhatWasThere) {
+  make_table({{"1", "ann"}});
+  std::vector<unsigned char> db = read_bytes(path("T.DB"));
+  std::vector<unsigned char> idx = read_bytes(path("T.IDX"));
+  static DbFileOps no_create = db_system_file_ops;
+  no_create.create = failing_create;
+  db_set_file_ops(&no_create);
+  EXPECT_EQ(tbl_create("t", 0, kFields), nullptr);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(read_bytes(path("T.DB")), db);  // not truncated, not deleted
+  EXPECT_EQ(read_bytes(path("T.IDX")), idx);
+
+  // Made but not opened again: the new file is taken away.
+  static DbFileOps no_reopen = db_system_file_ops;
+  no_reopen.open = failing_open;
+  db_set_file_ops(&no_reopen);
+  EXPECT_EQ(tbl_create("w", 0, kFields), nullptr);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(file_size(path("W.DB")), -1);
+  EXPECT_EQ(file_size(path("W.IDX")), -1);
+}
+
 TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", path("FULL.DB").c_str()), 0);
@@ -158,8 +190,14 @@ TEST_F(TableFaultTest, TableWithoutUsableIdxHasOnlyThePhysicalOrder) {
   EXPECT_EQ(names[1], nullptr);
   EXPECT_EQ(tbl_index(table, "Name"), nullptr);
   EXPECT_EQ(tbl_error, 12);
+  // The definition is checked first; the directory entry then cannot be
+  // written.
+  EXPECT_EQ(tbl_create_index(table, "physical INDEX", Values{"num"}), -1);
+  EXPECT_EQ(tbl_error, 17);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"nosuch"}), -1);
+  EXPECT_EQ(tbl_error, 18);
   EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, 9);
 
   TableIndex* physical = tbl_index(table, "Physical Index");
   ASSERT_EQ(tbl_first(table, physical), 1);

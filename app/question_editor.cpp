@@ -1,0 +1,289 @@
+// The question editor: adds questions to either bank, offering the next
+// free number after every save, or modifies one question chosen by number.
+#include "app/question_editor.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/field_checks.h"
+#include "app/field_help.h"
+#include "app/field_text.h"
+#include "app/messages.h"
+#include "app/question_buffers.h"
+#include "app/question_logic.h"
+#include "app/record_edit.h"
+#include "app/record_read.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "db/table/table.h"
+#include "ui/controls/char_class.h"
+#include "ui/prompt/prompt.h"
+#include "ui/screen/keys.h"
+#include "ui/screen/screen.h"
+
+namespace {
+
+QuestionBuffers& b = question_buffers;
+
+constexpr int16_t ANY = FLD_ANY;
+constexpr int16_t DIGITS = FLD_DIGITS;
+constexpr int16_t UPPER = FLD_ANY | FLD_UPPER;
+
+constexpr const char* number_label = "Question Number :           F1 = Help   F10 = Save";
+
+}  // namespace
+
+const FieldDescriptor question_form[QUESTION_FORM_ROWS] = {
+    {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
+    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question},
+    {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
+    {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
+    {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
+    {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
+    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer},
+    {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
+    {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
+    {17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 17, 18, b.retries, 2, DIGITS,
+     app_help_retries, app_check_retries},
+    {19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 19, 18, b.difflevel, 1, DIGITS,
+     app_help_difficulty, app_check_difficulty},
+    {21, 5, "Key Words - 1:", 21, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
+    {21, 32, "2:", 21, 34, b.keyw2, 12, UPPER, app_help_not_done, app_check_accept},
+    {21, 47, "3:", 21, 49, b.keyw3, 12, UPPER, app_help_not_done, app_check_accept},
+    {22, 5, "            4:", 22, 19, b.keyw4, 12, UPPER, app_help_not_done, app_check_accept},
+    {22, 32, "5:", 22, 34, b.keyw5, 12, UPPER, app_help_not_done, app_check_accept},
+    {22, 47, "6:", 22, 49, b.keyw6, 12, UPPER, app_help_not_done, app_check_accept},
+};
+
+const FieldDescriptor advanced_form[ADVANCED_FORM_ROWS] = {
+    {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
+    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question},
+    {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
+    {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
+    {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
+    {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
+    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer},
+    {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
+    {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
+    {18, 5, "Key Words - 1:", 18, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
+    {18, 32, "2:", 18, 34, b.keyw2, 12, UPPER, app_help_not_done, app_check_accept},
+    {18, 47, "3:", 18, 49, b.keyw3, 12, UPPER, app_help_not_done, app_check_accept},
+    {19, 5, "            4:", 19, 19, b.keyw4, 12, UPPER, app_help_not_done, app_check_accept},
+    {19, 32, "5:", 19, 34, b.keyw5, 12, UPPER, app_help_not_done, app_check_accept},
+    {19, 47, "6:", 19, 49, b.keyw6, 12, UPPER, app_help_not_done, app_check_accept},
+};
+
+void app_clear_question_fields() {
+  char* lines[] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1};
+  for (char* line : lines) app_set_buffer(line, QUESTION_LINE_LENGTH + 1, "");
+  char hint[QUESTION_LINE_LENGTH] = {};
+  std::memset(hint, ' ', QUESTION_LINE_LENGTH - 1);
+  app_set_buffer(b.hint1, sizeof b.hint1, hint);
+  app_set_buffer(b.hint2, sizeof b.hint2, hint);
+  app_set_buffer(b.retries, sizeof b.retries, "");
+  app_set_buffer(b.difflevel, sizeof b.difflevel, "");
+  char keyword[QUESTION_KEYWORD_LENGTH + 1] = {};
+  std::memset(keyword, ' ', QUESTION_KEYWORD_LENGTH);
+  char* keywords[] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
+  for (char* k : keywords) app_set_buffer(k, QUESTION_KEYWORD_LENGTH + 1, keyword);
+}
+
+namespace {
+
+// What tells the two banks apart.
+struct QuestionBank {
+  const char* table_name;
+  const FieldDescriptor* form;
+  int form_rows;
+  const char* quit_line;
+  const char* viewer_hint;
+  bool has_retries;  // retry limit and difficulty
+};
+
+const QuestionBank regular_bank = {"question",
+                                   question_form,
+                                   QUESTION_FORM_ROWS,
+                                   "To QUIT.  No Save - Press ESC",
+                                   "To VIEW questions please utilize the V)iew Questions Command",
+                                   true};
+const QuestionBank advanced_bank = {"advanced",
+                                    advanced_form,
+                                    ADVANCED_FORM_ROWS,
+                                    "To QUIT.   No Save - Press ESC",
+                                    "To VIEW questions please utilize the View Questions Command",
+                                    false};
+
+// The buffers a record is loaded into and saved from, by field name. The
+// number is not among them: it goes through the stored-form text.
+constexpr int TEXT_FIELDS = 16;
+const EditField text_fields[TEXT_FIELDS] = {
+    {"Question1", b.Question1, QUESTION_LINE_LENGTH},
+    {"Question2", b.Question2, QUESTION_LINE_LENGTH},
+    {"Question3", b.Question3, QUESTION_LINE_LENGTH},
+    {"Question4", b.Question4, QUESTION_LINE_LENGTH},
+    {"Question5", b.Question5, QUESTION_LINE_LENGTH},
+    {"Answer1", b.Answer1, QUESTION_LINE_LENGTH},
+    {"keyw1", b.keyw1, QUESTION_KEYWORD_LENGTH},
+    {"keyw2", b.keyw2, QUESTION_KEYWORD_LENGTH},
+    {"keyw3", b.keyw3, QUESTION_KEYWORD_LENGTH},
+    {"keyw4", b.keyw4, QUESTION_KEYWORD_LENGTH},
+    {"keyw5", b.keyw5, QUESTION_KEYWORD_LENGTH},
+    {"keyw6", b.keyw6, QUESTION_KEYWORD_LENGTH},
+    {"hint1", b.hint1, QUESTION_LINE_LENGTH},
+    {"hint2", b.hint2, QUESTION_LINE_LENGTH},
+    {"retries", b.retries, QUESTION_RETRIES_LENGTH},
+    {"difflevel", b.difflevel, QUESTION_DIFFLEVEL_LENGTH},
+};
+// The advanced bank has no retry limit or difficulty: its loads leave
+// those two buffers as they are.
+constexpr int ADVANCED_TEXT_FIELDS = 14;
+
+// The stored form of the number while a record is saved or read.
+char stored_number[QUESTION_NUMBER_TEXT_SIZE];
+// The modify prompt's answer, then the search key built from it.
+char prompt_text[QUESTION_NUMBER_TEXT_SIZE];
+char search_key[QUESTION_NUMBER_TEXT_SIZE];
+
+void centre(int attr, int row, const char* text) {
+  scr_put_text(attr, row, scr_centre_col(text), text);
+}
+
+// Everything one visit of the editor holds open.
+struct EditorVisit {
+  const QuestionBank* bank;
+  QuestionMode mode;
+  Table* table = nullptr;
+  TableIndex* number_index = nullptr;
+  RecordCopy record;  // the record being modified
+  int32_t highest = 0;
+  int32_t current = 0;  // V: stored form of the number in the form
+};
+
+// The stored form after the bank's last number, or -1 after showing the
+// message of a failure.
+int32_t find_next_number(EditorVisit* visit) {
+  int result = tbl_last(visit->table, visit->number_index);
+  if (result == -2) return question_next_stored(false, 0);
+  if (result != 1 || record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+    app_show_error(MSG_QUESTION_READ_ERROR);
+    return -1;
+  }
+  int32_t last = app_text_to_number(record_value(&visit->record, "Number"));
+  record_release(&visit->record);
+  return question_next_stored(true, last);
+}
+
+// Modify mode: asks for the number and loads that record into the
+// buffers. False after showing why not.
+bool choose_record(EditorVisit* visit) {
+  scr_clear(0x1F, 0, 0, 24, 79);
+  centre(0x1F, 5, "Which Question do you wish to modify ??");
+  centre(0x1F, 18, visit->bank->viewer_hint);
+  fld_prompt_box(0xB0, "Question Number:", 0x47, QUESTION_NUMBER_DIGITS, FLD_DIGITS, prompt_text);
+  int32_t wanted = app_text_to_number(prompt_text) + question_number_base;
+  app_number_to_text(wanted, search_key, sizeof search_key);
+  if (wanted > visit->highest) {
+    app_show_error(MSG_QUESTION_TOO_LARGE);
+    return false;
+  }
+  const char* key[] = {search_key, nullptr};
+  if (tbl_find(visit->table, visit->number_index, key) != 2) {
+    app_show_error(MSG_QUESTION_NOT_FOUND);
+    return false;
+  }
+  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+    app_show_error(MSG_QUESTION_READ_ERROR);
+    return false;
+  }
+  const RecordCopy& r = visit->record;
+  visit->current = app_text_to_number(record_value(&r, "Number"));
+  question_show_number(visit->current, b.number, sizeof b.number);
+  int fields = visit->bank->has_retries ? TEXT_FIELDS : ADVANCED_TEXT_FIELDS;
+  edit_load(text_fields, fields, r.field_names, r.values);
+  return true;
+}
+
+// Stores the form under the stored number `stored`. False after showing
+// the message of a failure.
+bool save_record(EditorVisit* visit, int32_t stored) {
+  app_number_to_text(stored, stored_number, sizeof stored_number);
+  EditField fields[TEXT_FIELDS + 1];
+  fields[0] = {"Number", stored_number, QUESTION_NUMBER_TEXT_SIZE - 1};
+  int count = 1 + (visit->bank->has_retries ? TEXT_FIELDS : ADVANCED_TEXT_FIELDS);
+  for (int i = 1; i < count; ++i) fields[i] = text_fields[i - 1];
+
+  const char* const* names = tbl_field_names(visit->table);
+  const char** values =
+      names == nullptr ? nullptr : new (std::nothrow) const char*[edit_count_names(names) + 1];
+  bool adding = visit->mode == QUESTION_ADD;
+  if (values == nullptr) {
+    app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
+    return false;
+  }
+  edit_build(fields, count, names, adding ? nullptr : visit->record.values, values);
+  int result = adding ? tbl_add(visit->table, nullptr, values)
+                      : tbl_update(visit->table, visit->number_index, values);
+  delete[] values;
+  if (result != 1) {
+    app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
+    return false;
+  }
+  return true;
+}
+
+// The editor loop, from the first offered number to the way out.
+void run_editor(EditorVisit* visit) {
+  visit->current = find_next_number(visit);
+  if (visit->current < 0) return;
+  visit->highest = visit->current - 1;
+  app_set_buffer(prompt_text, sizeof prompt_text, "1");
+  for (;;) {
+    question_show_number(visit->current, b.number, sizeof b.number);
+    if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;
+    scr_clear(0x1F, 0, 0, 24, 79);
+    centre(0x1F, 1,
+           visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
+    centre(0x1F, 2, visit->bank->quit_line);
+    if (form_run_table(0x17, 0x5A, visit->bank->form_rows, visit->bank->form, KEY_F10, KEY_F1) ==
+        -1)
+      return;
+    QuestionSaveTest test =
+        question_save_test(b.number, b.Question1, b.Answer1, entry_rejected != 0);
+    if (test.texts_missing) entry_rejected = 1;
+    visit->current = test.stored;
+    if (test.decision == QUESTION_SAVE_WRITE) {
+      bool saved = save_record(visit, test.stored);
+      if (visit->mode == QUESTION_MODIFY) {
+        if (!saved) return;
+      } else {
+        // A failed add ends the loop after this turn.
+        if (!saved) visit->mode = QUESTION_MODIFY;
+        visit->current = test.stored + 1;
+      }
+    }
+    app_clear_question_fields();
+    if (visit->mode != QUESTION_ADD || visit->current == 0) return;
+  }
+}
+
+}  // namespace
+
+void app_question_editor(const char* table_name, QuestionMode mode) {
+  EditorVisit visit;
+  visit.bank = std::strcmp(table_name, "advanced") == 0 ? &advanced_bank : &regular_bank;
+  visit.mode = mode;
+  entry_rejected = 0;
+  visit.table = tbl_open(visit.bank->table_name);
+  if (visit.table == nullptr) {
+    app_show_error(MSG_OPEN_FAILURE);
+    return;
+  }
+  visit.number_index = tbl_index(visit.table, "Number");
+  if (visit.number_index == nullptr) {
+    app_show_error(MSG_OPEN_FAILURE);
+  } else {
+    run_editor(&visit);
+  }
+  record_release(&visit.record);
+  if (tbl_close(visit.table) != 1) app_show_error(MSG_UPDATE_ERROR);
+}

@@ -1,0 +1,62 @@
+// The arithmetic of question numbers that the question editor and the
+// question viewer share: the next free number of a bank, the number shown
+// in a form, the save test of the editor and the viewer's next number.
+//
+// Numbers come in two forms. The operator sees and types n (1, 2, 3 ...);
+// the bank stores question_number_base + n (schema.h). Only n below
+// question_number_limit is ever written, so every stored number has eight
+// digits and the text order of index "Number" is the numeric order.
+#pragma once
+
+#include <cstdint>
+
+// Longest text a number buffer of the editor and the viewer may receive:
+// a 32-bit value with its sign, and the NUL.
+constexpr int QUESTION_NUMBER_TEXT_SIZE = 12;
+// Digits of the number field and of the number prompts.
+constexpr int QUESTION_NUMBER_DIGITS = 8;
+
+// The stored form of the first question to add after the bank's last entry.
+// have_last is false for an empty bank; last_stored is the numeric value of
+// that entry's Number. A bank without a stored number above the base (an
+// empty bank, or a last entry that is not a stored question number) starts
+// at question 1; otherwise the number after the last one, at most INT32_MAX.
+int32_t question_next_stored(bool have_last, int32_t last_stored);
+
+// Writes the question number of the stored form `stored` (stored - base)
+// into `buffer` of `buffer_size` bytes, which is cleared first. The number
+// is written only when it is from 1 to 99,999,999 and so fits the eight
+// cells of the number field; otherwise the buffer stays empty and the
+// operator types a number. Returns true when a number was written.
+bool question_show_number(int32_t stored, char* buffer, int buffer_size);
+
+// What F10 in the question form leads to.
+enum QuestionSaveDecision {
+  QUESTION_SAVE_WRITE,     // store the record under `stored`
+  QUESTION_SAVE_REJECTED,  // write nothing; offer `stored` again
+  QUESTION_SAVE_END,       // write nothing; the editor stops (number 0)
+};
+
+struct QuestionSaveTest {
+  QuestionSaveDecision decision;
+  int32_t stored;      // V: base + the typed number, or 0 when it was 0
+  bool texts_missing;  // Question1 or Answer1 was empty
+};
+
+// The save test of the question form. number_text is the number field as
+// typed (n); question1 and answer1 the first question line and the answer;
+// rejected the state of entry_rejected (a failed field check still in
+// force). A number of 0 (or an empty field) ends the editor; an empty
+// Question1 or Answer1, a set `rejected`, or a number of
+// question_number_limit or more (its stored form would have nine digits)
+// rejects the save; anything else is written.
+QuestionSaveTest question_save_test(const char* number_text, const char* question1,
+                                    const char* answer1, bool rejected);
+
+// One step of the viewer. prompt is the text of its prompt ("0", "N" or a
+// typed number); *current holds the stored form of the question shown last,
+// or 0 before the first. Returns false when the prompt starts with "0" (the
+// viewer ends). Otherwise sets *current to the stored form to look up: the
+// question after the last one shown for "N" or "n", else the typed number
+// (an empty prompt giving question 0, which is never stored).
+bool question_viewer_step(const char* prompt, int32_t* current);

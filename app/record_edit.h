@@ -1,0 +1,59 @@
+// Moving one record between a table's values array and the edit buffers of
+// a form, by field name, so that the record survives whatever the form
+// cannot show.
+//
+// A record read from a data file may not look like the editor's schema:
+// the door game or another tool may have stored a value longer than its
+// form field, the .DB header may name fields the editor does not know, and
+// a record may carry fewer values than the header names. The rules:
+//  - a missing value (null) is shown as an empty text;
+//  - a value is shown cut to its field's length, the buffer cleared first
+//    so no byte of an earlier, longer text is left behind it;
+//  - on saving, a field whose text still equals the cut value it was shown
+//    with (the operator did not change it) keeps its full stored value;
+//  - a field of the table that no form field names keeps its stored value
+//    (or becomes empty for a new record).
+#pragma once
+
+#include <cstdint>
+
+// One edit buffer of a form, named by the table field it holds. `buffer`
+// has at least length + 1 bytes.
+struct EditField {
+  const char* field_name;
+  char* buffer;
+  int length;
+};
+
+// Clears all `buffer_size` bytes of buffer, then copies at most `length`
+// characters of value into it (null counts as empty).
+void edit_set_text(char* buffer, int buffer_size, int length, const char* value);
+
+// Number of names in a null-terminated array (0 for null).
+int edit_count_names(const char* const* names);
+
+// Position of `name` in the null-terminated table_fields (letter case
+// ignored), or -1.
+int edit_field_position(const char* const* table_fields, const char* name);
+
+// The value of the field `name` in a values array laid out as table_fields
+// (one entry per table field, null for a value the record does not hold),
+// or null when the table has no such field or the record no such value.
+const char* edit_value_of(const char* const* table_fields, char* const* values, const char* name);
+
+// Fills each of the `count` edit buffers from the record's values (laid out
+// as table_fields): cleared, then the value cut to the field's length; a
+// field the table lacks or the record does not hold becomes empty.
+void edit_load(const EditField* fields, int count, const char* const* table_fields,
+               char* const* values);
+
+// Fills `out` (room for field_count(table_fields) + 1 pointers) with the
+// values to store, in table field order, ended by a null pointer. Each
+// table field takes the buffer of the edit field that names it, except
+// that a stored value in `original` longer than that field is kept while
+// the buffer still holds exactly its cut form. Table fields no edit field
+// names take their value from `original`, or "" when original is null (a
+// new record) or holds no value for them. The pointers point into the
+// buffers and into original's storage.
+void edit_build(const EditField* fields, int count, const char* const* table_fields,
+                char* const* original, const char** out);

@@ -1,0 +1,258 @@
+// The user record editor: one existing player record of `userfile`,
+// chosen by its number or from a paged list, edited in a form and saved
+// with F10. Players are never added or removed here.
+#include <cstring>
+#include <new>
+
+#include "app/app_main.h"
+#include "app/field_checks.h"
+#include "app/field_help.h"
+#include "app/messages.h"
+#include "app/record_edit.h"
+#include "app/record_read.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "app/user_list.h"
+#include "db/table/table.h"
+#include "ui/controls/char_class.h"
+#include "ui/controls/list.h"
+#include "ui/form/table_form.h"
+#include "ui/prompt/prompt.h"
+#include "ui/screen/cursor.h"
+#include "ui/screen/keys.h"
+#include "ui/screen/screen.h"
+#include "ui/window/window.h"
+
+namespace {
+
+// The twelve edit buffers, one per field, each one byte longer than its
+// form length.
+struct UserBuffers {
+  char usernum[8 + 1];
+  char username[26 + 1];
+  char points[10 + 1];
+  char alias[20 + 1];
+  char prompt[20 + 1];
+  char xpertmode[3 + 1];
+  char hint[3 + 1];
+  char letter[3 + 1];
+  char question[8 + 1];
+  char xpertquest[8 + 1];
+  char libnum[8 + 1];
+  char date[8 + 1];
+};
+UserBuffers u;
+
+constexpr int USER_FIELDS = 12;
+constexpr int16_t ANY = FLD_ANY;
+constexpr int16_t DIGITS = FLD_DIGITS;
+
+#define USER_ROW(row, label, name, len, cls) \
+  { row, 15, label, row, 31, u.name, len, cls, app_help_not_done, app_check_accept }
+
+const FieldDescriptor user_form[USER_FIELDS] = {
+    USER_ROW(7, "   User Number:", usernum, 8, DIGITS),
+    USER_ROW(8, "     User Name:", username, 26, ANY),
+    USER_ROW(10, "        Points:", points, 10, DIGITS),
+    USER_ROW(11, "         Alias:", alias, 20, ANY),
+    USER_ROW(12, "Command Prompt:", prompt, 20, ANY),
+    USER_ROW(13, "    Xpert Mode:", xpertmode, 3, ANY),
+    USER_ROW(14, "          Hint:", hint, 3, ANY),
+    USER_ROW(15, "        Letter:", letter, 3, ANY),
+    USER_ROW(16, "    Question #:", question, 8, DIGITS),
+    USER_ROW(17, " Adv Question#:", xpertquest, 8, DIGITS),
+    USER_ROW(18, "  Library Card:", libnum, 8, DIGITS),
+    USER_ROW(19, "  Last Date On:           (example: 11/10/92)", date, 8, ANY),
+};
+
+#undef USER_ROW
+
+const EditField user_fields[USER_FIELDS] = {
+    {"usernum", u.usernum, 8},   {"username", u.username, 26},
+    {"points", u.points, 10},    {"alias", u.alias, 20},
+    {"prompt", u.prompt, 20},    {"xpertmode", u.xpertmode, 3},
+    {"hint", u.hint, 3},         {"letter", u.letter, 3},
+    {"question", u.question, 8}, {"xpertquest", u.xpertquest, 8},
+    {"libnum", u.libnum, 8},     {"date", u.date, 8},
+};
+
+constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
+constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
+
+void centre(int attr, int row, const char* text) {
+  scr_put_text(attr, row, scr_centre_col(text), text);
+}
+
+struct UserVisit {
+  Table* table = nullptr;
+  TableIndex* number_index = nullptr;
+  RecordCopy record;
+  UserListPage page;
+};
+
+// Entry screen and prompt. Returns the typed text in `answer`.
+void ask_number(char* answer, int size) {
+  scr_clear(0x07, 0, 0, 24, 79);
+  win_frame(0x1F, 0, 3, 9, 20, 70, 1, 1, 0);
+  centre(0x1F, 5, app_door_title);
+  scr_put_text(0x17, 8, 17, "Enter User Record Number:");
+  scr_put_text(0x17, 16, 15, "Information: This is provided to update/modify");
+  scr_put_text(0x17, 17, 15, "             user information.  NOT to add users.");
+  std::memset(answer, 0, static_cast<size_t>(size));
+  std::memcpy(answer, "00000000", 8);
+  fld_prompt_box(0x17, "0 for LIST", 0x47, 8, FLD_ANY, answer);
+  cur_hide();
+}
+
+// Fills the page from the record the index rests on (`positioned`) or from
+// the one after it. Returns false after showing the message of a failure.
+bool fill_page(UserVisit* visit, bool positioned) {
+  user_list_begin(&visit->page);
+  bool step = !positioned;
+  while (user_list_has_room(&visit->page)) {
+    if (step) {
+      int result = tbl_next(visit->table, visit->number_index);
+      if (result == -3) {
+        user_list_finish(&visit->page, true);
+        return true;
+      }
+      if (result != 1) {
+        app_show_error(MSG_USERS_EMPTY_LIST);
+        return false;
+      }
+    }
+    step = true;
+    if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+      app_show_error(MSG_USERS_EMPTY_LIST);
+      return false;
+    }
+    const RecordCopy& r = visit->record;
+    user_list_add(&visit->page, record_value(&r, "usernum"), record_value(&r, "username"),
+                  record_value(&r, "question"), record_value(&r, "points"));
+    record_release(&visit->record);
+  }
+  user_list_finish(&visit->page, false);
+  return true;
+}
+
+// Shows the page and runs the list until Esc or Enter on a player. Returns
+// that player's key, or null for Esc.
+const char* run_page(UserListPage* page) {
+  scr_clear(0x07, 0, 0, 24, 79);
+  ListBox list;
+  list_handle(CTL_OP_INIT, &list);
+  list.normal_attr = 0x4F;
+  list.top = 2;
+  list.left = 4;
+  list.bottom = 15;
+  list.right = 75;
+  list.box_style = 0;
+  list.bar_attr = 0x4E;
+  list.items = page->items;
+  list.title = list_title;
+  list.title_attr = 0x5F;
+  list.exit_keys = list_exit_keys;
+  list_handle(CTL_OP_DRAW, &list);
+  centre(0x0F, 17, "Press ENTER on Choice (or) ESC to Continue");
+  centre(0x0F, 20, app_door_title);
+  for (;;) {
+    int result = list_handle(CTL_OP_RUN, &list);
+    if (result == CTL_UNUSED_KEY) list_hot_letter(&list);
+    if (result != CTL_EXIT_KEY) continue;
+    if (list.last_key == KEY_ESC) return nullptr;
+    // Enter on an instruction line (or on a player whose number cannot be
+    // looked up again) chooses nothing: the list goes on.
+    const char* key = user_list_key(page, list.current);
+    if (key != nullptr) return key;
+  }
+}
+
+// Positions the index on the player to edit. False when the editor ends
+// (after its message, or after Esc on the last page).
+bool choose_player(UserVisit* visit) {
+  char answer[12];
+  ask_number(answer, sizeof answer);
+  if (app_text_to_number(answer) != 0) {
+    const char* key[] = {answer, nullptr};
+    if (tbl_find(visit->table, visit->number_index, key) != 2) {
+      app_show_error(MSG_USER_NOT_FOUND);
+      return false;
+    }
+    return true;
+  }
+  bool positioned = true;  // on the first record since the start
+  for (;;) {
+    if (!fill_page(visit, positioned)) return false;
+    positioned = false;
+    const char* chosen = run_page(&visit->page);
+    if (chosen == nullptr) {
+      if (visit->page.last) return false;
+      continue;
+    }
+    if (tbl_first(visit->table, visit->number_index) != 1) {
+      app_show_error(MSG_USERS_EMPTY);
+      return false;
+    }
+    const char* key[] = {chosen, nullptr};
+    if (tbl_find(visit->table, visit->number_index, key) != 2) {
+      app_show_error(MSG_USER_NOT_FOUND);
+      return false;
+    }
+    return true;
+  }
+}
+
+// Edits the record the index rests on and saves it on F10.
+void edit_player(UserVisit* visit) {
+  cur_normal();
+  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+    app_show_error(MSG_USER_NOT_FOUND);
+    return;
+  }
+  const RecordCopy& r = visit->record;
+  edit_load(user_fields, USER_FIELDS, r.field_names, r.values);
+  scr_clear(0x17, 0, 0, 24, 79);
+  centre(0x1F, 2, "User Record Update Screen");
+  centre(0x1F, 4, "F1 = Help   ESC = Exit");
+  centre(0x1F, 5, "F10 = Save & Exit");
+  if (form_run_table(0x17, 0x5A, USER_FIELDS, user_form, KEY_F10, KEY_F1) != 1) return;
+  const char** values = new (std::nothrow) const char*[r.field_count + 1];
+  if (values == nullptr) {
+    app_show_error(MSG_UPDATE_ERROR);
+    return;
+  }
+  edit_build(user_fields, USER_FIELDS, r.field_names, r.values, values);
+  if (tbl_update(visit->table, visit->number_index, values) != 1) app_show_error(MSG_UPDATE_ERROR);
+  delete[] values;
+}
+
+void run_user_editor(UserVisit* visit) {
+  int first = tbl_first(visit->table, visit->number_index);
+  if (first != 1) {
+    app_show_error(MSG_USERS_EMPTY);
+    return;
+  }
+  if (choose_player(visit)) edit_player(visit);
+}
+
+}  // namespace
+
+void app_user_editor() {
+  for (const EditField& f : user_fields)
+    std::memset(f.buffer, 0, static_cast<size_t>(f.length) + 1);
+  UserVisit visit_record;
+  UserVisit* visit = &visit_record;
+  visit->table = tbl_open(userfile_schema.name);
+  if (visit->table == nullptr) {
+    app_show_error(MSG_OPEN_FAILURE);
+    return;
+  }
+  visit->number_index = tbl_index(visit->table, "Number");
+  if (visit->number_index == nullptr) {
+    app_show_error(MSG_OPEN_FAILURE);
+  } else {
+    run_user_editor(visit);
+  }
+  record_release(&visit->record);
+  if (tbl_close(visit->table) != 1) app_show_error(MSG_UPDATE_ERROR);
+}

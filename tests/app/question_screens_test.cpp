@@ -1,0 +1,161 @@
+// The question editor and viewer on the headless screen with scripted
+// keys: failed writes, numbers the form cannot show, records longer than
+// any form and what the shared buffers keep between visits. Checked by
+// reading the banks back through the table layer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/question_buffers.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "tests/app/app_dir_fixture.h"
+#include "tests/app/failing_writes.h"
+#include "ui/screen/headless.h"
+#include "ui/screen/keys.h"
+
+namespace {
+
+using Record = std::vector<std::string>;
+
+std::vector<std::string> fields_of(const TableSchema& schema) {
+  std::vector<std::string> fields;
+  for (int i = 0; schema.fields[i] != nullptr; ++i) fields.push_back(schema.fields[i]);
+  return fields;
+}
+
+Record regular(const std::string& number, const std::string& line, const std::string& answer) {
+  return {number, line, "", "", "", "", answer, "", "", "", "", "", "", "4", "", "", "1"};
+}
+
+class QuestionScreensTest : public AppDirTest {
+ protected:
+  void make_bank(const std::vector<Record>& records) {
+    ASSERT_TRUE(make_table("question", fields_of(question_schema),
+                           {{"Number", {"Number"}}, {"difficulty", {"difflevel", "Number"}}},
+                           records));
+  }
+  std::vector<Record> stored() {
+    TableContents contents = read_table("question", "Number");
+    EXPECT_TRUE(contents.complete) << contents.failure;
+    return contents.records;
+  }
+  // True when some wait for a key showed `text` on `row`.
+  bool shown(int row, const std::string& text) {
+    for (const ScreenShot& shot : key_wait_screens())
+      if (shot.row(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  void push(std::initializer_list<uint16_t> keys) {
+    for (uint16_t key : keys) headless_push_key(key);
+  }
+};
+
+// The message box discards keys typed ahead and waits for a fresh one;
+// with the script used up that wait reads Esc, counted as an exhausted
+// read. One exhausted read therefore means one message box and nothing
+// after it.
+TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
+  make_bank({});
+  push({KEY_TAB});
+  headless_push_text("Doomed question");
+  push({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("ans");
+  push({KEY_F10});
+  fail_db_writes_containing("Doomed question");
+  app_question_editor("question", QUESTION_ADD);
+  fail_db_writes_containing("");
+
+  EXPECT_TRUE(shown(7, "ERROR when adding question!!"));
+  EXPECT_TRUE(shown(9, "Report this problem"));
+  // Had the loop gone on, a new form would have waited for a key too.
+  EXPECT_EQ(headless_exhausted_reads(), 1);
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(QuestionScreensTest, FailedUpdateShowsItsMessage) {
+  make_bank({regular("10000001", "First question", "ONE"), regular("10000002", "Second", "TWO")});
+  headless_push_text("1");  // over the preset 1
+  push({KEY_ENTER, KEY_TAB});
+  headless_push_text("Changed question");
+  push({KEY_F10});
+  fail_db_writes_containing("Changed question");
+  app_question_editor("question", QUESTION_MODIFY);
+  fail_db_writes_containing("");
+
+  EXPECT_TRUE(shown(8, "ERROR when modifying record"));
+  EXPECT_EQ(headless_exhausted_reads(), 1);
+  EXPECT_EQ(stored()[0], regular("10000001", "First question", "ONE"));
+}
+
+TEST_F(QuestionScreensTest, ALastNumberPastEightDigitsOffersNoNumber) {
+  // Another tool stored question 99,999,999: the next one has nine digits,
+  // which the field cannot show, so the field stays empty.
+  make_bank({regular("109999999", "Stored elsewhere", "X")});
+  push({KEY_ESC});
+  app_question_editor("question", QUESTION_ADD);
+  EXPECT_EQ(last_screen().text(4, 27, 8), "        ");
+  EXPECT_EQ(last_screen().row(1), "MODE: Add Questions");
+  EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {
+  // Five question lines of 150 characters: a record of more than 750
+  // bytes, longer than any fixed read buffer the screens could use.
+  Record record = regular("10000001", std::string(150, 'a'), "OLD");
+  for (int i = 2; i <= 5; ++i) record[size_t(i)] = std::string(150, char('a' + i - 1));
+  make_bank({record});
+  headless_push_text("1");
+  push({KEY_ENTER});
+  for (int i = 0; i < 6; ++i) push({KEY_TAB});
+  for (int i = 0; i < 3; ++i) push({KEY_DELETE});
+  headless_push_text("a longer answer");
+  push({KEY_F10});
+  app_question_editor("question", QUESTION_MODIFY);
+
+  const ScreenShot& form = key_wait_screens().back();
+  EXPECT_EQ(form.text(6, 14, 60), std::string(60, 'a'));
+  EXPECT_EQ(form.text(10, 14, 60), std::string(60, 'e'));
+  Record expected = record;
+  expected[6] = "A LONGER ANSWER";
+  EXPECT_EQ(stored(), std::vector<Record>{expected});
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
+TEST_F(QuestionScreensTest, AdvancedModifyLeavesRetriesAndDifficultyAlone) {
+  ASSERT_TRUE(make_table("advanced", fields_of(advanced_schema), {{"Number", {"Number"}}},
+                         {{"10000001", "Advanced question", "", "", "", "", "ADV", "K", "", "", "",
+                           "", "", "H1", "H2"}}));
+  std::strcpy(question_buffers.retries, "7");
+  std::strcpy(question_buffers.difflevel, "2");
+  push({KEY_ENTER, KEY_ESC});  // the preset 1, then leave the form
+  app_question_editor("advanced", QUESTION_MODIFY);
+  EXPECT_STREQ(question_buffers.Question1, "Advanced question");
+  EXPECT_STREQ(question_buffers.hint2, "H2");
+  EXPECT_STREQ(question_buffers.retries, "7");
+  EXPECT_STREQ(question_buffers.difflevel, "2");
+}
+
+TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
+  Record record = regular("10000001", std::string(150, 'q'), "A");
+  record[2] = "line one\nline two";
+  make_bank({record});
+  // The record's screen discards keys typed ahead (it waits for a fresh
+  // one), so the script ends here; the viewer then unwinds on Esc.
+  headless_push_text("1");
+  push({KEY_ENTER});
+  app_question_viewer("question");
+  const ScreenShot* view = nullptr;
+  for (const ScreenShot& shot : key_wait_screens())
+    if (shot.text(4, 30, 16) == "Question Number:") view = &shot;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->text(4, 47, 2), "1 ");
+  EXPECT_EQ(view->text(6, 20, 60), std::string(60, 'q'));
+  // A stored line break does not carry the value onto the next field's row.
+  EXPECT_EQ(view->text(7, 20, 9), "line one ");
+  EXPECT_EQ(view->text(8, 20, 8), "        ");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The user record editor on the headless screen with scripted keys: a
+// failed save, a record longer than any form, and Enter on list lines that
+// are not players.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/screens.h"
+#include "tests/app/app_dir_fixture.h"
+#include "tests/app/failing_writes.h"
+#include "ui/screen/headless.h"
+#include "ui/screen/keys.h"
+
+namespace {
+
+using Record = std::vector<std::string>;
+
+class UserEditorScreenTest : public AppDirTest {
+ protected:
+  std::vector<Record> stored() {
+    TableContents contents = read_table("userfile", "Number");
+    EXPECT_TRUE(contents.complete) << contents.failure;
+    return contents.records;
+  }
+  void push(std::initializer_list<uint16_t> keys) {
+    for (uint16_t key : keys) headless_push_key(key);
+  }
+};
+
+TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
+  ASSERT_TRUE(make_userfile("userfile", 3));
+  push({KEY_ENTER, KEY_ENTER, KEY_TAB});  // the list, the first player, the name
+  headless_push_text("A much longer player name");
+  push({KEY_F10});
+  fail_db_writes_containing("A much longer player name");
+  app_user_editor();
+  fail_db_writes_containing("");
+  // One message box (its wait, with the script used up, reads Esc).
+  EXPECT_EQ(last_screen().text(8, 29, 21), "DataBase UPDATE Error");
+  EXPECT_EQ(last_screen().attr(8, 29), 0x4F);
+  EXPECT_EQ(headless_exhausted_reads(), 1);
+  EXPECT_EQ(stored(), (std::vector<Record>{sample_player(1), sample_player(2), sample_player(3)}));
+}
+
+TEST_F(UserEditorScreenTest, RecordLongerThanAnyFormIsEditedWithoutLoss) {
+  // An alias of 300 characters: the record is longer than a 200-byte read
+  // buffer could hold.
+  Record player = sample_player(1);
+  player[3] = std::string(300, 'z');
+  ASSERT_TRUE(make_table("userfile", door_userfile_fields, door_userfile_indexes, {player}));
+  headless_push_text("1");
+  for (int i = 0; i < 7; ++i) push({KEY_DELETE});
+  push({KEY_ENTER, KEY_TAB});
+  for (int i = 0; i < 8; ++i) push({KEY_DELETE});
+  headless_push_text("Somebody Else");
+  push({KEY_F10});
+  app_user_editor();
+  const ScreenShot& form = key_wait_screens().back();
+  EXPECT_EQ(form.text(11, 31, 21), std::string(20, 'z') + " ");
+  player[1] = "Somebody Else";
+  EXPECT_EQ(stored(), std::vector<Record>{player});
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
+TEST_F(UserEditorScreenTest, EnterOnTheInstructionLineKeepsTheList) {
+  ASSERT_TRUE(make_userfile("userfile", 2));
+  // The list: Down twice to the end line, Enter there, Up to player 2,
+  // Enter, then Esc in the form.
+  push({KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_UP, KEY_ENTER, KEY_ESC});
+  app_user_editor();
+  EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
+  EXPECT_EQ(last_screen().text(7, 31, 8), "2       ");
+  EXPECT_EQ(headless_pending_keys(), 0);
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The editor in tmux on a data directory of its own, for the journeys of
+// the question and user screens: preparing the tables through the table
+// layer, choosing menu entries, typing into forms and prompts, and reading
+// fields back off the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/schema.h"
+#include "tests/support/data_dir.h"
+#include "tests/support/tmux_session.h"
+
+// The fields and indexes of a schema, as the data directory helpers take
+// them.
+inline std::vector<std::string> schema_fields(const TableSchema& schema) {
+  std::vector<std::string> fields;
+  for (int i = 0; schema.fields[i] != nullptr; ++i) fields.push_back(schema.fields[i]);
+  return fields;
+}
+
+inline std::vector<IndexDefinition> schema_indexes(const TableSchema& schema) {
+  std::vector<IndexDefinition> indexes;
+  for (const IndexSchema* index = schema.indexes; index->name != nullptr; ++index) {
+    IndexDefinition definition{index->name, {}};
+    for (int i = 0; index->key_fields[i] != nullptr; ++i)
+      definition.key_fields.push_back(index->key_fields[i]);
+    indexes.push_back(definition);
+  }
+  return indexes;
+}
+
+// Starts the editor in `dir` in `session`, passes the title screen and
+// waits for the main menu. False when any step does not happen.
+inline bool start_editor(TmuxSession& session, const std::string& dir) {
+  if (!session.start(shell_quote(TRIVIA_EDITOR_PATH), dir)) return false;
+  if (!session.wait_for_text("<<< Press any Key >>>")) return false;
+  session.send_keys({"Space"});
+  return session.wait_for_text("Your Choice ??");
+}
+
+class EditorSession : public ::testing::Test {
+ protected:
+  // Creates a table of the schema in the data directory with `records`.
+  void make(const TableSchema& schema, const std::vector<std::vector<std::string>>& records = {}) {
+    ASSERT_TRUE(
+        make_table(dir.table(schema.name), schema_fields(schema), schema_indexes(schema), records));
+  }
+
+  // Starts the editor in the data directory and waits for the menu.
+  void start() { ASSERT_TRUE(start_editor(tmux, dir.path())) << tmux.capture().dump(); }
+
+  // Runs main menu entry `entry` (0-11); the highlight starts on entry 0.
+  void choose(int entry) {
+    std::vector<std::string> keys(static_cast<size_t>(entry), "Down");
+    keys.push_back("Enter");
+    tmux.send_keys(keys);
+  }
+
+  void wait_text(const std::string& text) {
+    ASSERT_TRUE(tmux.wait_for_text(text)) << "waiting for \"" << text << "\"\n"
+                                          << tmux.capture().dump();
+  }
+
+  // Waits until the cells (row, col .. col + width - 1) show `text`
+  // followed by blanks.
+  void wait_field(int row, int col, int width, const std::string& text) {
+    std::string expected = text;
+    expected.resize(static_cast<size_t>(width), ' ');
+    ASSERT_TRUE(tmux.wait_for([&](const TmuxScreen& s) {
+      return s.row_text(row).substr(static_cast<size_t>(col), static_cast<size_t>(width)) ==
+             expected;
+    })) << "waiting for \""
+        << text << "\" at " << row << "," << col << "\n"
+        << tmux.capture().dump();
+  }
+
+  // Waits for a numbered message's text, then dismisses it with a key.
+  void expect_message(const std::string& text) {
+    wait_text(text);
+    ASSERT_TRUE(tmux.capture().contains("Press any key to continue..."));
+    tmux.send_keys({"Space"});
+    ASSERT_TRUE(tmux.wait_for([&](const TmuxScreen& s) { return !s.contains(text); }))
+        << tmux.capture().dump();
+  }
+
+  // Back on the main menu: Exit, and the editor ends with status 0.
+  void quit() {
+    wait_text("Your Choice ??");
+    tmux.send_keys({"E", "Enter"});
+    int status = -1;
+    ASSERT_TRUE(tmux.wait_exit(&status));
+    EXPECT_EQ(status, 0);
+  }
+
+  // Every record of a table in the order of `index`, read after the editor
+  // ended.
+  std::vector<std::vector<std::string>> records(const std::string& table,
+                                                const std::string& index) {
+    TableContents contents = read_table(dir.table(table), index);
+    EXPECT_TRUE(contents.complete) << contents.failure;
+    return contents.records;
+  }
+
+  DataDir dir;
+  TmuxSession tmux;
+};
