@@ -1,6 +1,7 @@
 // Entry points of the index engine: the common entry sequence, engine set-up
 // and shutdown, files and handles, and the navigation and find calls.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -270,6 +271,7 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
     bt_fail(kErrPageWrite, kSiteCreateHeader);
     return abandon(h, created);
   }
+  sf->disk_pages = 1;
   sf->open_count++;
   return h;
 }
@@ -300,6 +302,8 @@ IndexFile* bt_open(const char* path, KeyComparator compare) {
       return abandon(h, created);
     }
     bt_file_set_check(sf->file, tree_page_check, sf);
+    struct stat st;
+    sf->disk_pages = stat(path, &st) == 0 ? uint32_t(uint64_t(st.st_size) / sf->page_size) : 0;
     unsigned char* pg = bt_page_get(sf->file, 0);
     if (!pg) {
       bt_fail(kErrPageGet, kSiteReadHeader);

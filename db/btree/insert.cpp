@@ -522,8 +522,12 @@ int repair(Inserter& in, uint32_t x, int q, uint32_t xparent, int depth) {
 
   int code = kPlaced;
   Separator sep;
+  // The chain below x holds at most the pages the file has now; splits of
+  // x add pages at x's level only, so they must not extend the bound (a
+  // cyclic chain would otherwise grow the file without end).
+  const uint32_t chain_limit = sf->last_page;
   for (uint32_t steps = 0; c != stop; ++steps) {
-    if (c == 0 || steps > sf->last_page) return bt_fail(kErrDamaged, site);
+    if (c == 0 || steps > chain_limit) return bt_fail(kErrDamaged, site);
     if (sep.load(sf, c, site) < 0) return -1;
     Parent pos;
     if (locate(in, xparent, x, &pos) < 0) return -1;
@@ -577,6 +581,7 @@ int grow_root(Inserter& in) {
   const int site = kSiteRootGrowth;
   for (int round = 0; round <= kMaxDepth; ++round) {
     uint32_t old = sf->root_page;
+    uint32_t old_last = sf->last_page;
     uint32_t root = page_allocate(sf);
     if (root == 0) return bt_fail(bt_error_kind, site);
     unsigned char* pg = tree_get(sf, root, kNeedAny, site);
@@ -590,8 +595,11 @@ int grow_root(Inserter& in) {
     uint32_t c;
     if (right_of(in, old, &c, site) < 0) return -1;
     Separator sep;
+    // As in repair: the old top level is bounded by the pages of the file
+    // before the new level started growing.
+    const uint32_t chain_limit = old_last;
     for (uint32_t steps = 0; c != 0; ++steps) {
-      if (steps > sf->last_page) return bt_fail(kErrDamaged, site);
+      if (steps > chain_limit) return bt_fail(kErrDamaged, site);
       if (sep.load(sf, c, site) < 0) return -1;
       uint32_t left, right;
       if (links_of(in, c, &left, &right, site) < 0) return -1;
@@ -625,7 +633,9 @@ int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
     sf->height = 1;
     return insert_into_page(in, page, Parent{0, 0}, e, 0) < 0 ? -1 : 1;
   }
-  unsigned char* pg = tree_get(sf, sf->root_page, kNeedNode, kSitePageInsert);
+  // A root with siblings would make root growth build a level over the
+  // whole chain it sits in.
+  unsigned char* pg = tree_get(sf, sf->root_page, kNeedRoot, kSitePageInsert);
   if (!pg) return -1;
   bool leaf = node_is_leaf(pg);
   if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;

@@ -12,7 +12,7 @@ static void walk_reset(IndexFile* h) {
 
 // Counts one crossing to a neighbouring leaf; false when a walk in one
 // direction over an unchanged tree has crossed more pages than the file
-// has, which only a cyclic leaf chain allows.
+// has (by its header and on disk), which only a cyclic leaf chain allows.
 static bool walk_step(IndexFile* h, int direction) {
   SharedIndexFile* sf = h->shared;
   if (h->walk_changes != sf->changes || h->walk_direction != direction) {
@@ -20,7 +20,8 @@ static bool walk_step(IndexFile* h, int direction) {
     h->walk_direction = direction;
     h->walk_steps = 0;
   }
-  return ++h->walk_steps <= sf->last_page;
+  uint32_t pages = sf->last_page < sf->disk_pages ? sf->last_page : sf->disk_pages;
+  return ++h->walk_steps <= pages;
 }
 
 int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {

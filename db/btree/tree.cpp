@@ -23,6 +23,7 @@ int bt_fail(int kind, int site) {
 int bt_validate(IndexFile* handle) {
   if (!list_contains(bt_engine.handles, handle)) return bt_fail(kErrBadHandle, kSiteValidate);
   if (!list_contains(bt_engine.files, handle->shared)) return bt_fail(kErrBadFile, kSiteValidate);
+  handle->shared->operation_pages = 0;
   return 1;
 }
 
@@ -56,6 +57,9 @@ unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int s
       break;
     case kNeedBranch:
       ok = !node_is_free(pg) && !node_is_leaf(pg);
+      break;
+    case kNeedRoot:
+      ok = !node_is_free(pg) && node_left(pg) == 0 && node_right(pg) == 0;
       break;
   }
   if (!ok) {
@@ -220,6 +224,10 @@ int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site) {
 
 uint32_t page_allocate(SharedIndexFile* sf) {
   sf->changes++;
+  if (++sf->operation_pages > kMaxOperationPages) {
+    bt_fail(kErrDamaged, kSiteAllocate);
+    return 0;
+  }
   if (sf->free_list != 0) {
     uint32_t page = sf->free_list;
     unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteAllocate);
@@ -249,6 +257,7 @@ uint32_t page_allocate(SharedIndexFile* sf) {
     return 0;
   }
   sf->last_page = page;
+  if (sf->disk_pages < page + 1) sf->disk_pages = page + 1;
   return page;
 }
 

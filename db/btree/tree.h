@@ -22,6 +22,11 @@ constexpr int kCursorBegin = -2;
 constexpr int kCursorEnd = -3;
 // Deepest descent accepted; a deeper one means a cycle of child links.
 constexpr int kMaxDepth = 64;
+// Most pages one operation may allocate. An insertion splits at most a
+// couple of pages per level and grows the root once; only damaged links
+// (chains that never reach the page they should) make an operation go on
+// allocating, which would grow the file without end.
+constexpr uint32_t kMaxOperationPages = 4 * kMaxDepth;
 
 // One per open path, shared by every handle on it.
 struct SharedIndexFile {
@@ -40,6 +45,14 @@ struct SharedIndexFile {
   // Bumped by every change of a leaf or of the page set; lets a walk tell
   // a damaged (cyclic) leaf chain from a tree that changes under it.
   uint32_t changes;
+  // Pages the file holds on disk: counted at open, raised by every page
+  // appended since. A damaged header may claim far more pages (last_page)
+  // than there are; a walk along a chain can only meet pages that exist,
+  // so it bounds itself by the smaller of the two.
+  uint32_t disk_pages;
+  // Pages allocated since the current operation began (see
+  // kMaxOperationPages).
+  uint32_t operation_pages;
 };
 
 // One per bt_open / bt_create.
@@ -71,6 +84,7 @@ extern BtEngine bt_engine;
 // Sets bt_error_kind and bt_error_site; returns -1.
 int bt_fail(int kind, int site);
 // Handle and file validation of the entry points: kind 15 or 14, site 10.
+// Also starts the operation's count of allocated pages.
 int bt_validate(IndexFile* handle);
 
 // --- page access ----------------------------------------------------------
@@ -80,6 +94,7 @@ enum NodeNeed {
   kNeedNode,    // a leaf or a branch (a free page: kind 20)
   kNeedLeaf,    // a leaf (anything else: kind 20)
   kNeedBranch,  // a branch (anything else: kind 20)
+  kNeedRoot,    // a leaf or a branch without siblings (anything else: kind 20)
 };
 
 // Gets and pins page `page` of the file. Fails with kind 20 when the number
@@ -144,7 +159,8 @@ int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site);
 
 // Takes the head of the free list, or appends a page of zeros to the file
 // (written at once). Returns the page number, 0 on failure (kinds 6/7/8,
-// 20 for a damaged free list; site 23). The caller initialises the page.
+// 20 for a damaged free list or when the operation has already allocated
+// kMaxOperationPages pages; site 23). The caller initialises the page.
 uint32_t page_allocate(SharedIndexFile* sf);
 // Frees a node page: updates first_leaf / last_leaf for a leaf at an end of
 // the chain, links its neighbours to each other, makes it the head of the

@@ -280,8 +280,14 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   resolve_letter_case(db_file_path);
   resolve_letter_case(idx_file_path);
 
-  int fd = db_create_file(db_file_path);
+  // A file that cannot be created (or truncated) is left as it is; one
+  // that was made but cannot be opened again is taken away.
+  int fd = ops.create(db_file_path);
   if (fd < 0) {
+    tbl_error = kTblDbIo;
+    return nullptr;
+  }
+  if (ops.close(fd) != 0 || (fd = ops.open(db_file_path)) < 0) {
     ops.remove(db_file_path);
     tbl_error = kTblDbIo;
     return nullptr;

@@ -44,8 +44,11 @@ Table* tbl_open(const char* name);
 int tbl_close(Table* table);
 
 // Adds a named index on the null-terminated key fields, fills it from the
-// existing records and positions it on its first entry. 1 also for a table
-// without records (the index is then empty).
+// existing records (walking the table's "Physical Index", which is left
+// past the end) and positions it on its first entry. 1 also for a table
+// without records (the index is then empty). A table without a usable .IDX
+// file has no directory to add to: -1 with 9 once the definition passed
+// its checks (17, 18, 11, 13).
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names);
 
 // The index of that name (letter case ignored), or null.
@@ -84,11 +87,11 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values);
 
 // Rewrites the record index is positioned on: in place when not longer,
 // otherwise moved (its old block freed). Every index then follows: the
-// physical order stands on the record; a named index whose entry did not
-// change (same key, letter case aside, and same address) stays on it, any
-// other named index stands where the engine left its cursor after
-// replacing the entry (on the entry that followed the old one, or past the
-// end). 1, the state, or -1.
+// physical order stands on the record; each named index has the record's
+// entry replaced (an entry that would not change stays as it is) and
+// stands where its cursor is then: a cursor that was on the record's entry
+// has moved on to the entry that followed it (or past the end of the
+// index), any other stays on its entry. 1, the state, or -1.
 int tbl_update(Table* table, TableIndex* index, const char* const* values);
 
 // The table's null-terminated field names, owned by the table.

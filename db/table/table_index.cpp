@@ -82,13 +82,27 @@ int settle(TableIndex* index, int r, int other_kind) {
   return index->state;
 }
 
-// Puts an entry for every record of the table into the new index. 1, or
-// -1 when some record could not be read or indexed.
+// Puts an entry for every record of the table into the new index, walking
+// the table's physical order with its "Physical Index", which is left past
+// the end (a table whose directory lacks it is walked with a position of
+// its own). 1, or -1 when some record could not be read or indexed; a
+// record that cannot be indexed does not stop the walk.
 int fill_index(Table* table, TableIndex* index) {
+  TableIndex* physical = nullptr;
+  for (TableIndex* each = table->indexes; each && !physical; each = each->next) {
+    if (is_physical(each) && ascii_casecmp(each->name, kPhysicalIndexName) == 0) physical = each;
+  }
+  TableIndex walker = {};
+  if (!physical) {
+    walker.table = table;
+    walker.state = -2;
+    physical = &walker;
+  }
   int result = 1;
-  int32_t address = 0;
-  int r = db_scan(table->db_file, table->first_record_offset, &address);
+  int16_t error = kTblOk;
+  int r = physical_first(physical);
   while (r == 1) {
+    int32_t address = physical->position;
     FullRecord record;
     int code = db_read_full(table->db_file, address, table->field_count, &record);
     if (code != 0) {
@@ -98,20 +112,19 @@ int fill_index(Table* table, TableIndex* index) {
     uint16_t length = 0;
     code = build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length);
     if (code != 0) {
-      tbl_error = static_cast<int16_t>(code);
+      error = static_cast<int16_t>(code);
       result = -1;
     } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != 1) {
-      tbl_error = kTblEngine;
+      error = kTblEngine;
       result = -1;
     }
-    int64_t following = int64_t{address} + record.length_word + 2;
     db_free_full(&record);
-    r = db_scan(table->db_file, following, &address);
+    r = physical_next(physical);
   }
-  if (r < 0) {
-    tbl_error = kTblDbIo;
-    return -1;
-  }
+  if (r == -1) return -1;  // tbl_error 7
+  // The walk ending at the end of the file is no failure; a failed insert
+  // is what the caller learns of.
+  tbl_error = error;
   return result;
 }
 
@@ -170,10 +183,6 @@ bool release_index(TableIndex* index) {
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names) {
   tbl_error = kTblOk;
   if (!valid_table(table)) return -1;
-  if (!table->directory_handle) {
-    tbl_error = kTblNoIdx;
-    return -1;
-  }
   if (!index_name) index_name = "";
   for (TableIndex* index = table->indexes; index; index = index->next) {
     if (ascii_casecmp(index->name, index_name) == 0) {
@@ -199,7 +208,9 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
     tbl_error = kTblNoIndexId;
     return -1;
   }
-  if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
+  // A table without a usable .IDX file has no directory to write to.
+  if (!table->directory_handle ||
+      bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
     tbl_error = kTblEngine;
     return -1;
   }
@@ -224,7 +235,7 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
 int physical_first(TableIndex* index) {
   Table* table = index->table;
   int32_t address = 0;
-  int r = db_scan(table->db_file, table->first_record_offset, &address);
+  int r = db_scan(table->db_file, table->first_record_offset, false, &address);
   if (r == 1) {
     index->position = address;
     index->state = 1;
@@ -251,7 +262,7 @@ int physical_next(TableIndex* index) {
   }
   int length = word < 0 ? -static_cast<int>(word) : word;
   int32_t address = 0;
-  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, &address);
+  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, true, &address);
   if (r == 1) {
     index->position = address;
     index->state = 1;

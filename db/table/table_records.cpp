@@ -88,19 +88,6 @@ void follow_cursor(TableIndex* index) {
   index->state = key[0] == data_key_byte(index->index_id) ? 1 : -3;
 }
 
-// True when the two data keys are equal under the index's comparator
-// (letters a-z folded to A-Z).
-bool same_key(const unsigned char* a, uint16_t a_length, const unsigned char* b,
-              uint16_t b_length) {
-  if (a_length != b_length) return false;
-  for (uint16_t i = 0; i < a_length; ++i) {
-    unsigned char x = (a[i] >= 'a' && a[i] <= 'z') ? a[i] - 'a' + 'A' : a[i];
-    unsigned char y = (b[i] >= 'a' && b[i] <= 'z') ? b[i] - 'a' + 'A' : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
@@ -196,6 +183,12 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
 
   FullRecord old;
   int code = db_read_full(table->db_file, address, table->field_count, &old);
+  if (code == 0 && old.length_word == 0) {
+    // A zero length word holds no record to rewrite, and its block could
+    // not be freed: a free block of no bytes cannot be told from it.
+    db_free_full(&old);
+    code = kTblDbIo;
+  }
   if (code != 0) {
     tbl_error = static_cast<int16_t>(code);
     return -1;
@@ -252,10 +245,6 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
         build_data_key(each, record, tbl_key_buffer_2, tbl_key_buffer_size, &new_length) != 0) {
       tbl_error = kTblKeyTooLong;
       result = -1;
-    } else if (new_address == address &&
-               same_key(tbl_key_buffer, old_length, tbl_key_buffer_2, new_length)) {
-      // The entry would not change: the index stays on the record.
-      continue;
     } else if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2,
                           new_length, new_address, 1) != 1) {
       tbl_error = kTblEngine;

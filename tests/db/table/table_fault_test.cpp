@@ -108,6 +108,38 @@ TEST_F(TableFaultTest, FailedWritesAndSeeksAreReportedAndTheTableGoesOn) {
   fail_writes_after = -1;
 }
 
+int failing_create(const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+int failing_open(const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST_F(TableFaultTest, CreationThatCannotMakeTheFileKeepsWhatWasThere) {
+  make_table({{"1", "ann"}});
+  std::vector<unsigned char> db = read_bytes(path("T.DB"));
+  std::vector<unsigned char> idx = read_bytes(path("T.IDX"));
+  static DbFileOps no_create = db_system_file_ops;
+  no_create.create = failing_create;
+  db_set_file_ops(&no_create);
+  EXPECT_EQ(tbl_create("t", 0, kFields), nullptr);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(read_bytes(path("T.DB")), db);  // not truncated, not deleted
+  EXPECT_EQ(read_bytes(path("T.IDX")), idx);
+
+  // Made but not opened again: the new file is taken away.
+  static DbFileOps no_reopen = db_system_file_ops;
+  no_reopen.open = failing_open;
+  db_set_file_ops(&no_reopen);
+  EXPECT_EQ(tbl_create("w", 0, kFields), nullptr);
+  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(file_size(path("W.DB")), -1);
+  EXPECT_EQ(file_size(path("W.IDX")), -1);
+}
+
 TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", path("FULL.DB").c_str()), 0);
@@ -158,8 +190,14 @@ TEST_F(TableFaultTest, TableWithoutUsableIdxHasOnlyThePhysicalOrder) {
   EXPECT_EQ(names[1], nullptr);
   EXPECT_EQ(tbl_index(table, "Name"), nullptr);
   EXPECT_EQ(tbl_error, 12);
+  // The definition is checked first; the directory entry then cannot be
+  // written.
+  EXPECT_EQ(tbl_create_index(table, "physical INDEX", Values{"num"}), -1);
+  EXPECT_EQ(tbl_error, 17);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"nosuch"}), -1);
+  EXPECT_EQ(tbl_error, 18);
   EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, 9);
 
   TableIndex* physical = tbl_index(table, "Physical Index");
   ASSERT_EQ(tbl_first(table, physical), 1);
@@ -267,6 +305,49 @@ TEST_F(TableFaultTest, DamagedDbFilesFailCleanly) {
   // An index created over such a file reports the record it cannot read.
   EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
   EXPECT_EQ(tbl_error, 7);
+}
+
+TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
+  make_table({});
+  write_bytes(path("T.DB"), {9, 0, 2,   0, 'n', 'u', 'm', 0, 'n', 'a', 'm', 'e', 0,  // header
+                             6, 0, '1', 0, 'a', 'n', 'n', 0,                         // 13
+                             0, 0,                                                   // 21
+                             6, 0, '2', 0, 'b', 'o', 'b', 0});                       // 23
+  Table* table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  char buffer[64];
+  char* values[3];
+  uint16_t size = 9;
+  ASSERT_EQ(tbl_first(table, physical), 1);
+  ASSERT_EQ(tbl_next(table, physical), 1);
+  ASSERT_EQ(tbl_record_size(table, physical, &size), 1);
+  EXPECT_EQ(size, 0);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), 1);
+  EXPECT_EQ(values[0], nullptr);
+  EXPECT_EQ(values[1], nullptr);
+  EXPECT_EQ(tbl_update(table, physical, Values{"3", "cy"}), -1);  // nothing to rewrite
+  EXPECT_EQ(tbl_error, 7);
+  ASSERT_EQ(tbl_next(table, physical), 1);
+  EXPECT_EQ(read_record(table, physical), (std::vector<std::string>{"2", "bob"}));
+  EXPECT_EQ(tbl_next(table, physical), -3);
+
+  // An index made over the file has a key for it: the index byte alone.
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  std::vector<std::pair<std::vector<unsigned char>, int32_t>> keys;
+  for (const IdxEntry& e : idx_entries(path("T.IDX"))) {
+    if (e.key[0] == 2) keys.emplace_back(e.key, e.record);
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<std::vector<unsigned char>, int32_t>>{
+                      {{2}, 21}, {data_key(2, {"1"}), 13}, {data_key(2, {"2"}), 23}}));
+  // At the first record's place it ends the records.
+  tbl_close(table);
+  write_bytes(path("T.DB"), {9, 0, 2, 0, 'n', 'u', 'm', 0,   'n', 'a', 'm', 'e',
+                             0, 0, 0, 6, 0,   '1', 0,   'a', 'n', 'n', 0});
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_next(table, tbl_index(table, "Physical Index")), -3);
+  EXPECT_EQ(tbl_error, 0);
 }
 
 TEST_F(TableFaultTest, DataKeysPointingAnywhereAreReadAsWhatIsThere) {
