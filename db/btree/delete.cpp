@@ -77,34 +77,23 @@ int delete_through(IndexFile* h, uint32_t page, uint32_t parent, int position, c
 }
 
 // The root lost its last entry (a leaf, already freed) or was left with
-// only its leftmost child, which becomes the root. A child that is itself a
-// branch with a single child gives way in turn, so that the tree never
-// keeps a root with one child: such a root would be left without any child
-// when its last leaf goes. A root branch without any child (count -1) means
-// the index is empty.
+// only its leftmost child, which becomes the root; the tree loses one level.
+// A root branch without any child (count -1: its single child, itself a
+// branch with a single child, has just been freed) means the index is
+// empty: the root is freed and the height becomes 0.
 int shrink_root(SharedIndexFile* sf) {
-  for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteRootShrink);
-    uint32_t root = sf->root_page;
-    unsigned char* pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
-    if (pg == nullptr) return -1;
-    int result = 1;
-    bool childless = !node_is_leaf(pg) && node_count(pg) < 0;
-    uint32_t child = childless ? 0 : node_leftmost(pg);
-    sf->root_page = child;
-    if (node_leftmost(pg) != 0 && page_free(sf, root, kSiteRootShrink) < 0) result = -1;
-    if (childless) sf->height = 0;
-    if (sf->height > 0) sf->height--;
-    sf->changes++;
-    if (tree_put_dirty(sf, pg, kSiteRootShrink) < 0 || result < 0) return -1;
-    if (child == 0) return 1;
-    // Does the new root have a single child too?
-    unsigned char* next = tree_get(sf, child, kNeedNode, kSiteRootShrink);
-    if (next == nullptr) return -1;
-    bool single = !node_is_leaf(next) && node_count(next) == 0;
-    if (tree_put(sf, next, kSiteRootShrink) < 0) return -1;
-    if (!single) return 1;
-  }
+  uint32_t root = sf->root_page;
+  unsigned char* pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
+  if (pg == nullptr) return -1;
+  int result = 1;
+  bool childless = !node_is_leaf(pg) && node_count(pg) < 0;
+  sf->root_page = childless ? 0 : node_leftmost(pg);
+  if (node_leftmost(pg) != 0 && page_free(sf, root, kSiteRootShrink) < 0) result = -1;
+  if (childless) sf->height = 0;
+  if (sf->height > 0) sf->height--;
+  sf->changes++;
+  if (tree_put_dirty(sf, pg, kSiteRootShrink) < 0) return -1;
+  return result;
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 // payload is its field values in field order, each followed by one NUL (up
 // to two spare bytes may follow the last value); n < 0 is a free block whose
 // payload bytes are left as they were. A record's address is the offset of
-// its length word. A zero length word ends the records. The file never
-// shrinks.
+// its length word. A zero length word met by a walk from the first record
+// ends the records; met by a step from one record to the next, it counts as
+// a record without payload. The file never shrinks.
 #include "db/table/record_file.h"
 
 #include <cstdlib>
@@ -169,7 +170,7 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
   record->payload = nullptr;
   record->values = nullptr;
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != 1 || word <= 0) return 7;
+  if (db_read_word(fd, address, &word) != 1 || word < 0) return 7;
   char* payload = static_cast<char*>(std::malloc(static_cast<size_t>(word) + 1));
   char** values =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
@@ -198,14 +199,14 @@ void db_free_full(FullRecord* record) {
   record->values = nullptr;
 }
 
-int db_scan(int fd, int64_t position, int32_t* found) {
+int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
   while (position <= kMaxAddress) {
     int16_t word = 0;
     int r = db_read_word(fd, position, &word);
     if (r < 0) return -1;
     if (r == 0) return 2;
-    if (word == 0) return 0;
-    if (word > 0) {
+    if (word == 0 && !zero_is_record) return 0;
+    if (word >= 0) {
       *found = static_cast<int32_t>(position);
       return 1;
     }

@@ -66,13 +66,16 @@ struct FullRecord {
   char** values;
 };
 
-// Reads the whole record at address. 0 on success, 7 when the block cannot
-// be read or is not a live record (length word not positive), 5 when memory
-// runs out.
+// Reads the whole record at address. 0 on success (a zero length word is a
+// record without values), 7 when the block cannot be read or is a free
+// block (negative length word), 5 when memory runs out.
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record);
 void db_free_full(FullRecord* record);
 
 // Physical order: looks for the first live record at or after position,
-// stepping over free blocks. Results: 1 found (address in *found), 0 a zero
-// length word ends the records, 2 the file ends, -1 a read failed.
-int db_scan(int fd, int64_t position, int32_t* found);
+// stepping over free blocks. A zero length word ends the records when the
+// walk starts at the first record (zero_is_record false); when it steps on
+// from a record it is a record with no payload. Results: 1 found (address
+// in *found), 0 a zero length word ends the records, 2 the file ends, -1 a
+// read failed.
+int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found);

@@ -44,8 +44,11 @@ Table* tbl_open(const char* name);
 int tbl_close(Table* table);
 
 // Adds a named index on the null-terminated key fields, fills it from the
-// existing records and positions it on its first entry. 1 also for a table
-// without records (the index is then empty).
+// existing records (walking the table's "Physical Index", which is left
+// past the end) and positions it on its first entry. 1 also for a table
+// without records (the index is then empty). A table without a usable .IDX
+// file has no directory to add to: -1 with 9 once the definition passed
+// its checks (17, 18, 11, 13).
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names);
 
 // The index of that name (letter case ignored), or null.

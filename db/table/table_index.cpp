@@ -235,7 +235,7 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
 int physical_first(TableIndex* index) {
   Table* table = index->table;
   int32_t address = 0;
-  int r = db_scan(table->db_file, table->first_record_offset, &address);
+  int r = db_scan(table->db_file, table->first_record_offset, false, &address);
   if (r == 1) {
     index->position = address;
     index->state = 1;
@@ -262,7 +262,7 @@ int physical_next(TableIndex* index) {
   }
   int length = word < 0 ? -static_cast<int>(word) : word;
   int32_t address = 0;
-  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, &address);
+  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, true, &address);
   if (r == 1) {
     index->position = address;
     index->state = 1;

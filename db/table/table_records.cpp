@@ -183,6 +183,12 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
 
   FullRecord old;
   int code = db_read_full(table->db_file, address, table->field_count, &old);
+  if (code == 0 && old.length_word == 0) {
+    // A zero length word holds no record to rewrite, and its block could
+    // not be freed: a free block of no bytes cannot be told from it.
+    db_free_full(&old);
+    code = kTblDbIo;
+  }
   if (code != 0) {
     tbl_error = static_cast<int16_t>(code);
     return -1;

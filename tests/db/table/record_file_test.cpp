@@ -162,15 +162,17 @@ TEST_F(RecordFileTest, PhysicalWalkStepsOverFreeBlocks) {
                                       0,    0,    5,   0};    // 21: zero word
   int fd = open_file(bytes);
   int32_t found = 0;
-  EXPECT_EQ(db_scan(fd, 6, &found), 1);
+  EXPECT_EQ(db_scan(fd, 6, false, &found), 1);
   EXPECT_EQ(found, 11);
-  EXPECT_EQ(db_scan(fd, 15, &found), 1);
+  EXPECT_EQ(db_scan(fd, 15, false, &found), 1);
   EXPECT_EQ(found, 18);
-  EXPECT_EQ(db_scan(fd, 21, &found), 0);
-  EXPECT_EQ(db_scan(fd, 25, &found), 2);  // end of file
+  EXPECT_EQ(db_scan(fd, 21, false, &found), 0);
+  EXPECT_EQ(db_scan(fd, 21, true, &found), 1);  // stepping on from a record
+  EXPECT_EQ(found, 21);
+  EXPECT_EQ(db_scan(fd, 25, false, &found), 2);  // end of file
   // A free block whose length runs past the end ends the walk at the end.
   int short_fd = open_file({2, 0, 1, 0, 'a', 0, 0x00, 0x80});
-  EXPECT_EQ(db_scan(short_fd, 6, &found), 2);
+  EXPECT_EQ(db_scan(short_fd, 6, false, &found), 2);
 }
 
 }  // namespace

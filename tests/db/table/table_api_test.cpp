@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/btree/btree.h"
 #include "db/table/table.h"
 #include "tests/db/table/table_engine_fixture.h"
 
@@ -55,6 +56,65 @@ TEST_F(TableApiTest, NewTableHasExactHeaderAndAppendsItsFirstRecordThere) {
   EXPECT_EQ(std::string(bytes.begin() + 30, bytes.end()), std::string("7\0Ann\00010\0", 9));
   EXPECT_EQ(read_record(table, index), (std::vector<std::string>{"7", "Ann", "10"}));
   EXPECT_EQ(tbl_close(table), 1);
+}
+
+// Little-endian bytes of a value of width bytes.
+void put_le(std::vector<unsigned char>& out, size_t offset, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) out[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+TEST_F(TableApiTest, FilesHoldExactlyTheRecordsAndKeysOfASequence) {
+  const char* const fields[] = {"k", nullptr};
+  Table* table = tbl_create("t", 0, fields);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "K", Values{"k"}), 1);
+  TableIndex* k = tbl_index(table, "K");
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"b"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"a"}), 1);
+  ASSERT_EQ(tbl_find(table, k, Values{"b"}), 2);
+  ASSERT_EQ(tbl_update(table, k, Values{"bbbbbbbbb"}), 1);  // moves to the end
+  ASSERT_EQ(tbl_close(table), 1);
+
+  std::vector<unsigned char> db = {2,    0,    1,   0,   'k', 0,  // header
+                                   0xFE, 0xFF, 'b', 0,            // freed at 6
+                                   2,    0,    'a', 0,            // at 10
+                                   10,   0,    'b', 'b', 'b', 'b',
+                                   'b',  'b',  'b', 'b', 'b', 0};  // at 14
+  EXPECT_EQ(read_bytes(path("T.DB")), db);
+
+  // One leaf (page 1) holds every entry in key order, the key bytes packed
+  // at the end of the page in the same order.
+  std::vector<unsigned char> physical = {0};
+  physical.insert(physical.end(), "Physical Index", "Physical Index" + 15);
+  const std::vector<std::pair<std::vector<unsigned char>, int32_t>> entries = {
+      {{0, 'K', 0, 'k', 0}, 1}, {physical, 0},
+      {{1, 'a', 0}, 10},        {{1, 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 0}, 14},
+      {{0xFE, 0, 0, 0, 6}, 2},  // free-address key: address -> size
+      {{0xFF, 0, 2}, 6},        // free-size key: size -> address
+  };
+  std::vector<unsigned char> idx(1024, 0);
+  const uint16_t header[] = {512, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1};  // root, last, leaves, height
+  uint16_t check = 0;
+  for (int i = 0; i < 12; ++i) {
+    put_le(idx, 2 * i, header[i], 2);
+    check ^= header[i];
+  }
+  put_le(idx, 24, check, 2);
+  size_t key_bytes = 0;
+  for (const auto& e : entries) key_bytes += e.first.size();
+  size_t at = 1024 - key_bytes;
+  put_le(idx, 512, 0xFFFFFFFF, 4);  // leaf mark
+  put_le(idx, 512 + 12, static_cast<uint32_t>(entries.size()), 2);
+  put_le(idx, 512 + 14, static_cast<uint32_t>(at - 512), 2);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    size_t slot = 512 + 16 + 8 * i;
+    put_le(idx, slot, static_cast<uint32_t>(at - 512), 2);
+    put_le(idx, slot + 2, static_cast<uint32_t>(entries[i].first.size()), 2);
+    put_le(idx, slot + 4, static_cast<uint32_t>(entries[i].second), 4);
+    std::copy(entries[i].first.begin(), entries[i].first.end(), idx.begin() + at);
+    at += entries[i].first.size();
+  }
+  EXPECT_EQ(read_bytes(path("T.IDX")), idx);
 }
 
 TEST_F(TableApiTest, OpenTablesAreIdentifiedByTheirCanonicalPath) {
@@ -354,6 +414,24 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
     order.push_back(read_record(table, name).at(1));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"Ann with a longer name", "Cy", "Dan"}));
+}
+
+TEST_F(TableApiTest, FirstUseStartsTheEngineAndShutdownStopsIt) {
+  ASSERT_EQ(tbl_shutdown(), 1);
+  ASSERT_EQ(bt_page_size(), 0);
+  EXPECT_EQ(tbl_open("missing"), nullptr);  // starts the engine all the same
+  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(bt_page_size(), 512);
+  Table* table = create_users();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_shutdown(), 1);  // closes the table too
+  EXPECT_EQ(bt_page_size(), 0);
+  EXPECT_EQ(tbl_close(table), -1);
+  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(bt_init(5, 512), 1);  // started by someone else: used as it is
+  table = tbl_open("userfile");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_error, 0);
 }
 
 TEST_F(TableApiTest, HandlesAreChecked) {

@@ -307,6 +307,49 @@ TEST_F(TableFaultTest, DamagedDbFilesFailCleanly) {
   EXPECT_EQ(tbl_error, 7);
 }
 
+TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
+  make_table({});
+  write_bytes(path("T.DB"), {9, 0, 2,   0, 'n', 'u', 'm', 0, 'n', 'a', 'm', 'e', 0,  // header
+                             6, 0, '1', 0, 'a', 'n', 'n', 0,                         // 13
+                             0, 0,                                                   // 21
+                             6, 0, '2', 0, 'b', 'o', 'b', 0});                       // 23
+  Table* table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  TableIndex* physical = tbl_index(table, "Physical Index");
+  char buffer[64];
+  char* values[3];
+  uint16_t size = 9;
+  ASSERT_EQ(tbl_first(table, physical), 1);
+  ASSERT_EQ(tbl_next(table, physical), 1);
+  ASSERT_EQ(tbl_record_size(table, physical, &size), 1);
+  EXPECT_EQ(size, 0);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), 1);
+  EXPECT_EQ(values[0], nullptr);
+  EXPECT_EQ(values[1], nullptr);
+  EXPECT_EQ(tbl_update(table, physical, Values{"3", "cy"}), -1);  // nothing to rewrite
+  EXPECT_EQ(tbl_error, 7);
+  ASSERT_EQ(tbl_next(table, physical), 1);
+  EXPECT_EQ(read_record(table, physical), (std::vector<std::string>{"2", "bob"}));
+  EXPECT_EQ(tbl_next(table, physical), -3);
+
+  // An index made over the file has a key for it: the index byte alone.
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  std::vector<std::pair<std::vector<unsigned char>, int32_t>> keys;
+  for (const IdxEntry& e : idx_entries(path("T.IDX"))) {
+    if (e.key[0] == 2) keys.emplace_back(e.key, e.record);
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<std::vector<unsigned char>, int32_t>>{
+                      {{2}, 21}, {data_key(2, {"1"}), 13}, {data_key(2, {"2"}), 23}}));
+  // At the first record's place it ends the records.
+  tbl_close(table);
+  write_bytes(path("T.DB"), {9, 0, 2, 0, 'n', 'u', 'm', 0,   'n', 'a', 'm', 'e',
+                             0, 0, 0, 6, 0,   '1', 0,   'a', 'n', 'n', 0});
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(tbl_next(table, tbl_index(table, "Physical Index")), -3);
+  EXPECT_EQ(tbl_error, 0);
+}
+
 TEST_F(TableFaultTest, DataKeysPointingAnywhereAreReadAsWhatIsThere) {
   make_table({{"1", "ann"}, {"2", "bob"}});
   // Free "ann"'s block behind the table's back, and add keys that point

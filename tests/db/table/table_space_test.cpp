@@ -136,6 +136,31 @@ TEST_F(TableSpaceTest, ThreeAdjacentBlocksFreedFirstThirdSecondMergeIntoOne) {
   EXPECT_EQ(free_keys, 2);
 }
 
+TEST_F(TableSpaceTest, AmongEqualLargestBlocksTheOneAtTheHighestAddressIsTaken) {
+  int32_t a = add("a", 10);
+  add("b", 10);
+  int32_t c = add("c", 10);
+  add("z", 5);
+  ASSERT_EQ(update("a", 100), 1);
+  ASSERT_EQ(update("c", 100), 1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a, 10}, {c, 10}}));
+  EXPECT_EQ(add("e", 10), c);
+  EXPECT_EQ(add("f", 10), a);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{}));
+}
+
+TEST_F(TableSpaceTest, BlockFreedAfterAFreeBlockJoinsItAndKeepsItsOwnLengthWord) {
+  int32_t a = add("a", 10);
+  int32_t b = add("b", 12);
+  add("z", 5);
+  ASSERT_EQ(update("a", 100), 1);
+  ASSERT_EQ(update("b", 100), 1);
+  EXPECT_EQ(map(), (std::map<int32_t, int>{{a, 10 + 12 + 2}}));
+  EXPECT_EQ(word(a), -24);
+  EXPECT_EQ(word(b), 12);  // swallowed: not rewritten, the walk jumps over it
+  EXPECT_EQ(blocks(), map());
+}
+
 TEST_F(TableSpaceTest, MergesStopWhereTheLengthWordWouldOverflow) {
   // Two blocks that together pass the limit stay apart.
   int32_t d = add("d", 20000);
