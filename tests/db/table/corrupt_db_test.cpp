@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,9 +57,23 @@ std::vector<size_t> record_fields(const FileImage& idx) {
   return at;
 }
 
+// Addresses of the blocks of a .DB image's record area: free blocks
+// (negative length words) and live records.
+void block_addresses(const FileImage& db, std::vector<uint32_t>* free_blocks,
+                     std::vector<uint32_t>* records) {
+  if (db.size() < 4) return;
+  size_t at = 4 + size_t(db[0] | (db[1] << 8));
+  while (at + 2 <= db.size()) {
+    int word = int16_t(db[at] | (db[at + 1] << 8));
+    if (word == 0) break;
+    (word < 0 ? free_blocks : records)->push_back(uint32_t(at));
+    at += 2 + size_t(word < 0 ? -word : word);
+  }
+}
+
 std::string damage_table(TableImage* t, Rng* rng) {
   char text[128];
-  switch (rng->below(6)) {
+  switch (rng->below(8)) {
     case 0:
     case 1:
       return "DB: " + damage_bytes(&t->db, 16, rng);
@@ -87,6 +102,47 @@ std::string damage_table(TableImage* t, Rng* rng) {
       uint32_t v = extreme32(rng, uint32_t(t->db.size()));
       image_put32(&t->idx, at, v);
       std::snprintf(text, sizeof text, "IDX: record number at %zu set to %d", at, int32_t(v));
+      return text;
+    }
+    case 5: {
+      // A record number at a free block, inside a record, or in the header.
+      std::vector<size_t> fields = record_fields(t->idx);
+      std::vector<uint32_t> free_blocks, records;
+      block_addresses(t->db, &free_blocks, &records);
+      if (fields.empty() || records.empty()) return "no record numbers";
+      size_t at = fields[rng->below(uint32_t(fields.size()))];
+      uint32_t v;
+      switch (rng->below(3)) {
+        case 0:
+          v = free_blocks.empty() ? 0 : free_blocks[rng->below(uint32_t(free_blocks.size()))];
+          break;
+        case 1:
+          v = records[rng->below(uint32_t(records.size()))] + 1 + rng->below(4);
+          break;
+        default:
+          v = rng->below(records.front());
+          break;
+      }
+      image_put32(&t->idx, at, v);
+      std::snprintf(text, sizeof text, "IDX: record number at %zu set to %u", at, v);
+      return text;
+    }
+    case 6: {
+      // A byte of a stored key: directory entries, data keys and the
+      // free-space keys keep their page layout but say something else.
+      std::vector<size_t> fields = record_fields(t->idx);
+      if (fields.empty() || t->idx.size() < 2) return "no keys";
+      size_t entry = fields[rng->below(uint32_t(fields.size()))] - 4;
+      size_t P = size_t(t->idx[0] | (t->idx[1] << 8));
+      size_t page = entry / P * P;
+      size_t offset = size_t(t->idx[entry] | (t->idx[entry + 1] << 8));
+      size_t length = size_t(t->idx[entry + 2] | (t->idx[entry + 3] << 8));
+      if (length == 0 || offset + length > P) return "no key bytes";
+      size_t at = page + offset + rng->below(uint32_t(length));
+      static const uint8_t values[] = {0x00, 0xFF, 0xFE, 0x01, 0x7F, 0x80};
+      uint8_t v = rng->chance(70) ? values[rng->below(6)] : uint8_t(rng->below(256));
+      t->idx[at] = v;
+      std::snprintf(text, sizeof text, "IDX: key byte at %zu set to %u", at, v);
       return text;
     }
     default:
@@ -146,8 +202,26 @@ class Probe {
   size_t fields_ = 0;
 };
 
-std::string exercise(const std::string& name, Rng* rng) {
+// The .DB header as the damaged image has it: names_length, field_count
+// and the name list (empty when it does not fit the image).
+FileImage header_of(const FileImage& db) {
+  if (db.size() < 4) return {};
+  size_t end = 4 + size_t(db[0] | (db[1] << 8));
+  if (end > db.size()) return {};
+  return FileImage(db.begin(), db.begin() + long(end));
+}
+
+std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
   Probe p(name + ".DB", name + ".IDX");
+  // Whatever the index says, records are written in the record area only.
+  FileImage header = header_of(db);
+  auto header_kept = [&]() -> std::string {
+    FileImage now = read_bytes(name + ".DB");
+    if (!header.empty() && !std::equal(header.begin(), header.end(), now.begin(),
+                                       now.begin() + long(std::min(now.size(), header.size()))))
+      return "the .DB header was overwritten";
+    return "";
+  };
   Table* t = tbl_open(name.c_str());
   if (!t) {
     p.check("tbl_open", -1, {-1});
@@ -185,6 +259,8 @@ std::string exercise(const std::string& name, Rng* rng) {
   if (!indexes.empty()) p.walk(t, tbl_index(t, indexes.back().c_str()), "walk after edits");
   p.check("tbl_close", tbl_close(t), {1, -1});
   if (p.failed()) return p.complaint();
+  std::string kept = header_kept();
+  if (!kept.empty()) return kept;
   t = tbl_open(name.c_str());
   if (t) {
     p.fields_ = 0;
@@ -241,7 +317,7 @@ TEST_F(CorruptDbTest, DamagedFilesGiveFailureCodes) {
             write_whole_file(name + ".DB", t.db);
             write_whole_file(name + ".IDX", t.idx);
             guard_watch_allocations(true);
-            std::string complaint = exercise(name, &rng);
+            std::string complaint = exercise(name, t.db, &rng);
             guard_watch_allocations(false);
             tbl_shutdown();
             if (!complaint.empty()) return complaint;
