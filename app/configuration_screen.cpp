@@ -1,19 +1,17 @@
 // The SysOp configuration screen: the door's one configuration record (the
 // first of index "BBS") in a form of ten fields, saved with F10.
 //
-// The record is read whole, whatever its length. A stored value longer
-// than its field shows its first characters; when the operator leaves such
-// a field as shown, saving writes the stored value back in full, so a form
-// that showed a cut value never shortens it. Fields that the .DB header
-// names beyond the ten the form knows are written back as stored.
-#include <cstdlib>
-
+// The record is read whole, whatever its length, and its values are found
+// by field name in the table's header. A stored value longer than its field
+// shows its first characters; when the operator leaves such a field as
+// shown, saving writes the stored value back in full, so a form that showed
+// a cut value never shortens it. Fields that the .DB header names beyond
+// the ten the form knows are written back as stored.
 #include "app/field_checks.h"
 #include "app/field_help.h"
-#include "app/field_text.h"
 #include "app/messages.h"
+#include "app/record_edit.h"
 #include "app/screens.h"
-#include "app/stored_record.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
@@ -64,18 +62,21 @@ const FieldDescriptor kForm[kConfigFields] = {
      app_help_not_done, app_check_accept},
 };
 
-void empty_buffers() {
-  for (const FieldDescriptor& field : kForm) app_set_buffer(field.buffer, field.length + 1, "");
-}
+// The buffers by the names of the fields they hold.
+const EditField kFields[kConfigFields] = {
+    {"BBS", bbs, 29},           {"SysOp", sysop, 26},    {"lomess", lomess, 40},
+    {"Time", time_limit, 2},    {"example", example, 2}, {"LocalM", local_monitor, 3},
+    {"LocalB", local_beeps, 3}, {"pt_hard", pt_hard, 3}, {"pt_med", pt_med, 3},
+    {"pt_easy", pt_easy, 3},
+};
 
 void print_centred(int row, const char* text) {
   scr_put_text(kTitleAttr, row, scr_centre_col(text), text);
 }
 
 // Runs the form over the record; true when the operator saved with F10.
-bool edit(const StoredRecord& record) {
-  for (int i = 0; i < kConfigFields; ++i)
-    app_set_buffer(kForm[i].buffer, kForm[i].length + 1, app_record_value(&record, i));
+bool edit(const RecordCopy& record) {
+  edit_load(kFields, kConfigFields, record.field_names, record.values);
   scr_clear(kScreenAttr, 0, 0, 24, 79);
   print_centred(2, "SysOp Configuration Screen");
   print_centred(4, "F1 = Help   ESC = Exit");
@@ -83,46 +84,31 @@ bool edit(const StoredRecord& record) {
   return form_run_table(kLabelAttr, kInputAttr, kConfigFields, kForm, KEY_F10, KEY_F1) == 1;
 }
 
-// Rewrites the record from the buffers. True when the update succeeded.
-bool save(Table* table, TableIndex* index, const StoredRecord& record) {
-  int count = record.field_count > kConfigFields ? record.field_count : kConfigFields;
-  const char** values = static_cast<const char**>(std::calloc(size_t(count) + 1, sizeof(char*)));
-  if (values == nullptr) return false;
-  for (int i = 0; i < count; ++i) {
-    const char* stored = app_record_value(&record, i);
-    values[i] =
-        i < kConfigFields ? app_value_to_store(kForm[i].buffer, kForm[i].length, stored) : stored;
-  }
-  values[count] = nullptr;
-  bool updated = tbl_update(table, index, values) == 1;
-  std::free(values);
-  return updated;
-}
-
 }  // namespace
 
 void app_configuration_screen() {
-  empty_buffers();
+  edit_clear(kFields, kConfigFields);
   Table* table = tbl_open("config");
   if (table == nullptr) {
     app_show_error(MSG_OPEN_FAILURE);
     return;
   }
   TableIndex* index = tbl_index(table, "BBS");
-  StoredRecord record{0, nullptr, nullptr};
-  if (index == nullptr || tbl_first(table, index) != 1 || !app_read_record(table, index, &record)) {
+  RecordCopy record;
+  if (index == nullptr || tbl_first(table, index) != 1 ||
+      record_read_current(table, index, &record) != 1) {
     app_show_error(MSG_NO_CONFIG_RECORD);
     tbl_close(table);
     return;
   }
   if (edit(record)) {
-    bool updated = save(table, index, record);
+    bool updated = edit_update(table, index, kFields, kConfigFields, &record) == 1;
     if (!updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
-    app_free_record(&record);
+    record_release(&record);
     // A close that fails after a save may have left the record unwritten.
     if (tbl_close(table) != 1 && updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
     return;
   }
-  app_free_record(&record);
+  record_release(&record);
   tbl_close(table);
 }

@@ -6,7 +6,7 @@
 //
 // The text field relies on every byte after the text being NUL, so whoever
 // empties, presets or copies a value into one of these clears the whole
-// buffer first (app_set_buffer of field_text.h does that).
+// buffer first (edit_set_text of record_edit.h does that).
 #pragma once
 
 // Form lengths (most characters) of the question fields.

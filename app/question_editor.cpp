@@ -3,16 +3,13 @@
 #include "app/question_editor.h"
 
 #include <cstring>
-#include <new>
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
-#include "app/field_text.h"
 #include "app/messages.h"
 #include "app/question_buffers.h"
 #include "app/question_logic.h"
 #include "app/record_edit.h"
-#include "app/record_read.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "db/table/table.h"
@@ -75,17 +72,18 @@ const FieldDescriptor advanced_form[ADVANCED_FORM_ROWS] = {
 
 void app_clear_question_fields() {
   char* lines[] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1};
-  for (char* line : lines) app_set_buffer(line, QUESTION_LINE_LENGTH + 1, "");
+  for (char* line : lines) edit_set_text(line, QUESTION_LINE_LENGTH + 1, QUESTION_LINE_LENGTH, "");
   char hint[QUESTION_LINE_LENGTH] = {};
   std::memset(hint, ' ', QUESTION_LINE_LENGTH - 1);
-  app_set_buffer(b.hint1, sizeof b.hint1, hint);
-  app_set_buffer(b.hint2, sizeof b.hint2, hint);
-  app_set_buffer(b.retries, sizeof b.retries, "");
-  app_set_buffer(b.difflevel, sizeof b.difflevel, "");
+  edit_set_text(b.hint1, sizeof b.hint1, QUESTION_LINE_LENGTH, hint);
+  edit_set_text(b.hint2, sizeof b.hint2, QUESTION_LINE_LENGTH, hint);
+  edit_set_text(b.retries, sizeof b.retries, QUESTION_RETRIES_LENGTH, "");
+  edit_set_text(b.difflevel, sizeof b.difflevel, QUESTION_DIFFLEVEL_LENGTH, "");
   char keyword[QUESTION_KEYWORD_LENGTH + 1] = {};
   std::memset(keyword, ' ', QUESTION_KEYWORD_LENGTH);
   char* keywords[] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
-  for (char* k : keywords) app_set_buffer(k, QUESTION_KEYWORD_LENGTH + 1, keyword);
+  for (char* k : keywords)
+    edit_set_text(k, QUESTION_KEYWORD_LENGTH + 1, QUESTION_KEYWORD_LENGTH, keyword);
 }
 
 namespace {
@@ -212,18 +210,10 @@ bool save_record(EditorVisit* visit, int32_t stored) {
   int count = 1 + (visit->bank->has_retries ? TEXT_FIELDS : ADVANCED_TEXT_FIELDS);
   for (int i = 1; i < count; ++i) fields[i] = text_fields[i - 1];
 
-  const char* const* names = tbl_field_names(visit->table);
-  const char** values =
-      names == nullptr ? nullptr : new (std::nothrow) const char*[edit_count_names(names) + 1];
   bool adding = visit->mode == QUESTION_ADD;
-  if (values == nullptr) {
-    app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
-    return false;
-  }
-  edit_build(fields, count, names, adding ? nullptr : visit->record.values, values);
-  int result = adding ? tbl_add(visit->table, nullptr, values)
-                      : tbl_update(visit->table, visit->number_index, values);
-  delete[] values;
+  int result = adding
+                   ? edit_add(visit->table, fields, count)
+                   : edit_update(visit->table, visit->number_index, fields, count, &visit->record);
   if (result != 1) {
     app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
     return false;
@@ -236,7 +226,7 @@ void run_editor(EditorVisit* visit) {
   visit->current = find_next_number(visit);
   if (visit->current < 0) return;
   visit->highest = visit->current - 1;
-  app_set_buffer(prompt_text, sizeof prompt_text, "1");
+  edit_set_text(prompt_text, sizeof prompt_text, QUESTION_NUMBER_DIGITS, "1");
   for (;;) {
     question_show_number(visit->current, b.number, sizeof b.number);
     if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;

@@ -4,7 +4,7 @@
 
 #include "app/messages.h"
 #include "app/question_logic.h"
-#include "app/record_read.h"
+#include "app/record_edit.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "db/table/table.h"
@@ -100,12 +100,11 @@ void centre(int attr, int row, const char* text) {
 
 // The viewer's loop once the bank is open; every way out returns.
 void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* record) {
-  int result = tbl_last(table, index);
-  if (result == -2 || result == -3) {
+  if (tbl_last(table, index) != 1) {
     app_show_error(MSG_NO_QUESTIONS);
     return;
   }
-  if (result != 1 || record_read_current(table, index, record) != 1) {
+  if (record_read_current(table, index, record) != 1) {
     app_show_error(MSG_QUESTION_READ_ERROR);
     return;
   }

@@ -2,7 +2,52 @@
 
 #include <strings.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "db/table/table.h"
+
+int record_read_current(Table* table, TableIndex* index, RecordCopy* record) {
+  record_release(record);
+  const char* const* names = tbl_field_names(table);
+  if (names == nullptr) return -1;
+  int count = edit_count_names(names);
+  uint16_t size = 0;
+  if (tbl_record_size(table, index, &size) != 1) return -1;
+  int buffer_size = static_cast<int>(size) + 1;
+  char* bytes = static_cast<char*>(std::calloc(static_cast<size_t>(buffer_size), 1));
+  // Room for one pointer per field, the terminator, and one spare for a
+  // table layer that writes its terminator one place late.
+  char** values = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 2, sizeof(char*)));
+  if (bytes == nullptr || values == nullptr) {
+    std::free(bytes);
+    std::free(values);
+    return -1;
+  }
+  if (tbl_read(table, index, values, bytes, buffer_size) != 1) {
+    std::free(bytes);
+    std::free(values);
+    return -1;
+  }
+  values[count] = nullptr;
+  record->bytes = bytes;
+  record->values = values;
+  record->field_names = names;
+  record->field_count = count;
+  return 1;
+}
+
+void record_release(RecordCopy* record) {
+  std::free(record->bytes);
+  std::free(record->values);
+  *record = RecordCopy{};
+}
+
+const char* record_value(const RecordCopy* record, const char* name) {
+  return edit_value_of(record->field_names, record->values, name);
+}
 
 void edit_set_text(char* buffer, int buffer_size, int length, const char* value) {
   if (buffer == nullptr || buffer_size <= 0) return;
@@ -10,6 +55,11 @@ void edit_set_text(char* buffer, int buffer_size, int length, const char* value)
   if (value == nullptr) return;
   int limit = length < buffer_size - 1 ? length : buffer_size - 1;
   for (int i = 0; i < limit && value[i] != '\0'; ++i) buffer[i] = value[i];
+}
+
+void edit_clear(const EditField* fields, int count) {
+  for (int i = 0; i < count; ++i)
+    edit_set_text(fields[i].buffer, fields[i].length + 1, fields[i].length, nullptr);
 }
 
 int edit_count_names(const char* const* names) {
@@ -52,6 +102,15 @@ bool shows_cut_value(const EditField& field, const char* stored) {
   return std::strlen(field.buffer) == length && std::strncmp(field.buffer, stored, length) == 0;
 }
 
+// The values to store for the table's fields, in a new[] array the caller
+// deletes, or null when memory runs out.
+const char** build_values(const char* const* table_fields, const EditField* fields, int count,
+                          char* const* original) {
+  const char** values = new (std::nothrow) const char*[edit_count_names(table_fields) + 1];
+  if (values != nullptr) edit_build(fields, count, table_fields, original, values);
+  return values;
+}
+
 }  // namespace
 
 void edit_build(const EditField* fields, int count, const char* const* table_fields,
@@ -75,4 +134,23 @@ void edit_build(const EditField* fields, int count, const char* const* table_fie
     }
   }
   out[field_count] = nullptr;
+}
+
+int edit_update(Table* table, TableIndex* index, const EditField* fields, int count,
+                const RecordCopy* original) {
+  const char** values = build_values(original->field_names, fields, count, original->values);
+  if (values == nullptr) return -1;
+  int result = tbl_update(table, index, values);
+  delete[] values;
+  return result;
+}
+
+int edit_add(Table* table, const EditField* fields, int count) {
+  const char* const* names = tbl_field_names(table);
+  if (names == nullptr) return -1;
+  const char** values = build_values(names, fields, count, nullptr);
+  if (values == nullptr) return -1;
+  int result = tbl_add(table, nullptr, values);
+  delete[] values;
+  return result;
 }

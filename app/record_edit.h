@@ -1,21 +1,49 @@
-// Moving one record between a table's values array and the edit buffers of
-// a form, by field name, so that the record survives whatever the form
-// cannot show.
+// Moving one record between a table and the edit buffers of a form, for
+// every screen that edits a record (the configuration, the questions and
+// the players), with fields matched by name against the open table's own
+// header.
 //
 // A record read from a data file may not look like the editor's schema:
 // the door game or another tool may have stored a value longer than its
-// form field, the .DB header may name fields the editor does not know, and
-// a record may carry fewer values than the header names. The rules:
+// form field, the .DB header may name its fields in another order or name
+// fields the editor does not know, and a record may carry fewer values than
+// the header names. The rules:
+//  - a record is read whole, into a buffer of its own size (its length
+//    word is 16 bits, so never more than 65,536 bytes), with one value
+//    pointer per field of the open table;
 //  - a missing value (null) is shown as an empty text;
-//  - a value is shown cut to its field's length, the buffer cleared first
-//    so no byte of an earlier, longer text is left behind it;
-//  - on saving, a field whose text still equals the cut value it was shown
-//    with (the operator did not change it) keeps its full stored value;
+//  - a value is shown cut to its field's length, the whole buffer cleared
+//    first so that no byte of an earlier, longer text is left behind it;
+//  - on saving, a field whose text still equals exactly the cut value it
+//    was shown with (the operator did not change it) keeps its full stored
+//    value;
 //  - a field of the table that no form field names keeps its stored value
 //    (or becomes empty for a new record).
 #pragma once
 
-#include <cstdint>
+struct Table;
+struct TableIndex;
+
+// One record as read: its bytes and one value pointer per table field (null
+// for a value the record does not hold), then a null pointer.
+struct RecordCopy {
+  char* bytes = nullptr;
+  char** values = nullptr;
+  const char* const* field_names = nullptr;  // the table's, valid while it is open
+  int field_count = 0;
+};
+
+// Reads the current record of `index`. Returns 1 on success; -1 when the
+// index is not positioned on a record, the record cannot be read or memory
+// runs out (then `record` is left empty). A record held before is released
+// first.
+int record_read_current(Table* table, TableIndex* index, RecordCopy* record);
+
+// Frees what record_read_current allocated and empties the record.
+void record_release(RecordCopy* record);
+
+// The value of field `name` of the record, or null.
+const char* record_value(const RecordCopy* record, const char* name);
 
 // One edit buffer of a form, named by the table field it holds. `buffer`
 // has at least length + 1 bytes.
@@ -28,6 +56,9 @@ struct EditField {
 // Clears all `buffer_size` bytes of buffer, then copies at most `length`
 // characters of value into it (null counts as empty).
 void edit_set_text(char* buffer, int buffer_size, int length, const char* value);
+
+// Empties the buffers of the `count` edit fields, every byte of each.
+void edit_clear(const EditField* fields, int count);
 
 // Number of names in a null-terminated array (0 for null).
 int edit_count_names(const char* const* names);
@@ -57,3 +88,14 @@ void edit_load(const EditField* fields, int count, const char* const* table_fiel
 // buffers and into original's storage.
 void edit_build(const EditField* fields, int count, const char* const* table_fields,
                 char* const* original, const char** out);
+
+// Writes the form back over the record the index rests on: the values of
+// edit_build over `original` (the record as read) given to tbl_update.
+// Returns tbl_update's result, or -1 when memory runs out.
+int edit_update(Table* table, TableIndex* index, const EditField* fields, int count,
+                const RecordCopy* original);
+
+// Adds the form as a new record (edit_build without an original) with
+// tbl_add and no index. Returns tbl_add's result, or -1 when the table's
+// fields cannot be had or memory runs out.
+int edit_add(Table* table, const EditField* fields, int count);

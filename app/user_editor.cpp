@@ -2,14 +2,12 @@
 // chosen by its number or from a paged list, edited in a form and saved
 // with F10. Players are never added or removed here.
 #include <cstring>
-#include <new>
 
 #include "app/app_main.h"
 #include "app/field_checks.h"
 #include "app/field_help.h"
 #include "app/messages.h"
 #include "app/record_edit.h"
-#include "app/record_read.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/user_list.h"
@@ -104,9 +102,10 @@ void ask_number(char* answer, int size) {
   cur_hide();
 }
 
-// Fills the page from the record the index rests on (`positioned`) or from
-// the one after it. Returns false after showing the message of a failure.
+// Clears the screen and fills the page from the record the index rests on
+// (`positioned`) or from the one after it. Returns false after showing the message of a failure.
 bool fill_page(UserVisit* visit, bool positioned) {
+  scr_clear(0x07, 0, 0, 24, 79);
   user_list_begin(&visit->page);
   bool step = !positioned;
   while (user_list_has_room(&visit->page)) {
@@ -138,7 +137,6 @@ bool fill_page(UserVisit* visit, bool positioned) {
 // Shows the page and runs the list until Esc or Enter on a player. Returns
 // that player's key, or null for Esc.
 const char* run_page(UserListPage* page) {
-  scr_clear(0x07, 0, 0, 24, 79);
   ListBox list;
   list_handle(CTL_OP_INIT, &list);
   list.normal_attr = 0x4F;
@@ -216,14 +214,8 @@ void edit_player(UserVisit* visit) {
   centre(0x1F, 4, "F1 = Help   ESC = Exit");
   centre(0x1F, 5, "F10 = Save & Exit");
   if (form_run_table(0x17, 0x5A, USER_FIELDS, user_form, KEY_F10, KEY_F1) != 1) return;
-  const char** values = new (std::nothrow) const char*[r.field_count + 1];
-  if (values == nullptr) {
+  if (edit_update(visit->table, visit->number_index, user_fields, USER_FIELDS, &r) != 1)
     app_show_error(MSG_UPDATE_ERROR);
-    return;
-  }
-  edit_build(user_fields, USER_FIELDS, r.field_names, r.values, values);
-  if (tbl_update(visit->table, visit->number_index, values) != 1) app_show_error(MSG_UPDATE_ERROR);
-  delete[] values;
 }
 
 void run_user_editor(UserVisit* visit) {
@@ -238,8 +230,7 @@ void run_user_editor(UserVisit* visit) {
 }  // namespace
 
 void app_user_editor() {
-  for (const EditField& f : user_fields)
-    std::memset(f.buffer, 0, static_cast<size_t>(f.length) + 1);
+  edit_clear(user_fields, USER_FIELDS);
   UserVisit visit_record;
   UserVisit* visit = &visit_record;
   visit->table = tbl_open(userfile_schema.name);

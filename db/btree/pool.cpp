@@ -4,15 +4,17 @@
 // least (head) to most (tail) recently used; a hash table with chaining
 // maps (file, page) to the buffer holding it.
 //
-// Pages are written with pwrite. Where the system allows it, an attached
-// file is also mapped read-only into memory, and a page that lies wholly
-// within the part of the file known to exist is read by copying it out of
-// that mapping instead of with a pread: the same bytes, without a system
-// call per page read. The known length comes from fstat at attach and grows
-// with every page transferred beyond it; a page outside it (or every page,
-// when the file cannot be mapped) is read with pread, so a short file still
-// gives a failed read. The mapping assumes that no other program shortens
-// an index file while it is attached (index files never shrink).
+// Where the system allows it, an attached regular file is also mapped into
+// memory (shared, so that the mapping and the file are the same bytes), and
+// a page that lies wholly within the part of the file known to exist is
+// read or written by copying it out of or into that mapping instead of with
+// a pread or pwrite: the same bytes in the file, without a system call per
+// page. The known length comes from fstat at attach and grows with every
+// page transferred beyond it. A page outside it, and every page of a file
+// that cannot be mapped, goes through pread / pwrite, so a page past the end
+// still gives a short read and the file grows exactly as with pwrite. The
+// mapping assumes that no other program shortens an index file while it is
+// attached (index files never shrink).
 #include "db/btree/pool.h"
 
 #include <fcntl.h>
@@ -66,8 +68,9 @@ struct PagedFile {
   uint16_t page_size;
   PageCheck check;
   void* check_context;
-  const unsigned char* map;  // read-only mapping of kMapLength bytes, or null
-  uint64_t known_length;     // bytes of the file known to exist
+  unsigned char* map;     // mapping of kMapLength bytes, or null
+  bool map_writable;      // pages may be written through the mapping
+  uint64_t known_length;  // bytes of the file known to exist
 };
 
 static void* live_pools = nullptr;
@@ -194,10 +197,15 @@ static bool page_position(uint32_t page, uint16_t size, off_t* pos) {
 static bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
-  ssize_t n = pwrite(b->file->fd, b->bytes(), b->size, pos);
-  if (n != ssize_t(b->size)) return false;
+  PagedFile* file = b->file;
   uint64_t end = uint64_t(pos) + b->size;
-  if (end > b->file->known_length) b->file->known_length = end;
+  if (file->map_writable && end <= file->known_length) {
+    std::memcpy(file->map + pos, b->bytes(), b->size);
+  } else {
+    ssize_t n = pwrite(file->fd, b->bytes(), b->size, pos);
+    if (n != ssize_t(b->size)) return false;
+    if (end > file->known_length) file->known_length = end;
+  }
   b->dirty = false;
   return true;
 }
@@ -216,22 +224,30 @@ static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   return true;
 }
 
-// Maps the file for reading when it is a regular file and the address
-// space allows it; otherwise every page is read with pread.
+// Maps the file when it is a regular file and the address space allows it:
+// for reading and writing, else for reading only, else not at all.
 static void map_file(PagedFile* file) {
   file->map = nullptr;
+  file->map_writable = false;
   file->known_length = 0;
   struct stat st;
   if (sizeof(size_t) < 8 || fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  void* m = mmap(nullptr, size_t(kMapLength), PROT_READ, MAP_SHARED, file->fd, 0);
-  if (m == MAP_FAILED) return;
-  file->map = static_cast<const unsigned char*>(m);
+  bool writable = true;
+  void* m = mmap(nullptr, size_t(kMapLength), PROT_READ | PROT_WRITE, MAP_SHARED, file->fd, 0);
+  if (m == MAP_FAILED) {
+    writable = false;
+    m = mmap(nullptr, size_t(kMapLength), PROT_READ, MAP_SHARED, file->fd, 0);
+    if (m == MAP_FAILED) return;
+  }
+  file->map = static_cast<unsigned char*>(m);
+  file->map_writable = writable;
   file->known_length = uint64_t(st.st_size);
 }
 
 static void unmap_file(PagedFile* file) {
-  if (file->map) munmap(const_cast<unsigned char*>(file->map), size_t(kMapLength));
+  if (file->map) munmap(file->map, size_t(kMapLength));
   file->map = nullptr;
+  file->map_writable = false;
 }
 
 // Chooses a buffer for reuse: the least recently used unpinned buffer whose

@@ -87,3 +87,19 @@ FileBytes file_bytes(const std::string& path) {
   result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return result;
 }
+
+bool damage_index_page(const std::string& index_file, const std::function<bool()>& damaged) {
+  FileBytes original = file_bytes(index_file);
+  auto write = [&](const std::vector<char>& bytes) {
+    std::ofstream(index_file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+  };
+  for (size_t page = 512; page < original.bytes.size(); page += 512) {
+    std::vector<char> bytes = original.bytes;
+    for (size_t i = page; i < page + 512 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
+    write(bytes);
+    if (damaged()) return true;
+  }
+  write(original.bytes);
+  return false;
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,9 @@ struct FileBytes {
   bool operator==(const FileBytes&) const = default;
 };
 FileBytes file_bytes(const std::string& path);
+
+// Fills one 512-byte page of an index file after the first with 0xFF bytes,
+// trying each page in turn, until `damaged` (which opens the table and
+// tries it) says the fault it looks for has come about. True with the file
+// left damaged that way; false, with the file as it was, when no page did.
+bool damage_index_page(const std::string& index_file, const std::function<bool()>& damaged);

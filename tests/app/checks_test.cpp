@@ -7,9 +7,9 @@
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
-#include "app/field_text.h"
 #include "app/messages.h"
 #include "app/question_buffers.h"
+#include "app/record_edit.h"
 #include "tests/support/headless_fixture.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
@@ -83,7 +83,7 @@ TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     headless_install();
-    app_set_buffer(c.buffer, c.size, c.value);
+    edit_set_text(c.buffer, int(c.size), int(c.size) - 1, c.value);
     // Start from the opposite flag so that both directions are seen.
     entry_rejected = c.accepted ? 1 : 0;
     headless_push_key(KEY_ENTER);
@@ -102,7 +102,8 @@ TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
 }
 
 TEST_F(ChecksTest, FailureIsShownInTheRedBox) {
-  app_set_buffer(question_buffers.retries, sizeof question_buffers.retries, "21");
+  edit_set_text(question_buffers.retries, sizeof question_buffers.retries,
+                sizeof question_buffers.retries - 1, "21");
   app_check_retries(nullptr);
   EXPECT_EQ(headless_presented_cell(8, 25) >> 8, 0x4F);
   EXPECT_EQ(headless_presented_cell(6, 19) >> 8, 0x4F);
@@ -117,10 +118,12 @@ TEST_F(ChecksTest, AcceptLeavesTheFlagAlone) {
 }
 
 TEST_F(ChecksTest, LaterPassingCheckClearsAnEarlierFailure) {
-  app_set_buffer(question_buffers.Question1, sizeof question_buffers.Question1, "WHO");
+  edit_set_text(question_buffers.Question1, sizeof question_buffers.Question1,
+                sizeof question_buffers.Question1 - 1, "WHO");
   app_check_question(nullptr);
   EXPECT_EQ(entry_rejected, 1);
-  app_set_buffer(question_buffers.Answer1, sizeof question_buffers.Answer1, "ME");
+  edit_set_text(question_buffers.Answer1, sizeof question_buffers.Answer1,
+                sizeof question_buffers.Answer1 - 1, "ME");
   app_check_answer(nullptr);
   EXPECT_EQ(entry_rejected, 0);
 }

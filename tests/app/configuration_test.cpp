@@ -240,6 +240,35 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   expect_no_message();
 }
 
+TEST_F(ConfigurationTest, FieldsAreFoundByNameWhateverTheirOrderInTheHeader) {
+  // Another tool's header: the same fields reversed, an unknown one first.
+  std::vector<std::string> fields = {"note"};
+  Record record = {"door note"};
+  for (int i = 9; i >= 0; --i) {
+    fields.push_back(kFields[size_t(i)]);
+    record.push_back(kDefaults[size_t(i)]);
+  }
+  make_config(fields, {record});
+  install_recording_screen();
+  push({KEY_DOWN});
+  headless_push_text("B");
+  push({KEY_F10});
+  app_configuration_screen();
+
+  const ScreenShot& shot = key_wait_screens().front();
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(kFields[size_t(i)]);
+    EXPECT_EQ(shot.text(kInputRow[i], 26, int(kDefaults[size_t(i)].size())), kDefaults[size_t(i)]);
+  }
+  TableContents t = read_table("config", "BBS");
+  ASSERT_TRUE(t.complete) << t.failure;
+  ASSERT_EQ(t.records.size(), 1u);
+  Record expected = record;
+  expected[9] = "Brlen";  // SysOp, second from the end
+  EXPECT_EQ(t.records[0], expected);
+  expect_no_message();
+}
+
 struct FailureCase {
   const char* name;
   bool make;        // make the table with its index

@@ -11,6 +11,7 @@
 #include "app/question_buffers.h"
 #include "app/schema.h"
 #include "app/screens.h"
+#include "db/table/table.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
 #include "ui/screen/headless.h"
@@ -156,6 +157,48 @@ TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
   // A stored line break does not carry the value onto the next field's row.
   EXPECT_EQ(view->text(7, 20, 9), "line one ");
   EXPECT_EQ(view->text(8, 20, 8), "        ");
+}
+
+// True when the bank opens but its last number cannot be read.
+bool last_entry_unreadable() {
+  Table* table = tbl_open("question");
+  if (table == nullptr) return false;
+  TableIndex* index = tbl_index(table, "Number");
+  int last = index != nullptr ? tbl_last(table, index) : 0;
+  tbl_close(table);
+  return last == -1;
+}
+
+TEST_F(QuestionScreensTest, ALastNumberThatCannotBeReadIsReported) {
+  std::vector<Record> bank;
+  for (int n = 1; n <= 300; ++n)
+    bank.push_back(
+        regular(std::to_string(question_number_base + n), "Question " + std::to_string(n), "A"));
+  make_bank(bank);
+  ASSERT_TRUE(damage_index_page(dir_.file("QUESTION.IDX"), last_entry_unreadable));
+
+  // The viewer finds no question to show; the editor will not offer a
+  // number it cannot know is free.
+  struct Case {
+    const char* name;
+    void (*run)();
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"viewer", [] { app_question_viewer("question"); }, 8, "ERROR: No Questions in DataBase"},
+      {"editor", [] { app_question_editor("question", QUESTION_ADD); }, 8,
+       "ERROR Retrieving Question"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_recording_screen();
+    c.run();
+    ASSERT_FALSE(key_wait_screens().empty());
+    EXPECT_NE(key_wait_screens().front().row(c.row).find(c.message), std::string::npos)
+        << key_wait_screens().front().row(c.row);
+    EXPECT_EQ(key_wait_screens().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/screens.h"
+#include "db/table/table.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
 #include "ui/screen/headless.h"
@@ -73,6 +74,38 @@ TEST_F(UserEditorScreenTest, EnterOnTheInstructionLineKeepsTheList) {
   EXPECT_EQ(last_screen().text(7, 31, 8), "2       ");
   EXPECT_EQ(headless_pending_keys(), 0);
   EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
+// True when the player file opens and has a first player, but walking on
+// through index "Number" meets a failure.
+bool walk_fails() {
+  Table* table = tbl_open("userfile");
+  if (table == nullptr) return false;
+  TableIndex* index = tbl_index(table, "Number");
+  bool fails = false;
+  if (index != nullptr && tbl_first(table, index) == 1) {
+    int result = 1;
+    while (result == 1) result = tbl_next(table, index);
+    fails = result == -1;
+  }
+  tbl_close(table);
+  return fails;
+}
+
+TEST_F(UserEditorScreenTest, AListThatCannotBeFilledIsReportedOnACleanScreen) {
+  ASSERT_TRUE(make_userfile("userfile", 60));
+  ASSERT_TRUE(damage_index_page(dir_.file("USERFILE.IDX"), walk_fails));
+  // Enter on the preset opens the list; Esc goes on from page to page.
+  push({KEY_ENTER, KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
+  app_user_editor();
+  const ScreenShot& box = key_wait_screens().back();
+  std::string screen;
+  for (int row = 0; row < 25; ++row) screen += box.row(row) + "\n";
+  EXPECT_NE(screen.find("ERROR: User DataBase Empty (report code:"), std::string::npos) << screen;
+  // The page was cleared before it was filled: neither the entry screen's
+  // frame nor an earlier page lies under the message.
+  for (int row : {2, 3, 15, 17, 20}) EXPECT_EQ(box.row(row), "") << row;
+  EXPECT_EQ(box.attr(3, 9), 0x07);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ void find_cursor_styles() {
     }
   }
   if (!set.empty()) {
-    style_underline = tiparm(set.c_str(), 3);  // blinking underline, as on the PC
-    style_block = tiparm(set.c_str(), 1);      // blinking block
+    style_underline = term_with_params(set, 3);  // blinking underline, as on the PC
+    style_block = term_with_params(set, 1);      // blinking block
     style_reset = reset.empty() ? "\033[0 q" : reset;
   } else if (term_name_starts("linux")) {
     style_underline = "\033[?2c";
@@ -177,8 +177,8 @@ std::string look_of(uint8_t attr) {
   if (colour_mode != 0) {
     short fg, bg;
     term_pair_colours(colour_mode, style.pair, &fg, &bg);
-    if (!seq.setaf.empty()) out += tiparm(seq.setaf.c_str(), fg);
-    if (!seq.setab.empty()) out += tiparm(seq.setab.c_str(), bg);
+    if (!seq.setaf.empty()) out += term_with_params(seq.setaf, fg);
+    if (!seq.setab.empty()) out += term_with_params(seq.setab, bg);
   }
   return out;
 }
@@ -209,7 +209,7 @@ void show_size_notice() {
     int row = 0;
     for (const char* line : kLines) {
       if (row >= LINES) break;
-      out += tiparm(seq.cup.c_str(), row++, 0);
+      out += term_with_params(seq.cup, row++, 0);
       out += look_of(0x0F);
       out.append(line, std::min(strlen(line), static_cast<size_t>(COLS > 0 ? COLS : 0)));
     }
@@ -245,7 +245,7 @@ void paint() {
       uint8_t attr = wanted[i * 2 + 1];
       uint32_t cell = static_cast<uint32_t>(code | attr << 8);
       if (shown[i] == cell) continue;
-      if (row != at_row || col != at_col) out += tiparm(seq.cup.c_str(), row, col);
+      if (row != at_row || col != at_col) out += term_with_params(seq.cup, row, col);
       if (attr != look) {
         if (alternate) out += seq.rmacs;
         alternate = false;
@@ -273,7 +273,7 @@ void paint() {
   }
   int row = std::clamp(cursor_row, 0, wanted_rows - 1);
   int col = std::clamp(cursor_col, 0, wanted_columns - 1);
-  out += tiparm(seq.cup.c_str(), row, col);
+  out += term_with_params(seq.cup, row, col);
   show_cursor_style(style, &out);
   write_out(out);
 }

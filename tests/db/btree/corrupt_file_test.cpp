@@ -324,7 +324,8 @@ std::string exercise(const std::string& path, const Shape& shape, const FileImag
     p.check("bt_open", -1, {-1});
     return p.complaint();
   }
-  IndexFile* g = bt_open(path.c_str(), nullptr);
+  // A second handle with the other comparator, as the table layer opens.
+  IndexFile* g = bt_open(path.c_str(), bt_compare_bytes);
   p.check("second bt_open", g ? 1 : -1, {1});
   p.walk(f, true, "forward walk");
   p.read_current(f);
