@@ -28,7 +28,6 @@ constexpr unsigned kCaseSeconds = 5;
 // Records are at most 32 KiB and the header's name list at most 64 KiB;
 // its pointer array at most 8 bytes per name byte.
 constexpr size_t kAllocationLimit = 1u << 20;
-constexpr int kIndexPage = 128;
 const char* const kFields[] = {"num", "name", "town", nullptr};
 
 long size_of(const std::string& path) {
@@ -38,6 +37,7 @@ long size_of(const std::string& path) {
 
 struct TableImage {
   FileImage db, idx, other_idx;
+  int page_size;  // of the .IDX file
 };
 
 // Record numbers in the leaves of an index image, for the damage that
@@ -97,7 +97,7 @@ std::string damage_table(TableImage* t, Rng* rng) {
     case 4: {
       std::vector<size_t> fields = record_fields(t->idx);
       if (fields.empty() || rng->chance(40))
-        return "IDX: " + damage_bytes(&t->idx, kIndexPage, rng);
+        return "IDX: " + damage_bytes(&t->idx, size_t(t->page_size), rng);
       size_t at = fields[rng->below(uint32_t(fields.size()))];
       uint32_t v = extreme32(rng, uint32_t(t->db.size()));
       image_put32(&t->idx, at, v);
@@ -274,15 +274,15 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
 class CorruptDbTest : public TableTest {
  protected:
   // Builds table `name` with records, some deleted by moves, and an index.
-  void build(const std::string& name, bool second_shape) {
-    Table* t = tbl_create(name.c_str(), kIndexPage, kFields);
+  void build(const std::string& name, bool second_shape, int page_size, int records) {
+    Table* t = tbl_create(name.c_str(), page_size, kFields);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(tbl_create_index(t, "Name", Values{"name"}), 1);
     if (!second_shape) {
       ASSERT_EQ(tbl_create_index(t, "Town", Values{"town", "num"}), 1);
     }
     TableIndex* x = tbl_index(t, "Name");
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < records; ++i) {
       std::string n = "PLAYER " + std::to_string(i);
       ASSERT_EQ(tbl_add(t, x, Values{std::to_string(i), n, i % 3 ? "Here" : "There"}), 1);
       // Every fourth record grows, so its old block is freed.
@@ -292,17 +292,20 @@ class CorruptDbTest : public TableTest {
     }
     ASSERT_EQ(tbl_close(t), 1);
   }
+
+  // Damages the table `seeds` times and runs every operation on it.
+  void run(int page_size, int records, int seeds);
 };
 
-TEST_F(CorruptDbTest, DamagedFilesGiveFailureCodes) {
-  build("quiz", false);
-  build("other", true);
+void CorruptDbTest::run(int page_size, int records, int seeds) {
+  build("quiz", false, page_size, records);
+  build("other", true, page_size, records / 2);
   TableImage clean{read_bytes(path("QUIZ.DB")), read_bytes(path("QUIZ.IDX")),
-                   read_bytes(path("OTHER.IDX"))};
+                   read_bytes(path("OTHER.IDX")), page_size};
   ASSERT_FALSE(clean.db.empty());
   ASSERT_FALSE(clean.idx.empty());
   ASSERT_EQ(tbl_shutdown(), 1);
-  int seeds = damage_seed_count(400);
+  seeds = damage_seed_count(seeds);
   std::string name = path("QUIZ");
   for (int first = damage_first_seed(); first <= seeds; first += 100) {
     GuardResult r = run_guarded(
@@ -327,6 +330,14 @@ TEST_F(CorruptDbTest, DamagedFilesGiveFailureCodes) {
         kCaseSeconds * 2, kAllocationLimit);
     EXPECT_TRUE(r.ok) << r.what;
   }
+}
+
+TEST_F(CorruptDbTest, DamagedFilesGiveFailureCodes) {
+  run(128, 40, 400);
+}
+
+TEST_F(CorruptDbTest, DamagedFilesWithSmallIndexPages) {
+  run(64, 120, 300);
 }
 
 }  // namespace
