@@ -101,6 +101,7 @@ int shrink_root(SharedIndexFile* sf) {
 int tree_delete(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
   SharedIndexFile* sf = h->shared;
   if (sf->root_page == 0) return bt_fail(kErrEmpty, kSiteDeleteEmpty);
+  if (key == nullptr && len > 0) return bt_fail(kErrNotFound, kSiteDeleteLeaf);
   Target t{key, len, record};
   int leaf = is_leaf_page(sf, sf->root_page, kSiteDeleteFreeRoot);
   if (leaf < 0) return -1;

@@ -23,7 +23,8 @@ inline int merge_mark(uint16_t page_size) {
 // (key, record), freeing a leaf that becomes empty, merging pages that fall
 // below the merge mark with a neighbour under the same parent, cleaning the
 // branches that lose children and shrinking the root. Kinds 19 (empty
-// index, site 25), 20 (free root, site 26), 21 (not found, site 27), and
+// index, site 25), 20 (free root, site 26), 21 (not found, or a null key
+// with a length; site 27), and
 // the page failures of the steps. Cursors of every handle follow.
 int tree_delete(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record);
 

@@ -326,22 +326,25 @@ bool node_layout_ok(const unsigned char* pg, uint16_t page_size, uint32_t last_p
   if (n < 0) return !leaf && n == -1 && ks == page_size;
   if (16 + n * e > ks) return false;
   if (n == 0) return ks == page_size;
-  if (entry_key_offset(pg, 0) != ks) return false;
-  for (int i = 0; i < n; ++i) {
-    int off = entry_key_offset(pg, i);
-    int len = entry_key_length(pg, i);
-    if (off < ks || off + len > page_size) return false;
-    if (!leaf) {
-      uint32_t c = entry_child(pg, i);
+  // Each key either shares the offset and length of the key before it or
+  // starts where that one ends (an empty key and the next also start at one
+  // offset), so offsets and key ends never decrease along the array: with
+  // entry 0 at key_start and the last key ending at P, every key lies
+  // within key_start .. P without checking each one on its own.
+  if (!leaf)
+    for (int i = 0; i < n; ++i) {
+      uint32_t c = get32(pg + 16 + 12 * i + 8);
       if (c == 0 || c > last_page) return false;
     }
-    if (i + 1 < n) {
-      int next = entry_key_offset(pg, i + 1);
-      bool shared = next == off && entry_key_length(pg, i + 1) == len;
-      if (!shared && next != off + len) return false;
-    } else if (off + len != page_size) {
-      return false;
-    }
+  const unsigned char* en = pg + 16;
+  int off = get16(en), len = get16(en + 2);
+  if (off != ks) return false;
+  for (int i = 1; i < n; ++i) {
+    en += e;
+    int next = get16(en), next_len = get16(en + 2);
+    if ((next != off || next_len != len) && next != off + len) return false;
+    off = next;
+    len = next_len;
   }
-  return true;
+  return off + len == page_size;
 }

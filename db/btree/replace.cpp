@@ -40,6 +40,10 @@ int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_
   const unsigned char* ok = static_cast<const unsigned char*>(old_key);
   const unsigned char* nk = static_cast<const unsigned char*>(new_key);
   if (new_length > max_key_length(size)) return -1;
+  // Keys given by a null pointer with a length: the new one is refused as
+  // bt_insert refuses it, the old one cannot be found.
+  if (nk == nullptr && new_length > 0) return -1;
+  if (ok == nullptr && old_length > 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
 
   // The same entry: nothing changes but a cursor on it, which steps on.
   if (old_record == new_record && key_compare(h, ok, old_length, nk, new_length) == 0) {

@@ -127,10 +127,13 @@ PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsign
                        uint16_t len, int32_t record) {
   int n = node_count(pg);
   if (n < 1) return {1, 0};
-  int lo = 0, hi = n - 1, mid = 0, c = 0;
+  // Every entry below lo is smaller than (key, record) and every entry from
+  // hi + 1 on was found greater, so when the range closes without a match,
+  // lo is the first greater entry (or the end) without comparing again.
+  int lo = 0, hi = n - 1;
   while (hi >= lo) {
-    mid = (lo + hi) / 2;
-    c = entry_compare(h, key, len, record, pg, mid);
+    int mid = (lo + hi) / 2;
+    int c = entry_compare(h, key, len, record, pg, mid);
     if (c < 0)
       hi = mid - 1;
     else if (c > 0)
@@ -138,9 +141,7 @@ PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsign
     else
       return {0, mid};
   }
-  if (c > 0) mid++;
-  if (mid < n) c = entry_compare(h, key, len, record, pg, mid);
-  return {c, mid};
+  return {lo < n ? -1 : 1, lo};
 }
 
 uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position) {

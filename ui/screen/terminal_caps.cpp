@@ -9,7 +9,7 @@
 
 namespace {
 
-// Length of the delay specification that starts at `text` ("$<" included,
+// Length of the padding delay that starts at `text` ("$<" included,
 // ">" included), or 0 when `text` does not start one.
 size_t padding_length(const char* text) {
   if (text[0] != '$' || text[1] != '<') return 0;

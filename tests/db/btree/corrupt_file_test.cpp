@@ -127,7 +127,7 @@ std::string damage_index(FileImage* image, int page_size, Rng* rng) {
     const uint32_t nears[] = {page, other, last, root, 0};
     uint32_t near = nears[rng->below(5)];
     char text[128];
-    switch (rng->below(7)) {
+    switch (rng->below(8)) {
       case 0:
       case 1:
         done += damage_bytes(image, P, rng);
@@ -204,6 +204,27 @@ std::string damage_index(FileImage* image, int page_size, Rng* rng) {
         image_put32(image, base + 8, other);
         image_put32(image, size_t(other) * P + 4, page);
         std::snprintf(text, sizeof text, "page %u linked right to %u and back", page, other);
+        done += text;
+        break;
+      }
+      case 7: {
+        // Bytes of stored keys changed: every page keeps its layout, but
+        // keys fall out of order and separators stop matching.
+        if (!page || b.size() < base + P) {
+          done += "no node page";
+          break;
+        }
+        uint16_t start = get16(&b[base + 14]);
+        if (start >= P) {
+          done += "no key bytes";
+          break;
+        }
+        int n = 1 + int(rng->below(4));
+        for (int i = 0; i < n; ++i) {
+          size_t at = base + start + rng->below(uint32_t(P - start));
+          b[at] = rng->chance(50) ? uint8_t(rng->below(256)) : uint8_t(rng->chance(50) ? 0 : 0xFF);
+        }
+        std::snprintf(text, sizeof text, "page %u: %d key bytes changed", page, n);
         done += text;
         break;
       }
@@ -324,7 +345,8 @@ std::string exercise(const std::string& path, const Shape& shape, const FileImag
     p.check("bt_open", -1, {-1});
     return p.complaint();
   }
-  IndexFile* g = bt_open(path.c_str(), nullptr);
+  // A second handle with the other comparator, as the table layer opens.
+  IndexFile* g = bt_open(path.c_str(), bt_compare_bytes);
   p.check("second bt_open", g ? 1 : -1, {1});
   p.walk(f, true, "forward walk");
   p.read_current(f);

@@ -62,6 +62,26 @@ TEST_F(CorruptRegressionTest, DamagedChainsEndWithAFailure) {
          if (file_size(path) > before + 4L * 256 * 33) return "the file grew without bound";
          return "";
        }},
+      {"a leaf linked to itself in a tree of many pages: every insert into it repeated its "
+       "separator once per page of the file, splitting the parent level each time",
+       33, 200,
+       [](FileImage* b, int P) {
+         uint32_t leaf = field32(*b, 10);
+         image_put32(b, size_t(leaf) * size_t(P) + 4, leaf);
+         image_put32(b, size_t(leaf) * size_t(P) + 8, leaf);
+       },
+       [](IndexFile* f, const std::string& path, int P) -> std::string {
+         long before = file_size(path);
+         for (const char* k : {"0000a", "0000b", "0000c", "0000d"}) {
+           int r = bt_insert(f, k, 5, 9, 1);
+           if (r != 1 && r != -1) return "insert gave " + std::to_string(r);
+           // No operation allocates more than a bounded number of pages.
+           long grown = (file_size(path) - before) / P;
+           if (grown > 256) return "one insert allocated " + std::to_string(grown) + " pages";
+           before = file_size(path);
+         }
+         return "";
+       }},
       {"the header's root is a page inside a level chain: root growth built a new level over "
        "the whole chain on every insert",
        33, 200,

@@ -1,5 +1,5 @@
-// terminfo strings as the terminal backend writes them: delay
-// specifications must never reach the screen.
+// terminfo strings as the terminal backend writes them: padding
+// delays must never reach the screen.
 #include <curses.h>
 #include <gtest/gtest.h>
 #include <term.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(TerminalCaps, DelaySpecificationsAreRemoved) {
+TEST(TerminalCaps, PaddingDelaysAreRemoved) {
   const struct {
     const char* in;
     const char* out;

@@ -1,1 +1,0 @@
-// Keeps a layer library well-formed while its directory is still empty.
