@@ -3,10 +3,13 @@
 // separator repair in the parents and root growth.
 //
 // Pages are held pinned only within one step; the parent and the position
-// in it are passed down as numbers. A shift moves entries only into a
-// neighbour that the parent really references next to the page, so a
-// position that has gone stale after earlier shifts never removes the
-// wrong separator.
+// in it are passed down as numbers, as the descent found them. A repair
+// keeps inserting into a branch (or its new right sibling) with that
+// position even after a shift has taken separators out of the parent: a
+// separator removed through it lies at or after the branch's position, so
+// the parent's own repair, which re-inserts every unreferenced page from
+// the one before that position up to the next referenced child, restores
+// it.
 #include <cstdlib>
 #include <cstring>
 
@@ -334,8 +337,7 @@ int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, 
     int code = kPlaced;
     int pc = node_count(ppg);
     uint32_t right = node_right(pg);
-    if (parent.position < pc - 1 && right != 0 && right != x &&
-        entry_child(ppg, parent.position + 1) == right) {
+    if (parent.position < pc - 1 && right != 0 && right != x) {
       code = shift_right(in, x, pg, ppg, parent, p, e, &parent_changed);
       if (code < 0) {
         bt_page_put_dirty(sf->file, ppg);
@@ -344,9 +346,7 @@ int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, 
       if (code == kShifted) shifted = true;
     }
     uint32_t left = node_left(pg);
-    if (code != kShiftedPlaced && parent.position >= 0 && left != 0 && left != x &&
-        parent.position <= node_count(ppg) - 1 && branch_child(ppg, parent.position - 1) == left &&
-        entry_child(ppg, parent.position) == x) {
+    if (code != kShiftedPlaced && parent.position >= 0 && left != 0 && left != x) {
       code = shift_left(in, x, pg, ppg, parent, &p, e, &parent_changed);
       if (code < 0) {
         bt_page_put_dirty(sf->file, ppg);
@@ -464,24 +464,6 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
   return overflow(in, x, pg, parent, p, e, depth);
 }
 
-// Position of `child` in branch `parent`, as a Parent record; no parent
-// when `parent` is 0 or does not reference the child.
-int locate(Inserter& in, uint32_t parent, uint32_t child, Parent* out) {
-  *out = Parent{0, 0};
-  if (parent == 0) return 1;
-  unsigned char* ppg = tree_get(in.sf, parent, kNeedBranch, kSiteSeparatorRepair);
-  if (!ppg) return -1;
-  int n = node_count(ppg);
-  for (int i = -1; i < n; ++i) {
-    if (n < 0) break;
-    if (branch_child(ppg, i) == child) {
-      *out = Parent{parent, i};
-      break;
-    }
-  }
-  return tree_put(in.sf, ppg, kSiteSeparatorRepair);
-}
-
 // Sibling links of a page; kind 20 via tree_get for a damaged link.
 int links_of(Inserter& in, uint32_t page, uint32_t* left, uint32_t* right, int site) {
   unsigned char* pg = tree_get(in.sf, page, kNeedNode, site);
@@ -494,8 +476,10 @@ int right_of(Inserter& in, uint32_t page, uint32_t* right, int site) {
   return links_of(in, page, nullptr, right, site);
 }
 
-// Separator repair of branch x after its child at position q changed.
-int repair(Inserter& in, uint32_t x, int q, uint32_t xparent, int depth) {
+// Separator repair of branch x after its child at position q changed; x's
+// parent and position are those of the descent, also for x's right sibling
+// when the repair goes on there.
+int repair(Inserter& in, uint32_t x, int q, Parent xparent, int depth) {
   SharedIndexFile* sf = in.sf;
   const int site = kSiteSeparatorRepair;
   unsigned char* xpg = tree_get(sf, x, kNeedBranch, site);
@@ -529,11 +513,9 @@ int repair(Inserter& in, uint32_t x, int q, uint32_t xparent, int depth) {
   for (uint32_t steps = 0; c != stop; ++steps) {
     if (c == 0 || steps > chain_limit) return bt_fail(kErrDamaged, site);
     if (sep.load(sf, c, site) < 0) return -1;
-    Parent pos;
-    if (locate(in, xparent, x, &pos) < 0) return -1;
     uint32_t left, right;
     if (links_of(in, c, &left, &right, site) < 0) return -1;
-    int r = insert_into_page(in, x, pos, sep.entry(c, left), depth + 1);
+    int r = insert_into_page(in, x, xparent, sep.entry(c, left), depth + 1);
     if (r < 0) return -1;
     if (needs_repair(r)) {
       code = r;
@@ -556,8 +538,9 @@ int repair(Inserter& in, uint32_t x, int q, uint32_t xparent, int depth) {
   return code;
 }
 
-// Descent through branch x (x's parent given) to the leaf.
-int descend(Inserter& in, uint32_t x, uint32_t xparent, const Entry& e, int depth) {
+// Descent through branch x (with x's parent and x's position in it) to the
+// leaf.
+int descend(Inserter& in, uint32_t x, Parent xparent, const Entry& e, int depth) {
   SharedIndexFile* sf = in.sf;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
   unsigned char* pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
@@ -570,7 +553,7 @@ int descend(Inserter& in, uint32_t x, uint32_t xparent, const Entry& e, int dept
   bool leaf = node_is_leaf(cpg);
   if (tree_put(sf, cpg, kSitePageInsert) < 0) return -1;
   int r = leaf ? insert_into_page(in, child, Parent{x, q}, e, depth + 1)
-               : descend(in, child, x, e, depth + 1);
+               : descend(in, child, Parent{x, q}, e, depth + 1);
   if (needs_repair(r)) r = repair(in, x, q, xparent, depth + 1);
   return r;
 }
@@ -640,7 +623,7 @@ int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
   bool leaf = node_is_leaf(pg);
   if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;
   int r = leaf ? insert_into_page(in, sf->root_page, Parent{0, 0}, e, 0)
-               : descend(in, sf->root_page, 0, e, 0);
+               : descend(in, sf->root_page, Parent{0, 0}, e, 0);
   if (r < 0) return -1;
   if (needs_repair(r) && grow_root(in) < 0) return -1;
   return 1;
