@@ -141,11 +141,24 @@ uint16_t ss3_key(uint8_t final, int modifier) {
   }
 }
 
+// rxvt's arrows with a modifier: Esc O a-d with Ctrl, Esc [ a-d with Shift.
+// The final letter in lower case names the arrow as A-D do; 0 for any other.
+uint16_t rxvt_arrow_key(uint8_t final, int modifier) {
+  if (final < 'a' || final > 'd') return 0;
+  return ss3_key(static_cast<uint8_t>(final - 'a' + 'A'), modifier);
+}
+
 // The key of a complete CSI sequence with its first two numeric
 // parameters; 0 for sequences that are no key.
 uint16_t csi_key(uint8_t final, int p1, int p2, bool private_marker) {
   if (private_marker) return 0;     // mouse reports and other private replies
   if (final == 'Z') return 0x0F00;  // Shift-Tab
+  if (uint16_t arrow = rxvt_arrow_key(final, 2)) return arrow;
+  // rxvt ends the keys below with ^ for Ctrl, $ for Shift, @ for both.
+  if (final == '^' || final == '$' || final == '@') {
+    p2 = final == '^' ? 5 : final == '$' ? 2 : 6;
+    final = '~';
+  }
   if (final == '~') {
     switch (p1) {
       case 1:
@@ -191,8 +204,9 @@ uint16_t csi_key(uint8_t final, int p1, int p2, bool private_marker) {
     }
   }
   if (final == 'M' || final == 'm') return 0;  // keypad Enter only comes as SS3
-  // Esc [ A and friends; with parameters the form is Esc [ 1 ; mod A.
-  return ss3_key(final, p2);
+  // Esc [ A and friends; with parameters the form is Esc [ 1 ; mod A, in
+  // older xterms Esc [ mod A.
+  return ss3_key(final, p2 != 0 ? p2 : p1);
 }
 
 // Decodes a CSI sequence starting at buf[0] == ESC, buf[1] == '['.
@@ -216,6 +230,12 @@ int decode_csi(const uint8_t* buf, int len, bool final, uint16_t* key) {
       index++;
     } else if (b >= 0x3C && b <= 0x3F) {
       private_marker = true;  // < = > ?
+    } else if (b == '$' && !private_marker && (i + 1 < len || final) &&
+               (i + 1 >= len || buf[i + 1] < 0x40 || buf[i + 1] > 0x7E)) {
+      // rxvt's Shift form of a ~ key ends with $; as an intermediate byte
+      // $ would have a final byte right after it.
+      *key = csi_key(b, params[0], params[1], false);
+      return i + 1;
     } else if (b >= 0x20 && b <= 0x2F) {
       private_marker = true;  // intermediate bytes: no key of ours has them
     } else if (b >= 0x40 && b <= 0x7E) {
@@ -285,6 +305,12 @@ int decode_escape(const uint8_t* buf, int len, bool final, uint16_t* key) {
       }
     } else if (uint16_t k = ss3_key(buf[2], 1)) {
       *key = k;
+      return 3;
+    } else if (uint16_t arrow = rxvt_arrow_key(buf[2], 5)) {
+      *key = arrow;
+      return 3;
+    } else if (buf[2] >= 0x40 && buf[2] <= 0x7E) {
+      *key = 0;  // a key of the terminal that the PC keyboard lacks
       return 3;
     }
     *key = term_alt_key('O');

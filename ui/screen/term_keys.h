@@ -3,13 +3,16 @@
 //
 // Understood: printable ASCII with the scan code of a US PC keyboard;
 // control characters (Enter, Tab, Backspace as 0x08 or 0x7F, Esc, Ctrl+letter);
-// the escape sequences of xterm-like terminals and the Linux console for the
-// cursor keys, Home, End, PgUp, PgDn, Insert, Delete, keypad Enter, Shift-Tab
-// and F1-F12, with their Shift, Ctrl and Alt forms; Alt with a letter, digit
+// the escape sequences of xterm-like terminals, rxvt and the Linux console
+// for the cursor keys, Home, End, PgUp, PgDn, Insert, Delete, keypad Enter,
+// Shift-Tab and F1-F12, with their Shift, Ctrl and Alt forms (xterm's
+// modifier parameter, first or second; rxvt's lower-case arrows and its ^ $ @
+// endings of the ~ keys); Alt with a letter, digit
 // or punctuation key (sent as Esc followed by the key) as the PC's Alt scan
 // codes; UTF-8 characters that code page 437 holds, as that code with scan
-// code 0. Other sequences (mouse reports, focus events, unknown keys) are
-// consumed whole and give no key.
+// code 0. Other sequences (mouse reports, focus events, unknown keys,
+// Esc O with any final byte that is no key here) are consumed whole and give
+// no key.
 #pragma once
 
 #include <cstdint>
