@@ -7,14 +7,13 @@
 // Where the system allows it, an attached regular file is also mapped into
 // memory (shared, so that the mapping and the file are the same bytes), and
 // a page that lies wholly within the part of the file known to exist is
-// read or written by copying it out of or into that mapping instead of with
-// a pread or pwrite: the same bytes in the file, without a system call per
-// page. The known length comes from fstat at attach and grows with every
-// page transferred beyond it. A page outside it, and every page of a file
-// that cannot be mapped, goes through pread / pwrite, so a page past the end
-// still gives a short read and the file grows exactly as with pwrite. The
-// mapping assumes that no other program shortens an index file while it is
-// attached (index files never shrink).
+// read by copying it out of that mapping instead of with a pread: the same
+// bytes in the file, without a system call per page. Pages are always
+// written back with pwrite, so that a refused write is an error code. The known length comes from
+// fstat at attach and grows with every page transferred beyond it. A page outside it, and every
+// page of a file that cannot be mapped, goes through pread / pwrite, so a page past the end still
+// gives a short read and the file grows exactly as with pwrite. The mapping assumes that no other
+// program shortens an index file while it is attached (index files never shrink).
 #include "db/btree/pool.h"
 
 #include <fcntl.h>
@@ -199,13 +198,13 @@ static bool write_buffer(PageBuffer* b) {
   if (!page_position(b->page, b->size, &pos)) return false;
   PagedFile* file = b->file;
   uint64_t end = uint64_t(pos) + b->size;
-  if (file->map_writable && end <= file->known_length) {
-    std::memcpy(file->map + pos, b->bytes(), b->size);
-  } else {
-    ssize_t n = pwrite(file->fd, b->bytes(), b->size, pos);
-    if (n != ssize_t(b->size)) return false;
-    if (end > file->known_length) file->known_length = end;
-  }
+  // Always pwrite, never a store into the mapping: a file system that
+  // refuses the write (remounted read-only, full, the file made immutable)
+  // reports it here as an error, where a store into a shared mapping would
+  // raise SIGBUS and end the program with the other dirty pages unwritten.
+  ssize_t n = pwrite(file->fd, b->bytes(), b->size, pos);
+  if (n != ssize_t(b->size)) return false;
+  if (end > file->known_length) file->known_length = end;
   b->dirty = false;
   return true;
 }
