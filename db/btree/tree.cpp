@@ -248,6 +248,12 @@ uint32_t page_allocate(SharedIndexFile* sf) {
     bt_fail(kErrPageNew, kSiteAllocate);
     return 0;
   }
+  // A header that claims pages the file does not hold would put the new
+  // page far beyond the end of the file, growing it by up to 4 GiB.
+  if (page > sf->disk_pages) {
+    bt_fail(kErrDamaged, kSiteAllocate);
+    return 0;
+  }
   unsigned char* pg = bt_page_new(sf->file, page);
   if (!pg) {
     bt_fail(kErrPageNew, kSiteAllocate);

@@ -159,7 +159,8 @@ int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site);
 
 // Takes the head of the free list, or appends a page of zeros to the file
 // (written at once). Returns the page number, 0 on failure (kinds 6/7/8,
-// 20 for a damaged free list or when the operation has already allocated
+// 20 for a damaged free list, for a header whose last_page lies beyond the
+// end of the file, or when the operation has already allocated
 // kMaxOperationPages pages; site 23). The caller initialises the page.
 uint32_t page_allocate(SharedIndexFile* sf);
 // Frees a node page: updates first_leaf / last_leaf for a leaf at an end of

@@ -29,6 +29,9 @@ constexpr unsigned kCaseSeconds = 5;
 // The page buffers are kPoolPage bytes; handles, file records, paths and
 // key copies are far smaller.
 constexpr size_t kAllocationLimit = 4096;
+// Pages one operation may add to a file: two per level of the deepest
+// tree the engine descends, and the new roots.
+constexpr int kMaxGrowthPages = 256;
 
 enum ShapeKind { kEmpty, kOneLeaf, kLevels, kFreed, kRuns };
 
@@ -303,6 +306,16 @@ class Probe {
     }
   }
 
+  // Checks that the last operation grew the file by a bounded number of
+  // pages: a few per level of the tree, never in proportion to the file.
+  void growth(const char* what) {
+    long size = file_size();
+    if (last_size_ >= 0 && size - last_size_ > long(kMaxGrowthPages) * page_size_)
+      complain(std::string(what) + " grew the file from " + std::to_string(last_size_) + " to " +
+               std::to_string(size) + " bytes");
+    last_size_ = size;
+  }
+
   // Reads the entry under the cursor every way there is.
   void read_current(IndexFile* f) {
     int32_t rec = 0;
@@ -321,8 +334,13 @@ class Probe {
   }
 
  private:
+  long file_size() const {
+    struct stat st;
+    return stat(path_.c_str(), &st) == 0 ? long(st.st_size) : 0;
+  }
   std::string path_;
   int page_size_;
+  long last_size_ = -1;
   std::string complaint_;
 };
 
@@ -340,6 +358,7 @@ std::string exercise(const std::string& path, const Shape& shape, const FileImag
   int page_size = image.size() >= 2 ? get16(&image[0]) : 0;
   if (page_size < kMinPageSize || page_size > kPoolPage) page_size = shape.page_size;
   Probe p(path, page_size);
+  p.growth("writing the file");
   IndexFile* f = bt_open(path.c_str(), nullptr);
   if (!f) {
     p.check("bt_open", -1, {-1});
@@ -378,10 +397,12 @@ std::string exercise(const std::string& path, const Shape& shape, const FileImag
             bt_insert(i % 2 ? f : g, e.key.data(), uint16_t(e.key.size()), e.record + i,
                       int(rng->below(2))),
             {1, -1}, too_long);
+    p.growth("bt_insert");
   }
   for (int i = 0; i < 8 && !p.failed(); ++i) {
     ModelEntry e = pick();
     p.check("bt_delete", bt_delete(f, e.key.data(), uint16_t(e.key.size()), e.record), {1, -1});
+    p.growth("bt_delete");
   }
   for (int i = 0; i < 6 && !p.failed(); ++i) {
     ModelEntry e = pick();
@@ -391,6 +412,7 @@ std::string exercise(const std::string& path, const Shape& shape, const FileImag
             bt_replace(g, e.key.data(), uint16_t(e.key.size()), e.record, k.data(),
                        uint16_t(k.size()), e.record ^ 1, int(rng->below(2))),
             {1, -1}, too_long);
+    p.growth("bt_replace");
     p.walk(g, rng->chance(50), "walk after replace");
   }
   p.walk(g, true, "forward walk after edits");

@@ -35,7 +35,7 @@ void reseal_header(FileImage* b) {
 
 class CorruptRegressionTest : public EngineTest {};
 
-TEST_F(CorruptRegressionTest, DamagedChainsEndWithAFailure) {
+TEST_F(CorruptRegressionTest, DamagedFilesFailWithinBounds) {
   struct Case {
     const char* what;
     int page_size;
@@ -80,6 +80,22 @@ TEST_F(CorruptRegressionTest, DamagedChainsEndWithAFailure) {
            if (grown > 256) return "one insert allocated " + std::to_string(grown) + " pages";
            before = file_size(path);
          }
+         return "";
+       }},
+      {"the header of an empty index claims a million pages: the first insert wrote its "
+       "page a million pages past the end of the file",
+       64, 0,
+       [](FileImage* b, int) {
+         image_put32(b, 6, 1000000);  // last_page
+         reseal_header(b);
+       },
+       [](IndexFile* f, const std::string& path, int) -> std::string {
+         long before = file_size(path);
+         int r = bt_insert(f, "key", 3, 1, 1);
+         if (r != -1 || bt_error_kind != kErrDamaged)
+           return "insert gave " + std::to_string(r) + " kind " + std::to_string(bt_error_kind);
+         if (file_size(path) != before)
+           return "the file grew to " + std::to_string(file_size(path)) + " bytes";
          return "";
        }},
       {"the header's root is a page inside a level chain: root growth built a new level over "

@@ -179,6 +179,17 @@ class Probe {
         complaint_ = what + ": tbl_read wrote past its buffer";
     }
   }
+  // Checks that the last operation grew the files by a bounded amount: one
+  // record block in the .DB file, a bounded number of pages in the .IDX.
+  void growth(const std::string& what) {
+    long db = size_of(db_), idx = size_of(idx_);
+    if (last_db_ >= 0 && (db - last_db_ > 2 + kMaxRecord || idx - last_idx_ > 256L * 512))
+      complaint_ = what + " grew the files from " + std::to_string(last_db_) + "/" +
+                   std::to_string(last_idx_) + " to " + std::to_string(db) + "/" +
+                   std::to_string(idx) + " bytes";
+    last_db_ = db;
+    last_idx_ = idx;
+  }
   void walk(Table* t, TableIndex* x, const std::string& what) {
     // Every byte of both files an entry at most, plus the records a case
     // adds.
@@ -195,8 +206,10 @@ class Probe {
   }
 
  private:
+  static constexpr long kMaxRecord = 32767;
   std::string db_, idx_;
   std::string complaint_;
+  long last_db_ = -1, last_idx_ = -1;
 
  public:
   size_t fields_ = 0;
@@ -250,8 +263,11 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
       std::string num = std::to_string(rng->below(1000));
       std::string long_name(size_t(rng->below(300)), char('a' + rng->below(26)));
       const char* values[] = {num.c_str(), long_name.c_str(), "X", nullptr};
+      p.growth("opening");
       p.check(name_of + ": tbl_add", tbl_add(t, x, values), {1, -1});
+      p.growth(name_of + ": tbl_add");
       p.check(name_of + ": tbl_update", tbl_update(t, x, values), {1, -1, -2, -3});
+      p.growth(name_of + ": tbl_update");
       p.check(name_of + ": tbl_next", tbl_next(t, x), {1, -1, -3});
       p.check(name_of + ": tbl_update", tbl_update(t, x, values), {1, -1, -2, -3});
     }
