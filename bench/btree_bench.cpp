@@ -19,7 +19,8 @@
 // phase; the engine flushes its file at the end of each changing phase. Each
 // configuration runs BTREE_BENCH_REPEAT times (default 2) and the fastest
 // time of each phase is shown. BTREE_BENCH_ONLY=text runs only the
-// configurations whose label contains the text (for profiling one side).
+// configurations whose label contains the text (for profiling one side);
+// BTREE_BENCH_SQLITE_MMAP=bytes sets SQLite's mmap_size (0 by default).
 #include <sqlite3.h>
 #include <unistd.h>
 

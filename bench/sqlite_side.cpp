@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -128,6 +129,11 @@ bool run_sqlite(const Workload& w, const char* path, SqliteSettings settings, Ru
     ok = ok && exec(db, "PRAGMA page_size=" + std::to_string(settings.page_size));
   if (settings.cache_size != 0)
     ok = ok && exec(db, "PRAGMA cache_size=" + std::to_string(settings.cache_size));
+  // BTREE_BENCH_SQLITE_MMAP=bytes lets SQLite read through a mapping of
+  // that many bytes of its file (off by default, as in SQLite itself).
+  const char* mmap_size = std::getenv("BTREE_BENCH_SQLITE_MMAP");
+  if (mmap_size != nullptr && *mmap_size != '\0')
+    ok = ok && exec(db, "PRAGMA mmap_size=" + std::to_string(std::strtoll(mmap_size, nullptr, 10)));
   ok = ok && exec(db, "PRAGMA journal_mode=OFF") && exec(db, "PRAGMA synchronous=OFF") &&
        exec(db, "CREATE TABLE t(r INTEGER PRIMARY KEY, k BLOB NOT NULL)") &&
        exec(db, "CREATE INDEX t_k ON t(k)");
