@@ -3,15 +3,16 @@
 // table layer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/data_dir.h"
+#include "tests/support/table_check.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -114,24 +115,7 @@ class InitializeTerminal : public ::testing::Test {
   // exactly `records`, in that order.
   void expect_table(const char* name, const Record& fields, std::vector<IndexDefinition> indexes,
                     const std::vector<Record>& records) {
-    SCOPED_TRACE(name);
-    indexes.push_back({"Physical Index", fields});
-    std::sort(indexes.begin(), indexes.end(),
-              [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
-    std::vector<std::string> names;
-    std::vector<std::vector<std::string>> keys;
-    for (const IndexDefinition& index : indexes) {
-      names.push_back(index.name);
-      keys.push_back(index.key_fields);
-    }
-    for (const std::string& index : names) {
-      TableContents t = read_table(dir.table(name), index);
-      ASSERT_TRUE(t.complete) << index << ": " << t.failure;
-      EXPECT_EQ(t.fields, fields);
-      EXPECT_EQ(t.indexes, names);
-      EXPECT_EQ(t.key_fields, keys);
-      EXPECT_EQ(t.records, records) << index;
-    }
+    expect_table_contents(dir.table(name), fields, std::move(indexes), records);
   }
 
   DataDir dir;
