@@ -48,7 +48,7 @@ bool start_engine() {
     exit_hook_registered = true;
   }
   if (bt_init(kEngineBuffers, kEngineBufferSize) != 1) {
-    tbl_error = bt_error_kind == 4 ? kTblEngineRunning : kTblEngine;
+    tbl_error = bt_error_kind == kErrPoolState ? kTblEngineRunning : kTblEngine;
     return false;
   }
   return true;
@@ -301,7 +301,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
   IndexFile* idx = bt_create(idx_file_path, nullptr, index_page_size);
   if (!idx) {
-    tbl_error = bt_error_kind == 13 ? kTblPageTooLarge : kTblEngine;
+    tbl_error = bt_error_kind == kErrPageTooLarge ? kTblPageTooLarge : kTblEngine;
     ops.remove(db_file_path);
     return nullptr;
   }
@@ -309,7 +309,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   uint16_t key_length = 0;
   build_directory_key(kPhysicalIndexName, nullptr, key, sizeof key, &key_length);
   if (bt_insert(idx, key, key_length, 0, 0) != 1) {
-    tbl_error = bt_error_kind == 5 ? kTblNoMemory : kTblEngine;
+    tbl_error = bt_error_kind == kErrNoMemory ? kTblNoMemory : kTblEngine;
     bt_close(idx);
     ops.remove(idx_file_path);
     ops.remove(db_file_path);
