@@ -240,11 +240,19 @@ Table* open_table(const char* db_path, const char* idx_path) {
   return table;
 }
 
-// Builds both canonical paths of name; false (16) when they cannot be built.
-bool table_paths(const char* name, char* db_path, char* idx_path) {
+// The common start of creating and opening: starts the engine and builds
+// both canonical paths of name. False with tbl_error set when the engine
+// does not start, the paths cannot be built (16) or the table is already
+// open.
+bool paths_of_closed_table(const char* name, char* db_path, char* idx_path) {
+  if (!start_engine()) return false;
   if (!table_file_path(name, ".DB", db_path, PATH_MAX) ||
       !table_file_path(name, ".IDX", idx_path, PATH_MAX)) {
     tbl_error = kTblBadPath;
+    return false;
+  }
+  if (find_open_table(db_path)) {
+    tbl_error = kTblAlreadyOpen;
     return false;
   }
   return true;
@@ -266,13 +274,8 @@ bool valid_index(Table* table, TableIndex* index) {
 
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names) {
   tbl_error = kTblOk;
-  if (!start_engine()) return nullptr;
   char db_path[PATH_MAX], idx_path[PATH_MAX];
-  if (!table_paths(name, db_path, idx_path)) return nullptr;
-  if (find_open_table(db_path)) {
-    tbl_error = kTblAlreadyOpen;
-    return nullptr;
-  }
+  if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   const DbFileOps& ops = db_file_ops();
   char db_file_path[PATH_MAX], idx_file_path[PATH_MAX];
   std::strcpy(db_file_path, db_path);
@@ -326,13 +329,8 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
 Table* tbl_open(const char* name) {
   tbl_error = kTblOk;
-  if (!start_engine()) return nullptr;
   char db_path[PATH_MAX], idx_path[PATH_MAX];
-  if (!table_paths(name, db_path, idx_path)) return nullptr;
-  if (find_open_table(db_path)) {
-    tbl_error = kTblAlreadyOpen;
-    return nullptr;
-  }
+  if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   return open_table(db_path, idx_path);
 }
 
