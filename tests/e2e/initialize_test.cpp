@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/menu_start.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/table_check.h"
 #include "tests/support/tmux_session.h"
@@ -69,11 +70,7 @@ class InitializeTerminal : public ::testing::Test {
   void start(const std::string& arguments) {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH) + arguments, dir.path()));
-    for (int tries = 0; tries < 5; ++tries) {
-      if (tmux.wait_for_text("Your Choice ??", 2000)) return;
-      tmux.send_keys({"Space"});
-    }
-    FAIL() << "no main menu\n" << tmux.capture_text();
+    ASSERT_TRUE(wait_for_main_menu(tmux)) << "no main menu\n" << tmux.capture_text();
   }
 
   void back_at_menu() { ASSERT_TRUE(tmux.wait_for_text("Your Choice ??")) << tmux.capture_text(); }
