@@ -14,18 +14,13 @@
 #include "db/table/table.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
+#include "tests/support/schema_tables.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {
 
 using Record = std::vector<std::string>;
-
-std::vector<std::string> fields_of(const TableSchema& schema) {
-  std::vector<std::string> fields;
-  for (int i = 0; schema.fields[i] != nullptr; ++i) fields.push_back(schema.fields[i]);
-  return fields;
-}
 
 Record regular(const std::string& number, const std::string& line, const std::string& answer) {
   return {number, line, "", "", "", "", answer, "", "", "", "", "", "", "4", "", "", "1"};
@@ -34,7 +29,7 @@ Record regular(const std::string& number, const std::string& line, const std::st
 class QuestionScreensTest : public AppDirTest {
  protected:
   void make_bank(const std::vector<Record>& records) {
-    ASSERT_TRUE(make_table("question", fields_of(question_schema),
+    ASSERT_TRUE(make_table("question", schema_fields(question_schema),
                            {{"Number", {"Number"}}, {"difficulty", {"difflevel", "Number"}}},
                            records));
   }
@@ -123,7 +118,7 @@ TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {
 }
 
 TEST_F(QuestionScreensTest, AdvancedModifyLeavesRetriesAndDifficultyAlone) {
-  ASSERT_TRUE(make_table("advanced", fields_of(advanced_schema), {{"Number", {"Number"}}},
+  ASSERT_TRUE(make_table("advanced", schema_fields(advanced_schema), {{"Number", {"Number"}}},
                          {{"10000001", "Advanced question", "", "", "", "", "ADV", "K", "", "", "",
                            "", "", "H1", "H2"}}));
   std::strcpy(question_buffers.retries, "7");
