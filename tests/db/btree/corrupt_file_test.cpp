@@ -104,15 +104,6 @@ uint32_t header32(const FileImage& b, size_t at) {
   return b.size() >= at + 4 ? get32(&b[at]) : 0;
 }
 
-// Rewrites the header's check word so that damage behind it gets past the
-// check at open.
-void fix_check_word(FileImage* b) {
-  if (b->size() < 26) return;
-  uint16_t w = 0;
-  for (size_t at = 0; at < 24; at += 2) w ^= get16(&(*b)[at]);
-  image_put16(b, 24, w);
-}
-
 // One to three mutations of an index file image: generic ones, header
 // fields and node fields set to extremes, and links made to point at
 // their own page, at each other, past the end or at page 0.
@@ -148,7 +139,7 @@ std::string damage_index(FileImage* image, int page_size, Rng* rng) {
           image_put32(image, at, v);
         }
         bool fix = rng->chance(90);
-        if (fix) fix_check_word(image);
+        if (fix) image_reseal_header(image);
         std::snprintf(text, sizeof text, "header field %zu set to %u%s", at, v,
                       fix ? "" : " (check word left)");
         done += text;
@@ -242,7 +233,7 @@ std::string damage_index(FileImage* image, int page_size, Rng* rng) {
           image_put32(image, base, 0);
           image_put32(image, base + 4, rng->chance(50) ? page : other);
           image_put32(image, 18, page);
-          fix_check_word(image);
+          image_reseal_header(image);
           std::snprintf(text, sizeof text, "page %u made the free-list head", page);
         } else {
           image_put32(image, base, other);

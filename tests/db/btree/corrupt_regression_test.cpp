@@ -27,12 +27,6 @@ uint32_t field32(const FileImage& b, size_t at) {
   return get32(&b[at]);
 }
 
-void reseal_header(FileImage* b) {
-  uint16_t w = 0;
-  for (size_t at = 0; at < 24; at += 2) w ^= get16(&(*b)[at]);
-  image_put16(b, 24, w);
-}
-
 class CorruptRegressionTest : public EngineTest {};
 
 TEST_F(CorruptRegressionTest, DamagedFilesFailWithinBounds) {
@@ -87,7 +81,7 @@ TEST_F(CorruptRegressionTest, DamagedFilesFailWithinBounds) {
        64, 0,
        [](FileImage* b, int) {
          image_put32(b, 6, 1000000);  // last_page
-         reseal_header(b);
+         image_reseal_header(b);
        },
        [](IndexFile* f, const std::string& path, int) -> std::string {
          long before = file_size(path);
@@ -103,7 +97,7 @@ TEST_F(CorruptRegressionTest, DamagedFilesFailWithinBounds) {
        33, 200,
        [](FileImage* b, int) {
          image_put32(b, 2, field32(*b, 10));  // the root is the first leaf
-         reseal_header(b);
+         image_reseal_header(b);
        },
        [](IndexFile* f, const std::string& path, int) -> std::string {
          long before = file_size(path);
@@ -122,7 +116,7 @@ TEST_F(CorruptRegressionTest, DamagedFilesFailWithinBounds) {
          image_put32(b, size_t(second) * size_t(P) + 8, first);
          image_put32(b, size_t(first) * size_t(P) + 4, second);
          image_put32(b, 6, 30000000);  // last_page
-         reseal_header(b);
+         image_reseal_header(b);
        },
        [](IndexFile* f, const std::string& path, int P) -> std::string {
          long limit = (file_size(path) / P + 1) * ((P - 16) / 8 + 1);

@@ -11,6 +11,18 @@
 #include "db/btree/page.h"
 #include "tests/db/btree/tree_checker.h"
 
+// Rewrites the check word of an index file image (bytes 24-25: the XOR of
+// the header's first twelve 16-bit words) after its header was patched, so
+// that damage behind it gets past the check at open. An image shorter than
+// that is left alone.
+inline void image_reseal_header(std::vector<unsigned char>* image) {
+  if (image->size() < 26) return;
+  uint16_t w = 0;
+  for (size_t at = 0; at < 24; at += 2) w ^= get16(&(*image)[at]);
+  (*image)[24] = uint8_t(w);
+  (*image)[25] = uint8_t(w >> 8);
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(bt_init(5, 512), 1); }
