@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 uint64_t Rng::next() {
   uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -158,4 +159,10 @@ void write_whole_file(const std::string& path, const FileImage& image) {
   if (!f) return;
   if (!image.empty()) std::fwrite(image.data(), 1, image.size(), f);
   std::fclose(f);
+}
+
+long file_size(const std::string& path) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<long>(size);
 }

@@ -1,7 +1,8 @@
 // Seeded damage of data files for the tests that feed damaged files to the
 // engine and the table layer: a small deterministic random number
 // generator (the same numbers on every platform), the generic mutations of
-// a file image and little-endian field writes.
+// a file image, little-endian field writes, and writing and sizing whole
+// files.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +44,7 @@ int damage_first_seed();
 
 // Replaces the file at path with the image.
 void write_whole_file(const std::string& path, const FileImage& image);
+
+// The size of the file at path in bytes, or -1 when it cannot be read
+// (no such file).
+long file_size(const std::string& path);

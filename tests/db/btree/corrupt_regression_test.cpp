@@ -2,7 +2,6 @@
 // without end, each reduced to the smallest file and damage that showed
 // it. Every case runs in a guarded child so that a hang fails the test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,11 +15,6 @@
 #include "tests/support/guarded_run.h"
 
 namespace {
-
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
 
 // Header field (offset) of a file image.
 uint32_t field32(const FileImage& b, size_t at) {

@@ -5,7 +5,6 @@
 // entries, the file must never shrink, and the file is reopened and
 // checked at the end.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "db/btree/btree.h"
 #include "db/btree/tree.h"
 #include "tests/db/btree/tree_checker.h"
+#include "tests/support/file_damage.h"
 
 namespace {
 
@@ -47,11 +47,6 @@ std::string make_key(std::mt19937& rng, bool bytes_kind, int max_len) {
   std::string k;
   for (int i = 0; i < len; ++i) k += letters[rng() % 6];
   return k;
-}
-
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
 class RandomMix : public ::testing::TestWithParam<MixCase> {

@@ -48,12 +48,6 @@ void write_bytes(const std::string& path, const std::vector<unsigned char>& byte
   std::fclose(f);
 }
 
-long file_size(const std::string& path) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<long>(size);
-}
-
 int16_t word_at(const std::vector<unsigned char>& bytes, size_t offset) {
   return static_cast<int16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_damage.h"
+
 // Runs each test in a fresh temporary directory (the current directory
 // while it runs) and puts the system's file access back afterwards.
 class TempDirTest : public ::testing::Test {
@@ -25,7 +27,6 @@ class TempDirTest : public ::testing::Test {
 
 std::vector<unsigned char> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
-long file_size(const std::string& path);
 
 int16_t word_at(const std::vector<unsigned char>& bytes, size_t offset);
 void put_word(std::vector<unsigned char>& bytes, size_t offset, int16_t word);
