@@ -4,22 +4,13 @@
 // least (head) to most (tail) recently used; a hash table with chaining
 // maps (file, page) to the buffer holding it.
 //
-// Where the system allows it, an attached regular file is also mapped into
-// memory (shared, so that the mapping and the file are the same bytes), and
-// a page that lies wholly within the part of the file known to exist is
-// read or written by copying it out of or into that mapping instead of with
-// a pread or pwrite: the same bytes in the file, without a system call per
-// page. The known length comes from fstat at attach and grows with every
-// page transferred beyond it. A page outside it, and every page of a file
-// that cannot be mapped, goes through pread / pwrite, so a page past the end
-// still gives a short read and the file grows exactly as with pwrite. The
-// mapping assumes that no other program shortens an index file while it is
-// attached (index files never shrink).
+// Every page transfer is one positional system call, pread or pwrite of the
+// whole page. The file is deliberately not mapped into memory: through a
+// mapping, a file shortened by another program or a disk that fills up
+// would stop the process with a bus error instead of failing one transfer.
 #include "db/btree/pool.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,10 +23,6 @@
 namespace {
 
 constexpr uint32_t kNoPageNumber = 0xFFFFFFFFu;
-
-// Every page lies below 4 GiB, so one mapping of that length covers every
-// page the file may ever hold; parts beyond the file's end are never read.
-constexpr uint64_t kMapLength = 0x100000000ull;
 
 }  // namespace
 
@@ -68,9 +55,6 @@ struct PagedFile {
   uint16_t page_size;
   PageCheck check;
   void* check_context;
-  unsigned char* map;     // mapping of kMapLength bytes, or null
-  bool map_writable;      // pages may be written through the mapping
-  uint64_t known_length;  // bytes of the file known to exist
 };
 
 static void* live_pools = nullptr;
@@ -197,15 +181,8 @@ static bool page_position(uint32_t page, uint16_t size, off_t* pos) {
 static bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
-  PagedFile* file = b->file;
-  uint64_t end = uint64_t(pos) + b->size;
-  if (file->map_writable && end <= file->known_length) {
-    std::memcpy(file->map + pos, b->bytes(), b->size);
-  } else {
-    ssize_t n = pwrite(file->fd, b->bytes(), b->size, pos);
-    if (n != ssize_t(b->size)) return false;
-    if (end > file->known_length) file->known_length = end;
-  }
+  ssize_t n = pwrite(b->file->fd, b->bytes(), b->size, pos);
+  if (n != ssize_t(b->size)) return false;
   b->dirty = false;
   return true;
 }
@@ -213,41 +190,8 @@ static bool write_buffer(PageBuffer* b) {
 static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   off_t pos;
   if (!page_position(page, file->page_size, &pos)) return false;
-  uint64_t end = uint64_t(pos) + file->page_size;
-  if (file->map && end <= file->known_length) {
-    std::memcpy(bytes, file->map + pos, file->page_size);
-    return true;
-  }
   ssize_t n = pread(file->fd, bytes, file->page_size, pos);
-  if (n != ssize_t(file->page_size)) return false;
-  if (end > file->known_length) file->known_length = end;
-  return true;
-}
-
-// Maps the file when it is a regular file and the address space allows it:
-// for reading and writing, else for reading only, else not at all.
-static void map_file(PagedFile* file) {
-  file->map = nullptr;
-  file->map_writable = false;
-  file->known_length = 0;
-  struct stat st;
-  if (sizeof(size_t) < 8 || fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  bool writable = true;
-  void* m = mmap(nullptr, size_t(kMapLength), PROT_READ | PROT_WRITE, MAP_SHARED, file->fd, 0);
-  if (m == MAP_FAILED) {
-    writable = false;
-    m = mmap(nullptr, size_t(kMapLength), PROT_READ, MAP_SHARED, file->fd, 0);
-    if (m == MAP_FAILED) return;
-  }
-  file->map = static_cast<unsigned char*>(m);
-  file->map_writable = writable;
-  file->known_length = uint64_t(st.st_size);
-}
-
-static void unmap_file(PagedFile* file) {
-  if (file->map) munmap(file->map, size_t(kMapLength));
-  file->map = nullptr;
-  file->map_writable = false;
+  return n == ssize_t(file->page_size);
 }
 
 // Chooses a buffer for reuse: the least recently used unpinned buffer whose
@@ -398,7 +342,6 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
     return nullptr;
   }
   file->pool = pool;
-  map_file(file);
   list_push(&open_files, file);
   return file;
 }
@@ -457,7 +400,6 @@ int bt_file_detach(PagedFile* file) {
       buffer_clear(pool, b);
     }
   }
-  unmap_file(file);
   close(file->fd);
   list_unlink(&open_files, file);
   delete file;
