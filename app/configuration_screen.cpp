@@ -11,6 +11,7 @@
 #include "app/field_help.h"
 #include "app/messages.h"
 #include "app/record_edit.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
@@ -70,17 +71,13 @@ const EditField kFields[kConfigFields] = {
     {"pt_easy", pt_easy, 3},
 };
 
-void print_centred(int row, const char* text) {
-  scr_put_text(kTitleAttr, row, scr_centre_col(text), text);
-}
-
 // Runs the form over the record; true when the operator saved with F10.
 bool edit(const RecordCopy& record) {
   edit_load(kFields, kConfigFields, record.field_names, record.values);
   scr_clear(kScreenAttr, 0, 0, 24, 79);
-  print_centred(2, "SysOp Configuration Screen");
-  print_centred(4, "F1 = Help   ESC = Exit");
-  print_centred(5, "F10 = Save & Exit");
+  app_put_centred(kTitleAttr, 2, "SysOp Configuration Screen");
+  app_put_centred(kTitleAttr, 4, "F1 = Help   ESC = Exit");
+  app_put_centred(kTitleAttr, 5, "F10 = Save & Exit");
   return form_run_table(kLabelAttr, kInputAttr, kConfigFields, kForm, KEY_F10, KEY_F1) == 1;
 }
 

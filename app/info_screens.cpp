@@ -2,6 +2,7 @@
 // the main menu: each shows fixed text in a window until a key is pressed.
 #include <string_view>
 
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "app/support_line.h"
 #include "ui/screen/cursor.h"
@@ -19,10 +20,6 @@ constexpr int EDITOR_STYLE = 3;
 
 void clear_screen() {
   scr_clear(SCREEN_ATTR, 0, 0, 24, 79);
-}
-
-void centred(Window* w, int row, const char* text) {
-  win_print(w, row, w->half_width, w->inner_width, WIN_CENTRE, text);
 }
 
 // Right-justified so that the line ends two columns inside the right border.
@@ -58,10 +55,10 @@ void app_title_screen() {
   Window w;
   win_define(&w, 0x17, EDITOR_WINDOW_FLAGS, 3, 10, 19, 73, EDITOR_STYLE, 0x74, " TRIVIA EDITOR ");
   win_open(&w);
-  centred(&w, 1, "Zentharo Trivia Door");
+  app_window_centred(&w, 1, "Zentharo Trivia Door");
   right_aligned(&w, 9, "Support BBS:             ");
   right_aligned(&w, 10, SUPPORT_LINE);
-  centred(&w, 14, "<<< Press any Key >>>");
+  app_window_centred(&w, 14, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);
   cur_normal();
@@ -72,12 +69,12 @@ void app_not_available_screen() {
   Window w;
   win_define(&w, 0x4F, EDITOR_WINDOW_FLAGS, 3, 10, 19, 73, EDITOR_STYLE, 0xDF, " SORRY!! ");
   win_open(&w);
-  centred(&w, 3, "This Function is not TOTALLY complete");
-  centred(&w, 4, "or has simply NOT been made available");
-  centred(&w, 5, "for this release.  Not all functions");
-  centred(&w, 10, "Watch for the RELEASE Program SOON!");
-  centred(&w, 11, "Programs will be updated frequently.");
-  centred(&w, 13, "- Press any key to continue -");
+  app_window_centred(&w, 3, "This Function is not TOTALLY complete");
+  app_window_centred(&w, 4, "or has simply NOT been made available");
+  app_window_centred(&w, 5, "for this release.  Not all functions");
+  app_window_centred(&w, 10, "Watch for the RELEASE Program SOON!");
+  app_window_centred(&w, 11, "Programs will be updated frequently.");
+  app_window_centred(&w, 13, "- Press any key to continue -");
   kbd_wait();
   win_close(&w);
 }
@@ -94,12 +91,12 @@ void app_catalog_screen() {
   left_aligned(&w, 2, 2, rule);
   int row = 3;
   for (const char* product : catalog_rows) left_aligned(&w, row++, 0, product);
-  centred(&w, 13, "Price (--) indicates currently being designed");
-  centred(&w, 14, "(*) = Version currently being updated.");
-  centred(&w, 15, "(t) = Trivia Door   (s) = Stand Alone Available");
+  app_window_centred(&w, 13, "Price (--) indicates currently being designed");
+  app_window_centred(&w, 14, "(*) = Version currently being updated.");
+  app_window_centred(&w, 15, "(t) = Trivia Door   (s) = Stand Alone Available");
   right_aligned(&w, 17, "Support BBS:                   ");
   right_aligned(&w, 18, SUPPORT_LINE);
-  centred(&w, 20, "<<< Press any Key >>>");
+  app_window_centred(&w, 20, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);
 }

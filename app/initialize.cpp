@@ -12,6 +12,7 @@
 #include "app/app_main.h"
 #include "app/messages.h"
 #include "app/schema.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
@@ -49,10 +50,6 @@ void define_window(Window* window, const char* title) {
   win_define(window, kWindowAttr, kWindowFlags, 3, 10, 19, 73, kWindowStyle, kTitleAttr, title);
 }
 
-void print_centred(Window* window, int row, const char* text) {
-  win_print(window, row, window->half_width, window->inner_width, WIN_CENTRE, text);
-}
-
 // Shows the warning and asks for the word. True only for YES typed in
 // capitals and ended with Enter; Esc counts as NO whatever was typed.
 bool confirmed() {
@@ -62,7 +59,7 @@ bool confirmed() {
   // Without memory for the save-under buffer the window is only not
   // restored; the menu redraws the whole screen afterwards anyway.
   win_open(&warning);
-  for (const WindowLine& line : kWarningLines) print_centred(&warning, line.row, line.text);
+  for (const WindowLine& line : kWarningLines) app_window_centred(&warning, line.row, line.text);
   int result = fld_prompt_box(kPromptAttr, "YES/NO", kPromptInputAttr, kConfirmWidth, FLD_LETTERS,
                               confirm_text);
   win_close(&warning);
@@ -96,22 +93,22 @@ bool build_table(const TableSchema& schema, const char* const* record) {
 
 // Creates the tables, printing each step's line; false after a failure.
 bool create_files(Window* progress) {
-  print_centred(progress, 1, "Please Wait!!!");
+  app_window_centred(progress, 1, "Please Wait!!!");
   if (!build_table(userfile_schema, nullptr)) return false;
-  print_centred(progress, 3, "User DataBase File Done!");
+  app_window_centred(progress, 3, "User DataBase File Done!");
   if (!build_table(config_schema, config_defaults)) return false;
-  print_centred(progress, 5, "Config File w/defaults Done!");
+  app_window_centred(progress, 5, "Config File w/defaults Done!");
   if (question_init_allowed == 1) {
     if (!build_table(question_schema, nullptr)) return false;
     if (!build_table(advanced_schema, nullptr)) return false;
-    print_centred(progress, 7, "Question File(s) Done!");
+    app_window_centred(progress, 7, "Question File(s) Done!");
   } else {
-    print_centred(progress, 7, "Question File(s) Initialization Protected!");
+    app_window_centred(progress, 7, "Question File(s) Initialization Protected!");
   }
   snd_delay(kPause);
-  print_centred(progress, 9, "Computer Library DataBase File Done!");
-  print_centred(progress, 11, "Files are EMPTY, You now need to input info!!");
-  print_centred(progress, 13, "---[ Press ANY Key ]---");
+  app_window_centred(progress, 9, "Computer Library DataBase File Done!");
+  app_window_centred(progress, 11, "Files are EMPTY, You now need to input info!!");
+  app_window_centred(progress, 13, "---[ Press ANY Key ]---");
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/question_logic.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
@@ -142,10 +143,6 @@ char stored_number[QUESTION_NUMBER_TEXT_SIZE];
 char prompt_text[QUESTION_NUMBER_TEXT_SIZE];
 char search_key[QUESTION_NUMBER_TEXT_SIZE];
 
-void centre(int attr, int row, const char* text) {
-  scr_put_text(attr, row, scr_centre_col(text), text);
-}
-
 // Everything one visit of the editor holds open.
 struct EditorVisit {
   const QuestionBank* bank;
@@ -175,8 +172,8 @@ int32_t find_next_number(EditorVisit* visit) {
 // buffers. False after showing why not.
 bool choose_record(EditorVisit* visit) {
   scr_clear(0x1F, 0, 0, 24, 79);
-  centre(0x1F, 5, "Which Question do you wish to modify ??");
-  centre(0x1F, 18, visit->bank->viewer_hint);
+  app_put_centred(0x1F, 5, "Which Question do you wish to modify ??");
+  app_put_centred(0x1F, 18, visit->bank->viewer_hint);
   fld_prompt_box(0xB0, "Question Number:", 0x47, QUESTION_NUMBER_DIGITS, FLD_DIGITS, prompt_text);
   int32_t wanted = app_text_to_number(prompt_text) + question_number_base;
   app_number_to_text(wanted, search_key, sizeof search_key);
@@ -231,9 +228,9 @@ void run_editor(EditorVisit* visit) {
     question_show_number(visit->current, b.number, sizeof b.number);
     if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;
     scr_clear(0x1F, 0, 0, 24, 79);
-    centre(0x1F, 1,
-           visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
-    centre(0x1F, 2, visit->bank->quit_line);
+    app_put_centred(
+        0x1F, 1, visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
+    app_put_centred(0x1F, 2, visit->bank->quit_line);
     if (form_run_table(0x17, 0x5A, visit->bank->form_rows, visit->bank->form, KEY_F10, KEY_F1) ==
         -1)
       return;

@@ -6,6 +6,7 @@
 #include "app/question_logic.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
@@ -94,10 +95,6 @@ void show_record(const RecordCopy& record, int32_t stored, bool regular) {
   }
 }
 
-void centre(int attr, int row, const char* text) {
-  scr_put_text(attr, row, scr_centre_col(text), text);
-}
-
 // The viewer's loop once the bank is open; every way out returns.
 void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* record) {
   if (tbl_last(table, index) != 1) {
@@ -117,9 +114,9 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
   int32_t current = 0;
   for (;;) {
     scr_clear(regular ? 0x0F : 0x07, 0, 0, 24, 79);
-    centre(0x0D, 4, "VIEW QUESTION(s)");
-    centre(0x0D, 6, "Enter Question Number to View");
-    centre(0x0D, 18, "To QUIT enter 0 and press ENTER");
+    app_put_centred(0x0D, 4, "VIEW QUESTION(s)");
+    app_put_centred(0x0D, 6, "Enter Question Number to View");
+    app_put_centred(0x0D, 18, "To QUIT enter 0 and press ENTER");
     fld_prompt_box(0x30, "Question Number:", 0x47, QUESTION_NUMBER_DIGITS, FLD_DIGITS, prompt);
     if (!question_viewer_step(prompt, &current)) return;
     app_number_to_text(current, key_text, sizeof key_text);

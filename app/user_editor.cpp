@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "app/user_list.h"
 #include "db/table/table.h"
@@ -77,10 +78,6 @@ const EditField user_fields[USER_FIELDS] = {
 constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
 constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
 
-void centre(int attr, int row, const char* text) {
-  scr_put_text(attr, row, scr_centre_col(text), text);
-}
-
 struct UserVisit {
   Table* table = nullptr;
   TableIndex* number_index = nullptr;
@@ -92,7 +89,7 @@ struct UserVisit {
 void ask_number(char* answer, int size) {
   scr_clear(0x07, 0, 0, 24, 79);
   win_frame(0x1F, 0, 3, 9, 20, 70, 1, 1, 0);
-  centre(0x1F, 5, app_door_title);
+  app_put_centred(0x1F, 5, app_door_title);
   scr_put_text(0x17, 8, 17, "Enter User Record Number:");
   scr_put_text(0x17, 16, 15, "Information: This is provided to update/modify");
   scr_put_text(0x17, 17, 15, "             user information.  NOT to add users.");
@@ -151,8 +148,8 @@ const char* run_page(UserListPage* page) {
   list.title_attr = 0x5F;
   list.exit_keys = list_exit_keys;
   list_handle(CTL_OP_DRAW, &list);
-  centre(0x0F, 17, "Press ENTER on Choice (or) ESC to Continue");
-  centre(0x0F, 20, app_door_title);
+  app_put_centred(0x0F, 17, "Press ENTER on Choice (or) ESC to Continue");
+  app_put_centred(0x0F, 20, app_door_title);
   for (;;) {
     int result = list_handle(CTL_OP_RUN, &list);
     if (result == CTL_UNUSED_KEY) list_hot_letter(&list);
@@ -210,9 +207,9 @@ void edit_player(UserVisit* visit) {
   const RecordCopy& r = visit->record;
   edit_load(user_fields, USER_FIELDS, r.field_names, r.values);
   scr_clear(0x17, 0, 0, 24, 79);
-  centre(0x1F, 2, "User Record Update Screen");
-  centre(0x1F, 4, "F1 = Help   ESC = Exit");
-  centre(0x1F, 5, "F10 = Save & Exit");
+  app_put_centred(0x1F, 2, "User Record Update Screen");
+  app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
+  app_put_centred(0x1F, 5, "F10 = Save & Exit");
   if (form_run_table(0x17, 0x5A, USER_FIELDS, user_form, KEY_F10, KEY_F1) != 1) return;
   if (edit_update(visit->table, visit->number_index, user_fields, USER_FIELDS, &r) != 1)
     app_show_error(MSG_UPDATE_ERROR);

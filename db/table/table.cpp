@@ -48,7 +48,7 @@ bool start_engine() {
     exit_hook_registered = true;
   }
   if (bt_init(kEngineBuffers, kEngineBufferSize) != 1) {
-    tbl_error = bt_error_kind == 4 ? kTblEngineRunning : kTblEngine;
+    tbl_error = bt_error_kind == kErrPoolState ? kTblEngineRunning : kTblEngine;
     return false;
   }
   return true;
@@ -240,11 +240,19 @@ Table* open_table(const char* db_path, const char* idx_path) {
   return table;
 }
 
-// Builds both canonical paths of name; false (16) when they cannot be built.
-bool table_paths(const char* name, char* db_path, char* idx_path) {
+// The common start of creating and opening: starts the engine and builds
+// both canonical paths of name. False with tbl_error set when the engine
+// does not start, the paths cannot be built (16) or the table is already
+// open.
+bool paths_of_closed_table(const char* name, char* db_path, char* idx_path) {
+  if (!start_engine()) return false;
   if (!table_file_path(name, ".DB", db_path, PATH_MAX) ||
       !table_file_path(name, ".IDX", idx_path, PATH_MAX)) {
     tbl_error = kTblBadPath;
+    return false;
+  }
+  if (find_open_table(db_path)) {
+    tbl_error = kTblAlreadyOpen;
     return false;
   }
   return true;
@@ -266,13 +274,8 @@ bool valid_index(Table* table, TableIndex* index) {
 
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names) {
   tbl_error = kTblOk;
-  if (!start_engine()) return nullptr;
   char db_path[PATH_MAX], idx_path[PATH_MAX];
-  if (!table_paths(name, db_path, idx_path)) return nullptr;
-  if (find_open_table(db_path)) {
-    tbl_error = kTblAlreadyOpen;
-    return nullptr;
-  }
+  if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   const DbFileOps& ops = db_file_ops();
   char db_file_path[PATH_MAX], idx_file_path[PATH_MAX];
   std::strcpy(db_file_path, db_path);
@@ -301,7 +304,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
   IndexFile* idx = bt_create(idx_file_path, nullptr, index_page_size);
   if (!idx) {
-    tbl_error = bt_error_kind == 13 ? kTblPageTooLarge : kTblEngine;
+    tbl_error = bt_error_kind == kErrPageTooLarge ? kTblPageTooLarge : kTblEngine;
     ops.remove(db_file_path);
     return nullptr;
   }
@@ -309,7 +312,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   uint16_t key_length = 0;
   build_directory_key(kPhysicalIndexName, nullptr, key, sizeof key, &key_length);
   if (bt_insert(idx, key, key_length, 0, 0) != 1) {
-    tbl_error = bt_error_kind == 5 ? kTblNoMemory : kTblEngine;
+    tbl_error = bt_error_kind == kErrNoMemory ? kTblNoMemory : kTblEngine;
     bt_close(idx);
     ops.remove(idx_file_path);
     ops.remove(db_file_path);
@@ -326,13 +329,8 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
 Table* tbl_open(const char* name) {
   tbl_error = kTblOk;
-  if (!start_engine()) return nullptr;
   char db_path[PATH_MAX], idx_path[PATH_MAX];
-  if (!table_paths(name, db_path, idx_path)) return nullptr;
-  if (find_open_table(db_path)) {
-    tbl_error = kTblAlreadyOpen;
-    return nullptr;
-  }
+  if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   return open_table(db_path, idx_path);
 }
 

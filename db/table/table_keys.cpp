@@ -16,6 +16,24 @@ bool append_text(const char* text, unsigned char* buffer, int size, int* length)
   return true;
 }
 
+// The key of index from the value of each of its key fields, value_of(i)
+// for key field i: the index byte, then each value and a NUL, stopping at
+// the first null value. 0, or 11 when it exceeds size bytes.
+template <typename ValueOf>
+int build_index_key(const TableIndex* index, ValueOf value_of, unsigned char* buffer, int size,
+                    uint16_t* length) {
+  if (size < 1) return 11;
+  buffer[0] = data_key_byte(index->index_id);
+  int used = 1;
+  for (int i = 0; i < index->key_field_count; ++i) {
+    const char* value = value_of(i);
+    if (!value) break;
+    if (!append_text(value, buffer, size, &used)) return 11;
+  }
+  *length = static_cast<uint16_t>(used);
+  return 0;
+}
+
 }  // namespace
 
 int binary_compare(const unsigned char* a, uint16_t a_length, const unsigned char* b,
@@ -37,30 +55,15 @@ unsigned char byte_after(unsigned char byte) {
 
 int build_data_key(const TableIndex* index, const char* const* values, unsigned char* buffer,
                    int size, uint16_t* length) {
-  if (size < 1) return 11;
-  buffer[0] = data_key_byte(index->index_id);
-  int used = 1;
-  for (int i = 0; i < index->key_field_count; ++i) {
-    const char* value = values ? values[index->key_fields[i]] : nullptr;
-    if (!value) break;
-    if (!append_text(value, buffer, size, &used)) return 11;
-  }
-  *length = static_cast<uint16_t>(used);
-  return 0;
+  return build_index_key(
+      index, [&](int i) { return values ? values[index->key_fields[i]] : nullptr; }, buffer, size,
+      length);
 }
 
 int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
                      int size, uint16_t* length) {
-  if (size < 1) return 11;
-  buffer[0] = data_key_byte(index->index_id);
-  int used = 1;
-  for (int i = 0; i < index->key_field_count; ++i) {
-    const char* value = key_values ? key_values[i] : nullptr;
-    if (!value) break;
-    if (!append_text(value, buffer, size, &used)) return 11;
-  }
-  *length = static_cast<uint16_t>(used);
-  return 0;
+  return build_index_key(
+      index, [&](int i) { return key_values ? key_values[i] : nullptr; }, buffer, size, length);
 }
 
 int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,

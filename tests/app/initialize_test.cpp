@@ -2,7 +2,6 @@
 // checked by reading the tables back through the table layer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "app/screens.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
+#include "tests/support/table_check.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
@@ -85,33 +85,8 @@ class InitializeTest : public AppDirTest {
   }
 };
 
-// The table's fields, its indexes with their key fields (and the built-in
-// "Physical Index" over every field), and through each index `records`.
-void expect_table(const char* name, const std::vector<std::string>& fields,
-                  std::vector<IndexDefinition> indexes,
-                  const std::vector<std::vector<std::string>>& records) {
-  SCOPED_TRACE(name);
-  indexes.push_back({"Physical Index", fields});
-  std::sort(indexes.begin(), indexes.end(),
-            [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> keys;
-  for (const IndexDefinition& index : indexes) {
-    names.push_back(index.name);
-    keys.push_back(index.key_fields);
-  }
-  for (const std::string& index : names) {
-    TableContents t = read_table(name, index);
-    ASSERT_TRUE(t.complete) << index << ": " << t.failure;
-    EXPECT_EQ(t.fields, fields);
-    EXPECT_EQ(t.indexes, names);
-    EXPECT_EQ(t.key_fields, keys);
-    EXPECT_EQ(t.records, records) << index;
-  }
-}
-
 void expect_default_config() {
-  expect_table("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
+  expect_table_contents("config", kConfigFields, kConfigIndexes, {kConfigDefaults});
 }
 
 TEST_F(InitializeTest, YesWithQinitCreatesAllFourTablesEmptyAndTheDefaults) {
@@ -143,10 +118,10 @@ TEST_F(InitializeTest, YesWithQinitCreatesAllFourTablesEmptyAndTheDefaults) {
     EXPECT_EQ(shot.attr(5 + 2 * i, col), 0x17);
   }
 
-  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table_contents("userfile", door_userfile_fields, door_userfile_indexes, {});
   expect_default_config();
-  expect_table("question", kQuestionFields, kQuestionIndexes, {});
-  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {});
+  expect_table_contents("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table_contents("advanced", kAdvancedFields, kAdvancedIndexes, {});
 }
 
 TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
@@ -158,12 +133,14 @@ TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
   app_initialize_files();
 
   EXPECT_EQ(last_screen().text(11, 21, 42), "Question File(s) Initialization Protected!");
-  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table_contents("userfile", door_userfile_fields, door_userfile_indexes, {});
   expect_default_config();
   std::vector<FileBytes> after = snapshot();
   for (int i = 4; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << kFiles[i];
-  expect_table("question", kQuestionFields, kQuestionIndexes, {question_record("10000001")});
-  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {advanced_record("10000001")});
+  expect_table_contents("question", kQuestionFields, kQuestionIndexes,
+                        {question_record("10000001")});
+  expect_table_contents("advanced", kAdvancedFields, kAdvancedIndexes,
+                        {advanced_record("10000001")});
 }
 
 TEST_F(InitializeTest, WithoutQinitOnAFreshDirectoryMakesNoQuestionFiles) {
@@ -283,9 +260,9 @@ TEST_F(InitializeTest, AFailedAddOfTheDefaultsIsReportedAndStops) {
   EXPECT_EQ(key_wait_screens().size(), 5u);  // Y, E, S, Enter, the message's key
   // The player table is done, the configuration holds no record and
   // nothing after it was made.
-  expect_table("userfile", door_userfile_fields, door_userfile_indexes, {});
+  expect_table_contents("userfile", door_userfile_fields, door_userfile_indexes, {});
   EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.DB")));
-  expect_table("config", kConfigFields, kConfigIndexes, {});
+  expect_table_contents("config", kConfigFields, kConfigIndexes, {});
 }
 
 }  // namespace

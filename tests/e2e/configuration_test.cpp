@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/menu_start.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -24,11 +25,7 @@ class ConfigurationTerminal : public ::testing::Test {
   void start() {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH) + " qinit", dir.path()));
-    for (int tries = 0; tries < 5; ++tries) {
-      if (tmux.wait_for_text("Your Choice ??", 2000)) return;
-      tmux.send_keys({"Space"});
-    }
-    FAIL() << "no main menu\n" << tmux.capture_text();
+    ASSERT_TRUE(wait_for_main_menu(tmux)) << "no main menu\n" << tmux.capture_text();
   }
 
   void initialize() {

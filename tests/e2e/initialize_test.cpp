@@ -3,15 +3,17 @@
 // table layer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/e2e/menu_start.h"
 #include "tests/support/data_dir.h"
+#include "tests/support/table_check.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -68,11 +70,7 @@ class InitializeTerminal : public ::testing::Test {
   void start(const std::string& arguments) {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH) + arguments, dir.path()));
-    for (int tries = 0; tries < 5; ++tries) {
-      if (tmux.wait_for_text("Your Choice ??", 2000)) return;
-      tmux.send_keys({"Space"});
-    }
-    FAIL() << "no main menu\n" << tmux.capture_text();
+    ASSERT_TRUE(wait_for_main_menu(tmux)) << "no main menu\n" << tmux.capture_text();
   }
 
   void back_at_menu() { ASSERT_TRUE(tmux.wait_for_text("Your Choice ??")) << tmux.capture_text(); }
@@ -114,24 +112,7 @@ class InitializeTerminal : public ::testing::Test {
   // exactly `records`, in that order.
   void expect_table(const char* name, const Record& fields, std::vector<IndexDefinition> indexes,
                     const std::vector<Record>& records) {
-    SCOPED_TRACE(name);
-    indexes.push_back({"Physical Index", fields});
-    std::sort(indexes.begin(), indexes.end(),
-              [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
-    std::vector<std::string> names;
-    std::vector<std::vector<std::string>> keys;
-    for (const IndexDefinition& index : indexes) {
-      names.push_back(index.name);
-      keys.push_back(index.key_fields);
-    }
-    for (const std::string& index : names) {
-      TableContents t = read_table(dir.table(name), index);
-      ASSERT_TRUE(t.complete) << index << ": " << t.failure;
-      EXPECT_EQ(t.fields, fields);
-      EXPECT_EQ(t.indexes, names);
-      EXPECT_EQ(t.key_fields, keys);
-      EXPECT_EQ(t.records, records) << index;
-    }
+    expect_table_contents(dir.table(name), fields, std::move(indexes), records);
   }
 
   DataDir dir;

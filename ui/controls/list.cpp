@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/controls/control.h"
+#include "ui/controls/hot_letter.h"
 #include "ui/screen/box.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
@@ -252,14 +253,6 @@ void reset(ListBox* l) {
   if (l->exit_keys == nullptr) l->exit_keys = CTL_LIST_EXIT_KEYS;
 }
 
-int upper(int c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
-int first_letter(const ListBox* l, int i) {
-  return upper(static_cast<unsigned char>(l->items[i][0]));
-}
-
 }  // namespace
 
 int16_t list_handle(int op, ListBox* l, int a, int b) {
@@ -322,20 +315,15 @@ int16_t list_handle(int op, ListBox* l, int a, int b) {
 
 int list_hot_letter(ListBox* l) {
   if (l->items == nullptr) return -1;
-  int c = upper(l->last_key & 0xFF);
-  if (c == 0) return -1;  // a key without a character names no item
-  if (l->current < l->item_count && first_letter(l, l->current) == c) {
-    if (l->current + 1 < l->item_count && first_letter(l, l->current + 1) == c) {
+  int target = 0;
+  switch (hot_letter_step(l->items, l->item_count, l->current, l->last_key, &target)) {
+    case HOT_LETTER_DOWN:
       list_handle(LIST_OP_DOWN, l);
       return 0;
-    }
-    return -1;
-  }
-  for (int i = 0; i < l->item_count; ++i) {
-    if (first_letter(l, i) == c) {
-      list_handle(LIST_OP_GO_TO, l, i);
+    case HOT_LETTER_GO_TO:
+      list_handle(LIST_OP_GO_TO, l, target);
       return 0;
-    }
+    default:
+      return -1;
   }
-  return -1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ui/controls/hot_letter.h"
 #include "ui/screen/box.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
@@ -24,11 +25,6 @@ bool bar_shown(const Menu* m) {
 
 bool is_marked(const Menu* m, int i) {
   return m->marks != nullptr && m->marks[i] == 1;
-}
-
-int first_char(const char* text) {
-  int c = uint8_t(text[0]);
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
 void layout(Menu* m) {
@@ -363,22 +359,15 @@ int16_t menu_handle(int op, Menu* m, int a, int b) {
 
 int menu_hot_letter(Menu* m) {
   if (m->items == nullptr || m->item_count == 0) return -1;
-  int c = m->last_key & 0xFF;
-  if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
-  if (c == 0) return -1;
-  if (m->current < m->item_count && first_char(m->items[m->current]) == c) {
-    int next = m->current + 1;
-    if (next < m->item_count && first_char(m->items[next]) == c) {
+  int target = 0;
+  switch (hot_letter_step(m->items, m->item_count, m->current, m->last_key, &target)) {
+    case HOT_LETTER_DOWN:
       down(m);
       return 0;
-    }
-    return -1;
-  }
-  for (int i = 0; i < m->item_count; i++) {
-    if (first_char(m->items[i]) == c) {
-      go_to(m, unsigned(i));
+    case HOT_LETTER_GO_TO:
+      go_to(m, unsigned(target));
       return 0;
-    }
+    default:
+      return -1;
   }
-  return -1;
 }

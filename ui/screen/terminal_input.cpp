@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,8 +124,21 @@ void term_input_sleep_us(uint64_t us) {
     uint64_t left = deadline - now;
     timespec timeout{static_cast<time_t>(left / 1000000u),
                      static_cast<long>(left % 1000000u) * 1000};
-    pollfd wake{term_signals_wake_fd(), POLLIN, 0};
-    ppoll(&wake, 1, &timeout, nullptr);
+    // The terminal is watched too while its bytes have room, so that Ctrl-C
+    // typed during a pause ends the program at once; other keys stay
+    // pending for the next read.
+    bool room = pending_length < static_cast<int>(sizeof pending);
+    pollfd fds[2] = {{term_signals_wake_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (ppoll(fds, room ? 2 : 1, &timeout, nullptr) <= 0 || !room || fds[1].revents == 0) continue;
+    int before = pending_length;
+    if (fds[1].revents & POLLIN) {
+      read_terminal();
+    } else {
+      term_signals_request_quit(SIGHUP);  // the terminal is gone
+    }
+    if (memchr(pending + before, 0x03, pending_length - before) != nullptr) {
+      term_signals_request_quit(SIGINT);
+    }
   }
 }
 

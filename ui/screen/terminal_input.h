@@ -12,7 +12,9 @@
 // show the screen are dropped. An Esc key is told from the start of a longer
 // sequence by a pause of 25 ms.
 uint16_t term_input_read_key(int timeout_ms);
-// Sleeps about us microseconds.
+// Sleeps about us microseconds. Ctrl-C typed meanwhile, a quit signal or
+// the terminal going away ends the program at once (normal exit); other
+// keys typed meanwhile are kept for the next read.
 void term_input_sleep_us(uint64_t us);
 // Forgets bytes of keys not yet read.
 void term_input_reset();

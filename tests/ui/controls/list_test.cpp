@@ -30,17 +30,24 @@ class ListTest : public ::testing::Test {
     use_texts();
   }
 
-  void use_texts() {
-    pointers.clear();
-    for (const std::string& t : texts) pointers.push_back(t.c_str());
-    pointers.push_back(nullptr);
+  // Initialises the list over `texts` in a frame of rows 2-13 and columns
+  // left-right, and draws it.
+  void use_texts(int left = 5, int right = 30) {
+    point_at_texts();
     list_handle(0, &l);
     l.items = pointers.data();
     l.top = 2;
-    l.left = 5;
+    l.left = int16_t(left);
     l.bottom = 13;
-    l.right = 30;
+    l.right = int16_t(right);
     ASSERT_EQ(list_handle(1, &l), 0);
+  }
+
+  // Rebuilds `pointers` as the null-terminated list of `texts`.
+  void point_at_texts() {
+    pointers.clear();
+    for (const std::string& t : texts) pointers.push_back(t.c_str());
+    pointers.push_back(nullptr);
   }
 
   int run(uint16_t key) {
@@ -130,16 +137,7 @@ TEST_F(ListTest, HomeAndEnd) {
 TEST_F(ListTest, HorizontalScrollingAndThumb) {
   texts = {std::string(100, 'x'), "short"};
   for (int i = 0; i < 100; ++i) texts[0][i] = static_cast<char>('A' + i % 26);
-  pointers.clear();
-  for (const std::string& t : texts) pointers.push_back(t.c_str());
-  pointers.push_back(nullptr);
-  list_handle(0, &l);
-  l.items = pointers.data();
-  l.top = 2;
-  l.left = 0;
-  l.bottom = 13;
-  l.right = 75;
-  ASSERT_EQ(list_handle(1, &l), 0);
+  ASSERT_NO_FATAL_FAILURE(use_texts(0, 75));
   EXPECT_EQ(l.width, 74);
   EXPECT_EQ(l.h_bar_shown, 1);
   EXPECT_EQ(l.v_bar_shown, 0);
@@ -329,9 +327,7 @@ TEST_F(ListTest, FrameTitleAndDefaults) {
   list_handle(11, &l);
   EXPECT_EQ(row(0), std::string(24, ' '));
   texts.push_back("Item 03");
-  pointers.clear();
-  for (const std::string& t : texts) pointers.push_back(t.c_str());
-  pointers.push_back(nullptr);
+  point_at_texts();
   l.items = pointers.data();
   EXPECT_EQ(list_handle(16, &l), 0);
   EXPECT_EQ(l.item_count, 4);

@@ -82,6 +82,23 @@ struct MenuShape {
   int count, longest, top, left, bottom, right;
 };
 
+// Gives a freshly initialised menu or list the items, their marks, the
+// frame of `shape` and the attributes and title every run uses.
+template <typename Control>
+void set_up(Control* c, Items& items, const MenuShape& shape) {
+  c->items = items.pointers.data();
+  c->marks = items.marks.data();
+  c->top = int16_t(shape.top);
+  c->left = int16_t(shape.left);
+  c->bottom = int16_t(shape.bottom);
+  c->right = int16_t(shape.right);
+  c->normal_attr = 0x17;
+  c->select_attr = 0x1F;
+  c->mark_attr = 0x4E;
+  c->bar_attr = 0x30;
+  c->title = "Title";
+}
+
 TEST(RedrawConsistency, MenuMatchesAFullDrawAfterEveryKey) {
   const MenuShape shapes[] = {
       {45, 8, 2, 0, 13, 31},   // three columns of ten, scroll bar
@@ -96,17 +113,7 @@ TEST(RedrawConsistency, MenuMatchesAFullDrawAfterEveryKey) {
     Items items(shape.count, shape.longest);
     Menu menu;
     menu_handle(0, &menu);
-    menu.items = items.pointers.data();
-    menu.marks = items.marks.data();
-    menu.top = int16_t(shape.top);
-    menu.left = int16_t(shape.left);
-    menu.bottom = int16_t(shape.bottom);
-    menu.right = int16_t(shape.right);
-    menu.normal_attr = 0x17;
-    menu.select_attr = 0x1F;
-    menu.mark_attr = 0x4E;
-    menu.bar_attr = 0x30;
-    menu.title = "Title";
+    set_up(&menu, items, shape);
     ASSERT_EQ(menu_handle(1, &menu), 0);
     for (int step = 0; step < 300; ++step) {
       headless_push_key(random_key(rng));
@@ -141,17 +148,7 @@ TEST(RedrawConsistency, ListMatchesAFullDrawAfterEveryKey) {
     Items items(shape.count, shape.longest);
     ListBox list;
     list_handle(0, &list);
-    list.items = items.pointers.data();
-    list.marks = items.marks.data();
-    list.top = int16_t(shape.top);
-    list.left = int16_t(shape.left);
-    list.bottom = int16_t(shape.bottom);
-    list.right = int16_t(shape.right);
-    list.normal_attr = 0x17;
-    list.select_attr = 0x1F;
-    list.mark_attr = 0x4E;
-    list.bar_attr = 0x30;
-    list.title = "Title";
+    set_up(&list, items, shape);
     ASSERT_EQ(list_handle(1, &list), 0);
     for (int step = 0; step < 300; ++step) {
       headless_push_key(random_key(rng));
