@@ -21,12 +21,8 @@ int record_read_current(Table* table, TableIndex* index, RecordCopy* record) {
   // Room for one pointer per field, the terminator, and one spare for a
   // table layer that writes its terminator one place late.
   char** values = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 2, sizeof(char*)));
-  if (bytes == nullptr || values == nullptr) {
-    std::free(bytes);
-    std::free(values);
-    return -1;
-  }
-  if (tbl_read(table, index, values, bytes, buffer_size) != 1) {
+  if (bytes == nullptr || values == nullptr ||
+      tbl_read(table, index, values, bytes, buffer_size) != 1) {
     std::free(bytes);
     std::free(values);
     return -1;

@@ -1,12 +1,14 @@
-// dbdump: prints a table's fields, its indexes and its records, first in
-// physical order and then in the order of every named index.
+// dbdump: prints a table's fields, then for each of its indexes (the
+// built-in "Physical Index" among them, in the order the table layer lists
+// them) its key fields and every record in that index's order.
 //
 //   dbdump NAME [INDEX]
 //
 // NAME is a table name as the editor uses it ("userfile" opens USERFILE.DB
 // and USERFILE.IDX in the current directory). With INDEX only that index's
 // order is printed. Each record is one line: its values joined by "|".
-// Exit status 0, or 1 when the table or the index cannot be opened.
+// Exit status 0; 1 when the table or the index cannot be opened or an
+// index cannot be read to its end; 2 for wrong arguments.
 #include <strings.h>
 
 #include <cstdio>

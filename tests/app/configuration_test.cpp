@@ -51,9 +51,6 @@ class ConfigurationTest : public AppDirTest {
   // Every wait for a key read a scripted key: no message box came up.
   void expect_no_message() { EXPECT_EQ(headless_exhausted_reads(), 0) << last_screen().row(8); }
 
-  void push(const std::vector<uint16_t>& keys) {
-    for (uint16_t key : keys) headless_push_key(key);
-  }
   void push_deletes(int count) {
     for (int i = 0; i < count; ++i) headless_push_key(KEY_DELETE);
   }
@@ -92,9 +89,9 @@ TEST_F(ConfigurationTest, EscAfterChangesWritesNothingAndTheNextVisitShowsTheSto
   FileBytes db = file_bytes(dir_.file("CONFIG.DB"));
   FileBytes idx = file_bytes(dir_.file("CONFIG.IDX"));
   headless_push_text("XYZ");
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   headless_push_text("Q");
-  push({KEY_ESC});
+  headless_push_keys({KEY_ESC});
 
   app_configuration_screen();
 
@@ -113,18 +110,18 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
   make_config(kFields, {kDefaults});
   push_deletes(11);
   headless_push_text("My Board");
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   push_deletes(5);
   headless_push_text("Zed");
-  push({KEY_DOWN, KEY_DOWN});
+  headless_push_keys({KEY_DOWN, KEY_DOWN});
   headless_push_text("99");  // fills Time and moves on to Questions
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   push_deletes(2);
   headless_push_text("o1f2f");  // Local M: digits refused, letters upper-cased; full, moves on
   headless_push_text("7");      // Local B refuses a digit
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   headless_push_text("1x");  // a letter is refused in a digits field
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
 
   app_configuration_screen();
 
@@ -144,7 +141,7 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
 
 TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
   make_config(kFields, {kDefaults});
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
   expect_no_message();
   EXPECT_EQ(stored(), kDefaults);
@@ -152,16 +149,16 @@ TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
 
 TEST_F(ConfigurationTest, AShorterStoredValueLeavesNoOldCharactersBehind) {
   make_config(kFields, {kDefaults});
-  push({KEY_ESC});
+  headless_push_keys({KEY_ESC});
   app_configuration_screen();  // the buffers now hold the defaults
 
   Record record = kDefaults;
   record[0] = "AB";
   make_config(kFields, {record});
   install_recording_screen();
-  push({KEY_END});
+  headless_push_keys({KEY_END});
   headless_push_text("C");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
 
   record[0] = "ABC";
@@ -178,10 +175,10 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
   make_config(kFields, {record});
 
   // Change only the SysOp.
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   push_deletes(5);
   headless_push_text("Ann");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
 
   const ScreenShot& shot = key_wait_screens().front();
@@ -194,7 +191,7 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
 
   // Changing a cut value stores what the field shows.
   install_recording_screen();
-  push({KEY_DELETE, KEY_F10});
+  headless_push_keys({KEY_DELETE, KEY_F10});
   app_configuration_screen();
   expected[0] = long_bbs.substr(1, 28);
   EXPECT_EQ(stored(), expected);
@@ -209,9 +206,9 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   record.push_back("kept one");
   record.push_back("kept two");
   make_config(wider, {record});
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   headless_push_text("B");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
   {
     TableContents t = read_table("config", "BBS");
@@ -229,7 +226,7 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   Record short_record(kDefaults.begin(), kDefaults.begin() + 8);
   make_config(narrower, {short_record});
   install_recording_screen();
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
   EXPECT_EQ(key_wait_screens().front().text(18, 26, 3), "   ");
   EXPECT_EQ(key_wait_screens().front().text(17, 26, 3), "900");
@@ -250,9 +247,9 @@ TEST_F(ConfigurationTest, FieldsAreFoundByNameWhateverTheirOrderInTheHeader) {
   }
   make_config(fields, {record});
   install_recording_screen();
-  push({KEY_DOWN});
+  headless_push_keys({KEY_DOWN});
   headless_push_text("B");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_configuration_screen();
 
   const ScreenShot& shot = key_wait_screens().front();
@@ -293,7 +290,7 @@ TEST_F(ConfigurationTest, FailuresShowTheirMessageAndLeaveNothingOpen) {
     if (c.drop_index_file) std::filesystem::remove(dir_.file("CONFIG.IDX"));
     FileBytes db = file_bytes(dir_.file("CONFIG.DB"));
     install_recording_screen();
-    push({KEY_F10});
+    headless_push_keys({KEY_F10});
 
     app_configuration_screen();
 
@@ -316,7 +313,7 @@ TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
   make_config(kFields, {kDefaults});
   push_deletes(11);
   headless_push_text("My Board");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   fail_db_writes_containing("My Board");
 
   app_configuration_screen();

@@ -14,18 +14,13 @@
 #include "db/table/table.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
+#include "tests/support/schema_tables.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {
 
 using Record = std::vector<std::string>;
-
-std::vector<std::string> fields_of(const TableSchema& schema) {
-  std::vector<std::string> fields;
-  for (int i = 0; schema.fields[i] != nullptr; ++i) fields.push_back(schema.fields[i]);
-  return fields;
-}
 
 Record regular(const std::string& number, const std::string& line, const std::string& answer) {
   return {number, line, "", "", "", "", answer, "", "", "", "", "", "", "4", "", "", "1"};
@@ -34,7 +29,7 @@ Record regular(const std::string& number, const std::string& line, const std::st
 class QuestionScreensTest : public AppDirTest {
  protected:
   void make_bank(const std::vector<Record>& records) {
-    ASSERT_TRUE(make_table("question", fields_of(question_schema),
+    ASSERT_TRUE(make_table("question", schema_fields(question_schema),
                            {{"Number", {"Number"}}, {"difficulty", {"difflevel", "Number"}}},
                            records));
   }
@@ -49,9 +44,6 @@ class QuestionScreensTest : public AppDirTest {
       if (shot.row(row).find(text) != std::string::npos) return true;
     return false;
   }
-  void push(std::initializer_list<uint16_t> keys) {
-    for (uint16_t key : keys) headless_push_key(key);
-  }
 };
 
 // The message box discards keys typed ahead and waits for a fresh one;
@@ -60,11 +52,11 @@ class QuestionScreensTest : public AppDirTest {
 // after it.
 TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
   make_bank({});
-  push({KEY_TAB});
+  headless_push_keys({KEY_TAB});
   headless_push_text("Doomed question");
-  push({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
   headless_push_text("ans");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   fail_db_writes_containing("Doomed question");
   app_question_editor("question", QUESTION_ADD);
   fail_db_writes_containing("");
@@ -79,9 +71,9 @@ TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
 TEST_F(QuestionScreensTest, FailedUpdateShowsItsMessage) {
   make_bank({regular("10000001", "First question", "ONE"), regular("10000002", "Second", "TWO")});
   headless_push_text("1");  // over the preset 1
-  push({KEY_ENTER, KEY_TAB});
+  headless_push_keys({KEY_ENTER, KEY_TAB});
   headless_push_text("Changed question");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   fail_db_writes_containing("Changed question");
   app_question_editor("question", QUESTION_MODIFY);
   fail_db_writes_containing("");
@@ -95,7 +87,7 @@ TEST_F(QuestionScreensTest, ALastNumberPastEightDigitsOffersNoNumber) {
   // Another tool stored question 99,999,999: the next one has nine digits,
   // which the field cannot show, so the field stays empty.
   make_bank({regular("109999999", "Stored elsewhere", "X")});
-  push({KEY_ESC});
+  headless_push_keys({KEY_ESC});
   app_question_editor("question", QUESTION_ADD);
   EXPECT_EQ(last_screen().text(4, 27, 8), "        ");
   EXPECT_EQ(last_screen().row(1), "MODE: Add Questions");
@@ -109,11 +101,11 @@ TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {
   for (int i = 2; i <= 5; ++i) record[size_t(i)] = std::string(150, char('a' + i - 1));
   make_bank({record});
   headless_push_text("1");
-  push({KEY_ENTER});
-  for (int i = 0; i < 6; ++i) push({KEY_TAB});
-  for (int i = 0; i < 3; ++i) push({KEY_DELETE});
+  headless_push_keys({KEY_ENTER});
+  for (int i = 0; i < 6; ++i) headless_push_keys({KEY_TAB});
+  for (int i = 0; i < 3; ++i) headless_push_keys({KEY_DELETE});
   headless_push_text("a longer answer");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_question_editor("question", QUESTION_MODIFY);
 
   const ScreenShot& form = key_wait_screens().back();
@@ -126,12 +118,12 @@ TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {
 }
 
 TEST_F(QuestionScreensTest, AdvancedModifyLeavesRetriesAndDifficultyAlone) {
-  ASSERT_TRUE(make_table("advanced", fields_of(advanced_schema), {{"Number", {"Number"}}},
+  ASSERT_TRUE(make_table("advanced", schema_fields(advanced_schema), {{"Number", {"Number"}}},
                          {{"10000001", "Advanced question", "", "", "", "", "ADV", "K", "", "", "",
                            "", "", "H1", "H2"}}));
   std::strcpy(question_buffers.retries, "7");
   std::strcpy(question_buffers.difflevel, "2");
-  push({KEY_ENTER, KEY_ESC});  // the preset 1, then leave the form
+  headless_push_keys({KEY_ENTER, KEY_ESC});  // the preset 1, then leave the form
   app_question_editor("advanced", QUESTION_MODIFY);
   EXPECT_STREQ(question_buffers.Question1, "Advanced question");
   EXPECT_STREQ(question_buffers.hint2, "H2");
@@ -146,7 +138,7 @@ TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
   // The record's screen discards keys typed ahead (it waits for a fresh
   // one), so the script ends here; the viewer then unwinds on Esc.
   headless_push_text("1");
-  push({KEY_ENTER});
+  headless_push_keys({KEY_ENTER});
   app_question_viewer("question");
   const ScreenShot* view = nullptr;
   for (const ScreenShot& shot : key_wait_screens())

@@ -24,16 +24,13 @@ class UserEditorScreenTest : public AppDirTest {
     EXPECT_TRUE(contents.complete) << contents.failure;
     return contents.records;
   }
-  void push(std::initializer_list<uint16_t> keys) {
-    for (uint16_t key : keys) headless_push_key(key);
-  }
 };
 
 TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
   ASSERT_TRUE(make_userfile("userfile", 3));
-  push({KEY_ENTER, KEY_ENTER, KEY_TAB});  // the list, the first player, the name
+  headless_push_keys({KEY_ENTER, KEY_ENTER, KEY_TAB});  // the list, the first player, the name
   headless_push_text("A much longer player name");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   fail_db_writes_containing("A much longer player name");
   app_user_editor();
   fail_db_writes_containing("");
@@ -51,11 +48,11 @@ TEST_F(UserEditorScreenTest, RecordLongerThanAnyFormIsEditedWithoutLoss) {
   player[3] = std::string(300, 'z');
   ASSERT_TRUE(make_table("userfile", door_userfile_fields, door_userfile_indexes, {player}));
   headless_push_text("1");
-  for (int i = 0; i < 7; ++i) push({KEY_DELETE});
-  push({KEY_ENTER, KEY_TAB});
-  for (int i = 0; i < 8; ++i) push({KEY_DELETE});
+  for (int i = 0; i < 7; ++i) headless_push_keys({KEY_DELETE});
+  headless_push_keys({KEY_ENTER, KEY_TAB});
+  for (int i = 0; i < 8; ++i) headless_push_keys({KEY_DELETE});
   headless_push_text("Somebody Else");
-  push({KEY_F10});
+  headless_push_keys({KEY_F10});
   app_user_editor();
   const ScreenShot& form = key_wait_screens().back();
   EXPECT_EQ(form.text(11, 31, 21), std::string(20, 'z') + " ");
@@ -68,7 +65,7 @@ TEST_F(UserEditorScreenTest, EnterOnTheInstructionLineKeepsTheList) {
   ASSERT_TRUE(make_userfile("userfile", 2));
   // The list: Down twice to the end line, Enter there, Up to player 2,
   // Enter, then Esc in the form.
-  push({KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_UP, KEY_ENTER, KEY_ESC});
+  headless_push_keys({KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_UP, KEY_ENTER, KEY_ESC});
   app_user_editor();
   EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
   EXPECT_EQ(last_screen().text(7, 31, 8), "2       ");
@@ -96,7 +93,7 @@ TEST_F(UserEditorScreenTest, AListThatCannotBeFilledIsReportedOnACleanScreen) {
   ASSERT_TRUE(make_userfile("userfile", 60));
   ASSERT_TRUE(damage_index_page(dir_.file("USERFILE.IDX"), walk_fails));
   // Enter on the preset opens the list; Esc goes on from page to page.
-  push({KEY_ENTER, KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
+  headless_push_keys({KEY_ENTER, KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
   app_user_editor();
   const ScreenShot& box = key_wait_screens().back();
   std::string screen;

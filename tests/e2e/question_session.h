@@ -11,26 +11,8 @@
 
 #include "app/schema.h"
 #include "tests/support/data_dir.h"
+#include "tests/support/schema_tables.h"
 #include "tests/support/tmux_session.h"
-
-// The fields and indexes of a schema, as the data directory helpers take
-// them.
-inline std::vector<std::string> schema_fields(const TableSchema& schema) {
-  std::vector<std::string> fields;
-  for (int i = 0; schema.fields[i] != nullptr; ++i) fields.push_back(schema.fields[i]);
-  return fields;
-}
-
-inline std::vector<IndexDefinition> schema_indexes(const TableSchema& schema) {
-  std::vector<IndexDefinition> indexes;
-  for (const IndexSchema* index = schema.indexes; index->name != nullptr; ++index) {
-    IndexDefinition definition{index->name, {}};
-    for (int i = 0; index->key_fields[i] != nullptr; ++i)
-      definition.key_fields.push_back(index->key_fields[i]);
-    indexes.push_back(definition);
-  }
-  return indexes;
-}
 
 // Starts the editor in `dir` in `session`, passes the title screen and
 // waits for the main menu. False when any step does not happen.
