@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/messages.h"
+#include "app/screen_text.h"
 #include "app/screens.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/screen.h"
@@ -34,10 +35,15 @@ Menu main_menu;
 
 namespace {
 
-// The Exit entry: the console's clear screen (blank in 0x07, cursor home).
-void exit_program() {
+// Blanks the whole screen in 0x07, whatever its size.
+void clear_whole_screen() {
   scr_video_segment();
   scr_clear(0x07, 0, 0, video_state.rows - 1, video_state.columns - 1);
+}
+
+// The Exit entry: the console's clear screen (blank in 0x07, cursor home).
+void exit_program() {
+  clear_whole_screen();
   cur_move(0, 0);
   quit_requested = 1;
 }
@@ -76,8 +82,7 @@ void app_read_command_line(int argc, char** argv) {
 
 int app_main_menu_choose() {
   memcpy(confirm_text, "NO", 3);
-  scr_video_segment();
-  scr_clear(0x07, 0, 0, video_state.rows - 1, video_state.columns - 1);
+  clear_whole_screen();
 
   menu_handle(MENU_OP_INIT, &main_menu);
   main_menu.normal_attr = 0x17;
@@ -91,7 +96,7 @@ int app_main_menu_choose() {
   main_menu.title = "Your Choice ??";
   main_menu.title_attr = 0xFE;
 
-  scr_put_text(0x0F, 2, scr_centre_col(app_door_title), app_door_title);
+  app_put_centred(0x0F, 2, app_door_title);
   menu_handle(MENU_OP_DRAW, &main_menu);
   for (;;) {
     int result = menu_handle(MENU_OP_RUN, &main_menu);
