@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless_fixture.h"
 #include "tests/ui/window/backend_spy.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/screen.h"
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr double TICK_US = 10000000.0 / 182;
-
-uint8_t ch_at(int row, int col) {
-  return scr_read_cell(row, col) & 0xFF;
-}
-uint8_t attr_at(int row, int col) {
-  return scr_read_cell(row, col) >> 8;
-}
-std::string text_at(int row, int col, int length) {
-  return headless_row_text(row).substr(col, length);
-}
 
 // The editor's usual window: rows 3-19, columns 10-73, style 3.
 Window editor_window(int flags, const char* title = nullptr) {
@@ -58,27 +49,27 @@ TEST(WindowOpen, DrawsFrameTitleAndShadow) {
   ASSERT_EQ(win_open(&w), 0);
   ASSERT_NE(w.save, nullptr);
 
-  EXPECT_EQ(text_at(3, 34, 15), " TRIVIA EDITOR ");
-  for (int c = 34; c < 49; ++c) EXPECT_EQ(attr_at(3, c), 0x74) << c;
-  EXPECT_EQ(ch_at(3, 33), 0xCD);
-  EXPECT_EQ(ch_at(3, 49), 0xCD);
-  EXPECT_EQ(ch_at(3, 10), 0xD5);
-  EXPECT_EQ(ch_at(3, 73), 0xB8);
-  EXPECT_EQ(ch_at(19, 73), 0xBE);
-  EXPECT_EQ(ch_at(19, 10), 0xD4);
-  EXPECT_EQ(ch_at(10, 10), 0xB3);
-  EXPECT_EQ(ch_at(10, 73), 0xB3);
-  EXPECT_EQ(attr_at(10, 73), 0x17);
+  EXPECT_EQ(screen_text(3, 34, 15), " TRIVIA EDITOR ");
+  for (int c = 34; c < 49; ++c) EXPECT_EQ(screen_attr(3, c), 0x74) << c;
+  EXPECT_EQ(screen_char(3, 33), 0xCD);
+  EXPECT_EQ(screen_char(3, 49), 0xCD);
+  EXPECT_EQ(screen_char(3, 10), 0xD5);
+  EXPECT_EQ(screen_char(3, 73), 0xB8);
+  EXPECT_EQ(screen_char(19, 73), 0xBE);
+  EXPECT_EQ(screen_char(19, 10), 0xD4);
+  EXPECT_EQ(screen_char(10, 10), 0xB3);
+  EXPECT_EQ(screen_char(10, 73), 0xB3);
+  EXPECT_EQ(screen_attr(10, 73), 0x17);
   for (int r = 4; r <= 18; ++r)
     for (int c = 11; c <= 72; ++c) ASSERT_EQ(scr_read_cell(r, c), 0x1720) << r << "," << c;
 
   // The shadow keeps the characters and inverts the colours.
   auto shadowed = [](uint16_t cell) { return static_cast<uint8_t>(((cell >> 8) & 0x77) ^ 0x77); };
   for (int r = 4; r <= 20; ++r) {
-    EXPECT_EQ(ch_at(r, 74), before[r * 80 + 74] & 0xFF);
-    EXPECT_EQ(attr_at(r, 74), shadowed(before[r * 80 + 74])) << r;
+    EXPECT_EQ(screen_char(r, 74), before[r * 80 + 74] & 0xFF);
+    EXPECT_EQ(screen_attr(r, 74), shadowed(before[r * 80 + 74])) << r;
   }
-  for (int c = 12; c <= 73; ++c) EXPECT_EQ(attr_at(20, c), shadowed(before[20 * 80 + c])) << c;
+  for (int c = 12; c <= 73; ++c) EXPECT_EQ(screen_attr(20, c), shadowed(before[20 * 80 + c])) << c;
   EXPECT_EQ(scr_read_cell(20, 11), before[20 * 80 + 11]);
   EXPECT_EQ(scr_read_cell(3, 74), before[3 * 80 + 74]);
   win_close(&w);
@@ -90,7 +81,7 @@ TEST(WindowOpen, TitleNeverStartsLeftOfColumnZero) {
   Window w;
   win_define(&w, 0x17, 0x04, 0, 0, 4, 5, 1, 0x70, "ABCDEFGHIJ");
   ASSERT_EQ(win_open(&w), 0);
-  EXPECT_EQ(text_at(0, 0, 10), "ABCDEFGHIJ");
+  EXPECT_EQ(screen_text(0, 0, 10), "ABCDEFGHIJ");
   win_close(&w);
 }
 
@@ -176,7 +167,7 @@ TEST(WindowClose, NestedWindowsUnwindInReverseOrder) {
 
   // A closed window opens again.
   ASSERT_EQ(win_open(&outer), 0);
-  EXPECT_EQ(text_at(3, 38, 7), " OUTER ");
+  EXPECT_EQ(screen_text(3, 38, 7), " OUTER ");
   win_close(&outer);
   EXPECT_EQ(spy::screen_cells(), original);
 }
@@ -205,8 +196,8 @@ TEST(WindowOpen, ExplodesOneTickAStep) {
     EXPECT_NEAR(static_cast<double>(steps[i].time_us - steps[i - 1].time_us), TICK_US, 1.0);
   }
   EXPECT_TRUE(headless_tones().empty()) << "win_open explodes silently";
-  EXPECT_EQ(ch_at(3, 10), 0xD5);
-  EXPECT_EQ(ch_at(19, 73), 0xBE);
+  EXPECT_EQ(screen_char(3, 10), 0xD5);
+  EXPECT_EQ(screen_char(19, 73), 0xBE);
   win_close(&w);
 }
 
@@ -226,8 +217,8 @@ TEST(WindowFrame, ExplosionPlaysARisingTone) {
   EXPECT_EQ(tones[9].hz, 0u);
   EXPECT_NEAR(static_cast<double>(tones[9].time_us - tones[8].time_us), TICK_US, 1.0);
   EXPECT_FALSE(snd_is_on());
-  EXPECT_EQ(ch_at(3, 9), 0xC9);
-  EXPECT_EQ(ch_at(20, 70), 0xBC);
+  EXPECT_EQ(screen_char(3, 9), 0xC9);
+  EXPECT_EQ(screen_char(20, 70), 0xBC);
   EXPECT_EQ(scr_read_cell(21, 70), 0x0720) << "no shadow";
   EXPECT_EQ(scr_read_cell(12, 40), 0x1F20);
 }
@@ -236,10 +227,10 @@ TEST(WindowFrame, NoExplosionDrawsAtOnce) {
   spy::install();
   win_frame(0x4F, 1, 5, 5, 7, 8, 0, 1, 1);
   EXPECT_TRUE(spy::state().sleeps.empty());
-  EXPECT_EQ(ch_at(5, 5), 0xDA);
-  EXPECT_EQ(ch_at(7, 8), 0xD9);
+  EXPECT_EQ(screen_char(5, 5), 0xDA);
+  EXPECT_EQ(screen_char(7, 8), 0xD9);
   EXPECT_EQ(scr_read_cell(6, 6), 0x4F20);
-  EXPECT_EQ(attr_at(8, 9), 0x70) << "shadow corner";
+  EXPECT_EQ(screen_attr(8, 9), 0x70) << "shadow corner";
   EXPECT_TRUE(headless_tones().empty()) << "without the explosion the speaker stays off";
 }
 
@@ -252,7 +243,7 @@ TEST(WindowFrame, ExplosionOfAnEmptyRectangleDrawsAtOnce) {
     win_frame(0x1F, 1, c.top, c.left, c.bottom, c.right, 1, 1, 0);
     EXPECT_TRUE(spy::state().sleeps.empty());
     EXPECT_FALSE(snd_is_on());
-    EXPECT_EQ(ch_at(c.top, c.left), 0xDA);
+    EXPECT_EQ(screen_char(c.top, c.left), 0xDA);
   }
 }
 
@@ -317,10 +308,10 @@ TEST(WindowPrint, JustifiesLinesInTheInterior) {
     win_print(&w, c.row, c.col, w.inner_width, c.justify, c.text);
     std::string expected(62, ' ');
     expected.replace(c.screen_col - 11, std::string(c.expected).size(), c.expected);
-    EXPECT_EQ(text_at(c.screen_row, 11, 62), expected) << c.name;
-    EXPECT_EQ(ch_at(c.screen_row, 10), 0xB3) << c.name << ": left border";
-    EXPECT_EQ(ch_at(c.screen_row, 73), 0xB3) << c.name << ": right border";
-    for (int col = 11; col <= 72; ++col) EXPECT_EQ(attr_at(c.screen_row, col), 0x17) << c.name;
+    EXPECT_EQ(screen_text(c.screen_row, 11, 62), expected) << c.name;
+    EXPECT_EQ(screen_char(c.screen_row, 10), 0xB3) << c.name << ": left border";
+    EXPECT_EQ(screen_char(c.screen_row, 73), 0xB3) << c.name << ": right border";
+    for (int col = 11; col <= 72; ++col) EXPECT_EQ(screen_attr(c.screen_row, col), 0x17) << c.name;
     win_close(&w);
   }
 }
@@ -346,13 +337,13 @@ TEST(WindowPrint, LongLineIsCutAndEndsThePrint) {
   std::string eighty_five;
   for (int i = 0; i < 85; ++i) eighty_five += static_cast<char>('0' + i % 10);
   win_print(&w, 1, 0, w.inner_width, WIN_LEFT, (eighty_five + "\nnot shown").c_str());
-  EXPECT_EQ(text_at(5, 11, 62), eighty_five.substr(0, 62));
-  EXPECT_EQ(text_at(6, 11, 62), std::string(62, ' '));
+  EXPECT_EQ(screen_text(5, 11, 62), eighty_five.substr(0, 62));
+  EXPECT_EQ(screen_text(6, 11, 62), std::string(62, ' '));
   // A tab that would pass 80 characters stops there, and so does the line.
   std::string seventy_nine(79, 'x');
   win_print(&w, 3, 0, 100, WIN_LEFT, (seventy_nine + "\tEND\nnext").c_str());
-  EXPECT_EQ(text_at(7, 11, 62), seventy_nine.substr(0, 62));
-  EXPECT_EQ(text_at(8, 11, 62), std::string(62, ' '));
+  EXPECT_EQ(screen_text(7, 11, 62), seventy_nine.substr(0, 62));
+  EXPECT_EQ(screen_text(8, 11, 62), std::string(62, ' '));
   win_close(&w);
 }
 
@@ -361,10 +352,10 @@ TEST(WindowPrint, LineEndsAdvanceRows) {
   Window w = editor_window(0x05);
   ASSERT_EQ(win_open(&w), 0);
   win_print(&w, 0, 0, 62, WIN_LEFT, "one\r\ntwo\rthree\nfour");
-  EXPECT_EQ(text_at(4, 11, 5), "one  ");
-  EXPECT_EQ(text_at(5, 11, 5), "two  ");
-  EXPECT_EQ(text_at(6, 11, 5), "three");
-  EXPECT_EQ(text_at(7, 11, 5), "four ");
+  EXPECT_EQ(screen_text(4, 11, 5), "one  ");
+  EXPECT_EQ(screen_text(5, 11, 5), "two  ");
+  EXPECT_EQ(screen_text(6, 11, 5), "three");
+  EXPECT_EQ(screen_text(7, 11, 5), "four ");
   win_close(&w);
 }
 
@@ -383,13 +374,13 @@ TEST(WindowPrint, StaysInsideTheBorders) {
   std::string many;
   for (int i = 0; i < 20; ++i) many += "line " + std::to_string(i) + "\n";
   win_print(&w, 10, 0, 62, WIN_LEFT, many.c_str());
-  EXPECT_EQ(text_at(14, 11, 6), "line 0");
-  EXPECT_EQ(text_at(18, 11, 6), "line 4");
-  EXPECT_EQ(ch_at(19, 11), 0xCD);
+  EXPECT_EQ(screen_text(14, 11, 6), "line 0");
+  EXPECT_EQ(screen_text(18, 11, 6), "line 4");
+  EXPECT_EQ(screen_char(19, 11), 0xCD);
   // A wide field is cut at the right border.
   win_print(&w, 0, 50, 62, WIN_LEFT, "0123456789ABCDEFGH");
-  EXPECT_EQ(text_at(4, 61, 12), "0123456789AB");
-  EXPECT_EQ(ch_at(4, 73), 0xB3);
+  EXPECT_EQ(screen_text(4, 61, 12), "0123456789AB");
+  EXPECT_EQ(screen_char(4, 73), 0xB3);
   win_close(&w);
 }
 
