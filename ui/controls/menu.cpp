@@ -136,6 +136,14 @@ void move(Menu* m, int n) {
   place_thumb(m);
 }
 
+// Moves the page by `shift` items (one column either way), makes item n
+// current and redraws every item.
+void shift_page(Menu* m, int shift, int n) {
+  m->first = uint16_t(m->first + shift);
+  m->current = uint16_t(n);
+  full_redraw(m);
+}
+
 // Makes item n current and scrolls by whole columns so that it is shown.
 void scroll_to(Menu* m, int n) {
   m->current = uint16_t(n);
@@ -177,9 +185,7 @@ int16_t up(Menu* m) {
   if (m->current == 0) return CTL_START_REACHED;
   int n = m->current - 1;
   if (n < m->first) {
-    m->first = uint16_t(m->first - m->rows);
-    m->current = uint16_t(n);
-    full_redraw(m);
+    shift_page(m, -m->rows, n);
   } else {
     move(m, n);
   }
@@ -192,9 +198,7 @@ int16_t down(Menu* m) {
   if (n < m->first + m->page_items) {
     move(m, n);
   } else {
-    m->first += m->rows;
-    m->current = uint16_t(n);
-    full_redraw(m);
+    shift_page(m, m->rows, n);
   }
   return CTL_MOVED;
 }
@@ -203,9 +207,7 @@ int16_t left(Menu* m) {
   if (m->rows > 0 && m->current >= m->rows) {
     int n = m->current - m->rows;
     if (n < m->first) {
-      m->first = uint16_t(m->first - m->rows);
-      m->current = uint16_t(n);
-      full_redraw(m);
+      shift_page(m, -m->rows, n);
     } else {
       move(m, n);
     }
@@ -224,9 +226,7 @@ int16_t right(Menu* m) {
     n = m->item_count - 1;
   }
   if (n >= m->first + m->page_items) {
-    m->first += m->rows;
-    m->current = uint16_t(n);
-    full_redraw(m);
+    shift_page(m, m->rows, n);
   } else {
     move(m, n);
   }
