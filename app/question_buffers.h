@@ -9,17 +9,17 @@
 // buffer first (edit_set_text of record_edit.h does that).
 #pragma once
 
-// Form lengths (most characters) of the question fields.
-constexpr int QUESTION_NUMBER_LENGTH = 8;
+#include "app/question_logic.h"
+
+// Form lengths (most characters) of the question fields; the number field
+// has QUESTION_NUMBER_DIGITS (question_logic.h).
 constexpr int QUESTION_LINE_LENGTH = 60;  // Question1-5, Answer1, hint1, hint2
 constexpr int QUESTION_KEYWORD_LENGTH = 12;
 constexpr int QUESTION_RETRIES_LENGTH = 2;
 constexpr int QUESTION_DIFFLEVEL_LENGTH = 1;
-// Size of the number buffer: the longest 32-bit value, its sign and a NUL.
-constexpr int QUESTION_NUMBER_BUFFER_SIZE = 12;
 
 struct QuestionBuffers {
-  char number[QUESTION_NUMBER_BUFFER_SIZE];
+  char number[QUESTION_NUMBER_TEXT_SIZE];  // the longest 32-bit value, its sign and a NUL
   char Question1[QUESTION_LINE_LENGTH + 1];
   char Question2[QUESTION_LINE_LENGTH + 1];
   char Question3[QUESTION_LINE_LENGTH + 1];
