@@ -27,7 +27,7 @@ int fld_prompt(int label_attr, int label_row, int label_col, const char* label, 
   if (width < 1) return -1;
   cur_push();
   TextField field;
-  fld_handle(0, &field, 0);
+  fld_handle(CTL_OP_INIT, &field, 0);
   field.label_attr = static_cast<uint16_t>(label_attr);
   field.label_row = label_row;
   field.label_col = label_col;
@@ -41,8 +41,8 @@ int fld_prompt(int label_attr, int label_row, int label_col, const char* label, 
   field.buffer = buffer;
   field.exit_keys = CTL_PROMPT_EXIT_KEYS;
   field.insert = 0;
-  fld_handle(1, &field, 0);
-  while (fld_handle(3, &field, 0) != 1) {
+  fld_handle(CTL_OP_DRAW, &field, 0);
+  while (fld_handle(CTL_OP_RUN, &field, 0) != CTL_EXIT_KEY) {
   }
   cur_pop();
   if (field.last_key == KEY_ESC) return -1;
