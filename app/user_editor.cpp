@@ -228,19 +228,18 @@ void run_user_editor(UserVisit* visit) {
 
 void app_user_editor() {
   edit_clear(user_fields, USER_FIELDS);
-  UserVisit visit_record;
-  UserVisit* visit = &visit_record;
-  visit->table = tbl_open(userfile_schema.name);
-  if (visit->table == nullptr) {
+  UserVisit visit;
+  visit.table = tbl_open(userfile_schema.name);
+  if (visit.table == nullptr) {
     app_show_error(MSG_OPEN_FAILURE);
     return;
   }
-  visit->number_index = tbl_index(visit->table, "Number");
-  if (visit->number_index == nullptr) {
+  visit.number_index = tbl_index(visit.table, "Number");
+  if (visit.number_index == nullptr) {
     app_show_error(MSG_OPEN_FAILURE);
   } else {
-    run_user_editor(visit);
+    run_user_editor(&visit);
   }
-  record_release(&visit->record);
-  if (tbl_close(visit->table) != 1) app_show_error(MSG_UPDATE_ERROR);
+  record_release(&visit.record);
+  if (tbl_close(visit.table) != 1) app_show_error(MSG_UPDATE_ERROR);
 }
