@@ -6,6 +6,16 @@
 // Results: 1 success, -1 failure (details in the error variables); finds
 // give 2 (found) or 3 (positioned on the next greater entry); cursor moves
 // give -2 (not positioned / at the beginning) and -3 (past the end).
+//
+// Every call that writes (bt_insert, bt_delete, bt_replace) happens whole
+// or not at all: its changes reach the file through a rollback journal
+// beside it (the file's path with its extension replaced by ".JNL") and are
+// made durable before the call returns 1; a call that fails after it began
+// changing the file leaves the file and the engine's pages, header and
+// cursors exactly as before the call. Opening a file whose journal survived
+// a crash rolls the interrupted change back first. A file is locked against
+// other programs (an exclusive POSIX record lock) while it is open: bt_open
+// and bt_create give null with kind 22 at once when another program holds it.
 #pragma once
 
 #include <cstdint>
@@ -39,3 +49,17 @@ int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_
 int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record);
 int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t* record);
 int bt_page_size();
+
+// A transaction over many writing calls on one file (every handle on it):
+// the calls between bt_begin and bt_commit reach the file together, with one
+// round of syncs, or not at all. A writing call that fails inside it (not a
+// refusal that changed nothing: duplicate, existing entry, entry not found,
+// empty index, key too long) rolls the whole transaction back; later writing
+// calls then fail with kind 25 until bt_rollback (1) or bt_commit (-1, 25)
+// ends it. bt_begin inside a transaction and bt_commit / bt_rollback outside
+// one fail with kind 23. bt_rollback puts the file, the header and every
+// cursor on the file back as they were at bt_begin. Closing a file inside a
+// transaction rolls it back.
+int bt_begin(IndexFile* file);
+int bt_commit(IndexFile* file);
+int bt_rollback(IndexFile* file);

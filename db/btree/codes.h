@@ -25,6 +25,9 @@ enum BtOperation : int16_t {
   kOpFind = 17,
   kOpFindEntry = 18,
   kOpPageSize = 22,
+  kOpBegin = 23,
+  kOpCommit = 24,
+  kOpRollback = 25,
 };
 
 // bt_error_kind: what went wrong.
@@ -51,6 +54,10 @@ enum BtErrorKind : int16_t {
   kErrEmpty = 19,         // the index is empty
   kErrDamaged = 20,       // damaged tree (free page reached, bad links or layout)
   kErrNotFound = 21,      // the entry was not found
+  kErrLocked = 22,        // another program has the file open
+  kErrTransaction = 23,   // begin inside a transaction, commit or rollback outside one
+  kErrJournal = 24,       // the rollback journal could not be written, synced or replayed
+  kErrRolledBack = 25,    // a call failed inside the transaction, which was rolled back
 };
 
 // bt_error_site: which step failed.
@@ -101,6 +108,11 @@ enum BtErrorSite : int16_t {
   kSiteMergePage = 47,
   kSiteRootShrink = 48,
   kSiteFlushPages = 49,
+  kSiteLock = 50,
+  kSiteJournal = 51,
+  kSiteTransaction = 52,
+  kSiteCommit = 53,
+  kSiteRollback = 54,
 };
 
 // bt_pool_error: result of the last page pool call.

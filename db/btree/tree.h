@@ -53,6 +53,10 @@ struct SharedIndexFile {
   // Pages allocated since the current operation began (see
   // kMaxOperationPages).
   uint32_t operation_pages;
+  // Set when a walk or descent met damage (a loop, a link out of range, a
+  // page of the wrong kind): the file then refuses every write until it is
+  // rebuilt, so a damaged tree is not made worse.
+  bool damaged;
 };
 
 // One per bt_open / bt_create.
@@ -83,6 +87,9 @@ extern BtEngine bt_engine;
 
 // Sets bt_error_kind and bt_error_site; returns -1.
 int bt_fail(int kind, int site);
+// Refusal of writes to a file whose tree is known to be damaged: -1 with
+// kind 20 (site as given) when sf->damaged is set, else 1.
+int tree_writable(SharedIndexFile* sf, int site);
 // Handle and file validation of the entry points: kind 15 or 14, site 10.
 // Also starts the operation's count of allocated pages.
 int bt_validate(IndexFile* handle);

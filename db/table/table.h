@@ -7,15 +7,18 @@
 // -1 failure (details in tbl_error); finds 2 (found) or 3 (positioned on the
 // next greater entry); cursor moves -2 and -3 at the ends.
 //
-// Every operation sets tbl_error to 0 first and to one of these codes when
-// it fails: 1 table not open, 2 index not of this table, 3 table already
-// open, 4 no current record, 5 out of memory, 6 not possible on "Physical
-// Index", 7 .DB file access failed (also left after a physical walk reached
-// the end of the file), 8 no index of that name, 9 index engine failure,
-// 10 .DB file cannot be opened, 11 key too long, 12 no usable .IDX file or
-// unknown field in an index definition, 13 no free index id, 16 invalid
-// table name, 17 index name exists, 18 key field not in the table, 20 index
-// page size too large, 22 engine already running.
+// Every operation sets tbl_error to 0 first and to one of the codes of
+// TableError below when it fails.
+//
+// Every call that writes (tbl_add, tbl_update, tbl_create_index) is one
+// transaction: its changes to NAME.DB and NAME.IDX reach the files through a
+// rollback journal, NAME.JNL beside them, and are durable before the call
+// returns 1; a call that fails after it began changing the files leaves the
+// files, the indexes' positions and the free-space map exactly as they were
+// before it. Opening a table whose journal survived a crash rolls the
+// interrupted change back first. While a table is open its files are locked
+// against other programs (exclusive POSIX record locks): opening a table
+// another program holds fails at once with kTblLocked.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,35 @@
 struct Table;
 struct TableIndex;
 extern int16_t tbl_error;
+
+// The codes of tbl_error.
+enum TableError : int16_t {
+  kTblOk = 0,
+  kTblBadTable = 1,       // table not open
+  kTblBadIndex = 2,       // index not of this table
+  kTblAlreadyOpen = 3,    // table already open
+  kTblNoCurrent = 4,      // no current record
+  kTblNoMemory = 5,       // out of memory
+  kTblPhysical = 6,       // not possible on "Physical Index"
+  kTblDbIo = 7,           // .DB file access failed (also left after a physical walk
+                          // reached the end of the file)
+  kTblNoSuchIndex = 8,    // no index of that name
+  kTblEngine = 9,         // index engine failure
+  kTblDbOpen = 10,        // .DB file cannot be opened
+  kTblKeyTooLong = 11,    // key too long
+  kTblNoIdx = 12,         // no usable .IDX file, or unknown field in an index definition
+  kTblNoIndexId = 13,     // no free index id
+  kTblBadPath = 16,       // invalid table name
+  kTblIndexExists = 17,   // index name exists
+  kTblBadKeyField = 18,   // key field not in the table
+  kTblPageTooLarge = 20,  // index page size too large
+  kTblEngineRunning = 22,  // engine already running
+  kTblLocked = 23,         // another program has the table open
+  kTblTransaction = 24,    // tbl_begin inside a transaction, commit or rollback outside one
+  kTblRolledBack = 25,     // a call failed inside the transaction, which was rolled back
+  kTblNotRecord = 26,      // an index leads to a block that is not a live record
+  kTblJournal = 27,        // the rollback journal could not be written or replayed
+};
 
 // Creates NAME.DB and NAME.IDX (truncating old ones) for the null-terminated
 // field_names and opens the table. index_page_size 0 means 512. Refused with
@@ -105,6 +137,29 @@ const char* const* tbl_index_names(Table* table);
 // owned by the layer and valid until the next call; a null table frees the
 // list and returns null.
 const char* const* tbl_key_field_names(Table* table, TableIndex* index);
+
+// Transactions over many calls: everything between tbl_begin and tbl_commit
+// reaches the files whole, with one round of syncs at tbl_commit, or not at
+// all. A writing call that fails inside a transaction after it began
+// changing the files rolls the whole transaction back (the files, positions
+// and free-space map as at tbl_begin); later writing calls then fail with
+// kTblRolledBack until tbl_rollback (1) or tbl_commit (-1, kTblRolledBack)
+// ends the transaction. A call refused before it changed anything (a bad
+// index, a record too long, a key too long) leaves the transaction going.
+// tbl_begin inside a transaction, tbl_commit and tbl_rollback outside one
+// fail with kTblTransaction. tbl_rollback puts the files and every index
+// position back as they were at tbl_begin. Closing a table inside a
+// transaction rolls it back.
+int tbl_begin(Table* table);
+int tbl_commit(Table* table);
+int tbl_rollback(Table* table);
+
+// Durability of commits, for every table and index file of the process: on
+// (the default), a commit returns only once its changes and the removal of
+// the journal are on the disk; off skips every sync, keeping the guarantee
+// against a killed program and a failed call but not against a power cut
+// (for bulk work a user asks for it on, and for tests).
+void tbl_set_durable(bool durable);
 
 // Closes every open table and shuts the index engine down. Runs at program
 // exit (registered by the first create or open). 1 or -1.

@@ -37,28 +37,6 @@ struct TableIndex {
   int32_t position;      // physical order only: current record address
 };
 
-// Codes of tbl_error.
-enum TableError : int16_t {
-  kTblOk = 0,
-  kTblBadTable = 1,
-  kTblBadIndex = 2,
-  kTblAlreadyOpen = 3,
-  kTblNoCurrent = 4,
-  kTblNoMemory = 5,
-  kTblPhysical = 6,
-  kTblDbIo = 7,
-  kTblNoSuchIndex = 8,
-  kTblEngine = 9,
-  kTblDbOpen = 10,
-  kTblKeyTooLong = 11,
-  kTblNoIdx = 12,
-  kTblNoIndexId = 13,
-  kTblBadPath = 16,
-  kTblIndexExists = 17,
-  kTblBadKeyField = 18,
-  kTblPageTooLarge = 20,
-  kTblEngineRunning = 22,
-};
 
 extern const char kPhysicalIndexName[];  // "Physical Index"
 

@@ -1,0 +1,136 @@
+// System file access for every file of the database, behind a replaceable
+// table of operations.
+#include "db/journal/file_io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+template <typename F>
+auto retry(F f) {
+  decltype(f()) r;
+  do {
+    r = f();
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int sys_open(const char* path, int flags, int mode) {
+  return retry([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+}
+
+int sys_close(int fd) {
+  return ::close(fd);
+}
+
+int64_t sys_read(int fd, void* buffer, int64_t count) {
+  return retry([&] { return ::read(fd, buffer, static_cast<size_t>(count)); });
+}
+
+int64_t sys_write(int fd, const void* buffer, int64_t count) {
+  return retry([&] { return ::write(fd, buffer, static_cast<size_t>(count)); });
+}
+
+int64_t sys_seek(int fd, int64_t offset, int whence) {
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+int64_t sys_pread(int fd, void* buffer, int64_t count, int64_t offset) {
+  return retry(
+      [&] { return ::pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(offset)); });
+}
+
+int64_t sys_pwrite(int fd, const void* buffer, int64_t count, int64_t offset) {
+  return retry(
+      [&] { return ::pwrite(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(offset)); });
+}
+
+int sys_sync(int fd) {
+  return retry([&] { return ::fsync(fd); });
+}
+
+int sys_truncate(int fd, int64_t length) {
+  return retry([&] { return ::ftruncate(fd, static_cast<off_t>(length)); });
+}
+
+int64_t sys_size(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int sys_remove(const char* path) {
+  return ::unlink(path);
+}
+
+int sys_sync_directory(const char* path) {
+  char directory[PATH_MAX];
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    std::strcpy(directory, ".");
+  } else {
+    size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (n >= sizeof directory) return -1;
+    std::memcpy(directory, path, n);
+    directory[n] = '\0';
+  }
+  int fd = sys_open(directory, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return -1;
+  int r = sys_sync(fd);
+  ::close(fd);
+  return r;
+}
+
+const FileIo* current = &file_io_system;
+bool durable = true;
+
+}  // namespace
+
+const FileIo file_io_system = {sys_open,   sys_close, sys_read,     sys_write,
+                               sys_seek,   sys_pread, sys_pwrite,   sys_sync,
+                               sys_truncate, sys_size, sys_remove, sys_sync_directory};
+
+void file_io_set(const FileIo* io) {
+  current = io ? io : &file_io_system;
+}
+
+const FileIo& file_io() {
+  return *current;
+}
+
+void file_io_set_durable(bool on) {
+  durable = on;
+}
+
+bool file_io_durable() {
+  return durable;
+}
+
+int file_read_exact(int fd, void* buffer, int64_t count, int64_t offset) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = current->pread(fd, out + done, count - done, offset + done);
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+bool file_write_exact(int fd, const void* buffer, int64_t count, int64_t offset) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = current->pwrite(fd, in + done, count - done, offset + done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
