@@ -87,7 +87,7 @@ void app_configuration_screen() {
   edit_clear(kFields, kConfigFields);
   Table* table = tbl_open("config");
   if (table == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
+    app_show_error(app_table_failure_message("config", MSG_OPEN_FAILURE));
     return;
   }
   TableIndex* index = tbl_index(table, "BBS");

@@ -68,12 +68,13 @@ bool confirmed() {
 
 // Creates one table of the schema with its named indexes, and adds
 // `record` when given. Closes the table before returning. Shows 257 for a
-// table that cannot be created, filled or closed, 258 for an index, and
-// returns false then.
+// table that cannot be created, filled or closed (the table's in-use
+// message instead when another program holds it open), 258 for an index,
+// and returns false then.
 bool build_table(const TableSchema& schema, const char* const* record) {
   Table* table = tbl_create(schema.name, 0, schema.fields);
   if (table == nullptr) {
-    app_show_error(MSG_CREATE_ERROR);
+    app_show_error(app_table_failure_message(schema.name, MSG_CREATE_ERROR));
     return false;
   }
   int failure = 0;

@@ -1,9 +1,12 @@
 #include "app/messages.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cstddef>
 
 #include "app/support_line.h"
+#include "db/table/table.h"
 
 namespace {
 
@@ -40,6 +43,10 @@ const MessageEntry app_messages[] = {
     {MSG_USERS_EMPTY, "ERROR: USER DataBase Empty"},
     {MSG_CONFIG_UPDATE_ERROR, "ERROR updating door config file"},
     {MSG_USERS_EMPTY_LIST, "ERROR: User DataBase Empty (report code:265)"},
+    {MSG_USERFILE_IN_USE, "ERROR: USERFILE DataBase is in USE\nby another program"},
+    {MSG_CONFIG_IN_USE, "ERROR: CONFIG DataBase is in USE\nby another program"},
+    {MSG_QUESTION_IN_USE, "ERROR: QUESTION DataBase is in USE\nby another program"},
+    {MSG_ADVANCED_IN_USE, "ERROR: ADVANCED DataBase is in USE\nby another program"},
     {MSG_CONFIG_OPEN_FAILURE, "ERROR: Config DataBase Open FAILURE\n(report code:301)"},
     {MSG_QUESTION_TOO_SHORT, "You have to have at LEAST a 5 character question!!"},
     {MSG_ANSWER_TOO_SHORT, "You have to have at LEAST a 1 character answer!!"},
@@ -61,4 +68,28 @@ void app_register_messages() {
 void app_show_error(int code) {
   msg_set_attr(APP_MESSAGE_ATTR);
   msg_show(code);
+}
+
+namespace {
+
+struct InUseMessage {
+  const char* table_name;
+  int code;
+};
+
+constexpr InUseMessage in_use_messages[] = {
+    {"userfile", MSG_USERFILE_IN_USE},
+    {"config", MSG_CONFIG_IN_USE},
+    {"question", MSG_QUESTION_IN_USE},
+    {"advanced", MSG_ADVANCED_IN_USE},
+};
+
+}  // namespace
+
+int app_table_failure_message(const char* table_name, int otherwise) {
+  if (tbl_error != kTblLocked || table_name == nullptr) return otherwise;
+  for (const InUseMessage& m : in_use_messages) {
+    if (strcasecmp(m.table_name, table_name) == 0) return m.code;
+  }
+  return otherwise;
 }

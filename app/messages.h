@@ -18,6 +18,11 @@ constexpr int MSG_NO_CONFIG_RECORD = 262;     // configuration screen: no record
 constexpr int MSG_USERS_EMPTY = 263;          // user editor: no user record
 constexpr int MSG_CONFIG_UPDATE_ERROR = 264;  // configuration screen: save failed
 constexpr int MSG_USERS_EMPTY_LIST = 265;     // user editor: the list finds no record
+// Every screen and initialization: another program holds the table open.
+constexpr int MSG_USERFILE_IN_USE = 266;
+constexpr int MSG_CONFIG_IN_USE = 267;
+constexpr int MSG_QUESTION_IN_USE = 268;
+constexpr int MSG_ADVANCED_IN_USE = 269;
 constexpr int MSG_CONFIG_OPEN_FAILURE = 301;
 constexpr int MSG_QUESTION_TOO_SHORT = 500;  // app_check_question
 constexpr int MSG_ANSWER_TOO_SHORT = 501;    // app_check_answer
@@ -42,6 +47,13 @@ void app_register_messages();
 // Sets the message box attribute to APP_MESSAGE_ATTR and shows the message
 // for code, which waits for a key and puts the screen back.
 void app_show_error(int code);
+
+// The message for a tbl_open or tbl_create of `table_name` that has just
+// failed: when another program holds that table open (the table layer's
+// kTblLocked), the table's own in-use message, so that the operator knows
+// to try again once the other program has let go of it; otherwise
+// `otherwise`.
+int app_table_failure_message(const char* table_name, int otherwise);
 
 // Set by a field check that fails and by the question editor's save test,
 // cleared by a check that passes and when the question editor starts; the

@@ -262,7 +262,7 @@ void app_question_editor(const char* table_name, QuestionMode mode) {
   entry_rejected = 0;
   visit.table = tbl_open(visit.bank->table_name);
   if (visit.table == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
+    app_show_error(app_table_failure_message(visit.bank->table_name, MSG_OPEN_FAILURE));
     return;
   }
   visit.number_index = tbl_index(visit.table, "Number");

@@ -147,9 +147,10 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
 
 void app_question_viewer(const char* table_name) {
   bool regular = std::strcmp(table_name, "advanced") != 0;
-  Table* table = tbl_open(regular ? "question" : "advanced");
+  const char* name = regular ? "question" : "advanced";
+  Table* table = tbl_open(name);
   if (table == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
+    app_show_error(app_table_failure_message(name, MSG_OPEN_FAILURE));
     return;
   }
   TableIndex* index = tbl_index(table, "Number");

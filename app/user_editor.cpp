@@ -231,7 +231,7 @@ void app_user_editor() {
   UserVisit visit;
   visit.table = tbl_open(userfile_schema.name);
   if (visit.table == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
+    app_show_error(app_table_failure_message(userfile_schema.name, MSG_OPEN_FAILURE));
     return;
   }
   visit.number_index = tbl_index(visit.table, "Number");

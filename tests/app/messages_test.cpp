@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/table/table.h"
 #include "tests/support/headless_fixture.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
@@ -29,6 +30,10 @@ const MessageCase kMessages[] = {
     {263, "ERROR: USER DataBase Empty"},
     {264, "ERROR updating door config file"},
     {265, "ERROR: User DataBase Empty (report code:265)"},
+    {266, "ERROR: USERFILE DataBase is in USE\nby another program"},
+    {267, "ERROR: CONFIG DataBase is in USE\nby another program"},
+    {268, "ERROR: QUESTION DataBase is in USE\nby another program"},
+    {269, "ERROR: ADVANCED DataBase is in USE\nby another program"},
     {301, "ERROR: Config DataBase Open FAILURE\n(report code:301)"},
     {500, "You have to have at LEAST a 5 character question!!"},
     {501, "You have to have at LEAST a 1 character answer!!"},
@@ -95,6 +100,35 @@ TEST_F(MessagesTest, ShowErrorUsesRedBoxAndRestoresScreen) {
   EXPECT_EQ(cur_row(), 3);
   EXPECT_EQ(cur_col(), 4);
   EXPECT_EQ(cur_shape(), shape);
+}
+
+TEST_F(MessagesTest, AFailedOpenOfATableInUseNamesThatTable) {
+  struct Case {
+    const char* table;
+    int16_t error;
+    int otherwise;
+    int expected;
+  };
+  const Case cases[] = {
+      {"userfile", kTblLocked, MSG_OPEN_FAILURE, 266},
+      {"config", kTblLocked, MSG_OPEN_FAILURE, 267},
+      {"question", kTblLocked, MSG_OPEN_FAILURE, 268},
+      {"advanced", kTblLocked, MSG_CREATE_ERROR, 269},
+      {"QUESTION", kTblLocked, MSG_OPEN_FAILURE, 268},
+      // Any other reason keeps the screen's own message.
+      {"question", kTblDbOpen, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+      {"userfile", kTblNoIdx, MSG_CREATE_ERROR, MSG_CREATE_ERROR},
+      {"config", kTblJournal, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+      // A table the editor has no message for.
+      {"library", kTblLocked, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+      {nullptr, kTblLocked, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table != nullptr ? c.table : "null");
+    tbl_error = c.error;
+    EXPECT_EQ(app_table_failure_message(c.table, c.otherwise), c.expected);
+  }
+  tbl_error = kTblOk;
 }
 
 }  // namespace
