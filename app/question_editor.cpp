@@ -240,14 +240,16 @@ void run_editor(EditorVisit* visit) {
     visit->current = test.stored;
     if (test.decision == QUESTION_SAVE_WRITE) {
       bool saved = save_record(visit, test.stored);
-      if (visit->mode == QUESTION_MODIFY) {
-        if (!saved) return;
-      } else {
-        // A failed add ends the loop after this turn.
+      if (visit->mode == QUESTION_ADD) {
+        // A failed add ends the loop after this turn. It stored nothing,
+        // so the next visit offers its number again.
         if (!saved) visit->mode = QUESTION_MODIFY;
         visit->current = test.stored + 1;
       }
     }
+    // Every save, failed or not, clears the form: the shared buffers would
+    // otherwise carry a refused record's text into the next form, where an
+    // F10 would store it under another number.
     app_clear_question_fields();
     if (visit->mode != QUESTION_ADD || visit->current == 0) return;
   }

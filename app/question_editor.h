@@ -12,7 +12,8 @@ constexpr int ADVANCED_FORM_ROWS = 15;
 extern const FieldDescriptor question_form[QUESTION_FORM_ROWS];
 extern const FieldDescriptor advanced_form[ADVANCED_FORM_ROWS];
 
-// Resets the shared question buffers after a save: question lines, answer,
-// retry limit and difficulty empty, both hints 59 blanks, each key word 12
-// blanks; the number buffer is left alone. Every buffer is cleared whole.
+// Resets the shared question buffers after every F10, whether the record
+// was saved, refused or failed: question lines, answer, retry limit and
+// difficulty empty, both hints 59 blanks, each key word 12 blanks; the
+// number buffer is left alone. Every buffer is cleared whole.
 void app_clear_question_fields();

@@ -324,6 +324,14 @@ TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
   EXPECT_EQ(shot.text(8, 24, 31), "ERROR updating door config file");
   EXPECT_EQ(shot.attr(8, 24), 0x4F);
   EXPECT_EQ(stored(), kDefaults);
+
+  // The refused name is not kept for the next visit: its form shows the
+  // stored record.
+  install_recording_screen();
+  headless_push_key(KEY_ESC);
+  app_configuration_screen();
+  EXPECT_EQ(last_screen().text(7, 26, 29), "Norvale BBS" + std::string(18, ' '));
+  expect_no_message();
 }
 
 }  // namespace

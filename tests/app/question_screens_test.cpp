@@ -83,6 +83,68 @@ TEST_F(QuestionScreensTest, FailedUpdateShowsItsMessage) {
   EXPECT_EQ(stored()[0], regular("10000001", "First question", "ONE"));
 }
 
+// A save that fails leaves nothing of its text in the shared buffers: the
+// next visit's form starts empty, and an F10 there stores nothing.
+TEST_F(QuestionScreensTest, AFailedModifyLeavesNothingForTheNextAdd) {
+  const std::vector<Record> bank = {regular("10000001", "First question", "ONE"),
+                                    regular("10000002", "Second", "TWO")};
+  make_bank(bank);
+  headless_push_text("1");
+  headless_push_keys({KEY_ENTER, KEY_TAB});
+  headless_push_text("Changed question");
+  headless_push_keys({KEY_F10});
+  fail_db_writes_containing("Changed question");
+  app_question_editor("question", QUESTION_MODIFY);
+  fail_db_writes_containing("");
+  ASSERT_TRUE(shown(8, "ERROR when modifying record"));
+
+  install_recording_screen();
+  headless_push_keys({KEY_F10, KEY_ESC});
+  app_question_editor("question", QUESTION_ADD);
+
+  const ScreenShot& form = key_wait_screens().front();
+  EXPECT_EQ(form.row(1), "MODE: Add Questions");
+  EXPECT_EQ(form.text(4, 27, 8), "3       ");
+  for (int row = 6; row <= 12; ++row) EXPECT_EQ(form.text(row, 14, 60), std::string(60, ' '));
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+  EXPECT_EQ(stored(), bank);
+}
+
+// A failed add stores nothing, so the number it was refused is the one
+// offered next: not skipped, and the one saved before it not offered again.
+TEST_F(QuestionScreensTest, AFailedAddsNumberIsOfferedAgain) {
+  make_bank({regular("10000001", "First question", "ONE"), regular("10000002", "Second", "TWO")});
+  for (const char* line : {"Good question", "Doomed question"}) {
+    headless_push_keys({KEY_TAB});
+    headless_push_text(line);
+    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_text("ans");
+    headless_push_keys({KEY_F10});
+  }
+  fail_db_writes_containing("Doomed question");
+  app_question_editor("question", QUESTION_ADD);
+  fail_db_writes_containing("");
+  ASSERT_TRUE(shown(7, "ERROR when adding question!!"));
+  // The form after the saved question 3 offered 4.
+  bool offered_four = false;
+  for (const ScreenShot& shot : key_wait_screens())
+    offered_four = offered_four || shot.text(4, 27, 8) == "4       ";
+  EXPECT_TRUE(offered_four);
+
+  install_recording_screen();
+  headless_push_keys({KEY_ESC});
+  app_question_editor("question", QUESTION_ADD);
+  const ScreenShot& form = last_screen();
+  EXPECT_EQ(form.text(4, 27, 8), "4       ");
+  EXPECT_EQ(form.text(6, 14, 60), std::string(60, ' '));
+
+  std::vector<Record> records = stored();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2][0], "10000003");
+  EXPECT_EQ(records[2][1], "Good question");
+  EXPECT_EQ(records[2][6], "ANS");
+}
+
 TEST_F(QuestionScreensTest, ALastNumberPastEightDigitsOffersNoNumber) {
   // Another tool stored question 99,999,999: the next one has nine digits,
   // which the field cannot show, so the field stays empty.

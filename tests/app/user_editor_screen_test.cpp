@@ -39,6 +39,15 @@ TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
   EXPECT_EQ(last_screen().attr(8, 29), 0x4F);
   EXPECT_EQ(headless_exhausted_reads(), 1);
   EXPECT_EQ(stored(), (std::vector<Record>{sample_player(1), sample_player(2), sample_player(3)}));
+
+  // The refused name is not kept for the next visit: its form shows the
+  // stored record.
+  install_recording_screen();
+  headless_push_keys({KEY_ENTER, KEY_ENTER, KEY_ESC});
+  app_user_editor();
+  EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
+  EXPECT_EQ(last_screen().text(8, 31, 26), "PLAYER 1" + std::string(18, ' '));
+  EXPECT_EQ(headless_exhausted_reads(), 0);
 }
 
 TEST_F(UserEditorScreenTest, RecordLongerThanAnyFormIsEditedWithoutLoss) {
