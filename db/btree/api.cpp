@@ -10,6 +10,9 @@
 
 #include "db/btree/list.h"
 #include "db/btree/tree.h"
+#include "db/journal/file_io.h"
+#include "db/journal/file_lock.h"
+#include "db/journal/journal.h"
 
 static void begin(int operation, bool clear) {
   bt_operation = int16_t(operation);
@@ -19,53 +22,12 @@ static void begin(int operation, bool clear) {
   }
 }
 
-// --- header ---------------------------------------------------------------------
-
-static uint16_t check_word(const unsigned char* pg) {
-  uint16_t w = 0;
-  for (int off = 0; off < 24; off += 2) w ^= get16(pg + off);
-  return w;
-}
-
-static void write_header(const SharedIndexFile* sf, unsigned char* pg) {
-  put16(pg + 0, sf->page_size);
-  put32(pg + 2, sf->root_page);
-  put32(pg + 6, sf->last_page);
-  put32(pg + 10, sf->first_leaf);
-  put32(pg + 14, sf->last_leaf);
-  put32(pg + 18, sf->free_list);
-  put16(pg + 22, sf->height);
-  put16(pg + 24, check_word(pg));
-}
-
-// Reads the header fields of page 0; kind 20 when they do not describe a
-// possible tree (a link beyond last_page, a file beyond 4 GiB).
-static int read_header(SharedIndexFile* sf, const unsigned char* pg) {
-  sf->root_page = get32(pg + 2);
-  sf->last_page = get32(pg + 6);
-  sf->first_leaf = get32(pg + 10);
-  sf->last_leaf = get32(pg + 14);
-  sf->free_list = get32(pg + 18);
-  sf->height = get16(pg + 22);
-  uint32_t last = sf->last_page;
-  if (uint64_t(last + 1ull) * sf->page_size > 0x100000000ull || sf->root_page > last ||
-      sf->first_leaf > last || sf->last_leaf > last || sf->free_list > last ||
-      (sf->root_page == 0) != (sf->first_leaf == 0) || (sf->root_page == 0) != (sf->last_leaf == 0))
-    return bt_fail(kErrDamaged, kSiteReadHeader);
-  return 1;
-}
-
-// Writes the header image into page 0 and page 0 to disk.
-static int flush_header(SharedIndexFile* sf) {
-  unsigned char* pg = bt_page_get(sf->file, 0);
-  if (!pg) return bt_fail(kErrPageGet, kSiteWriteHeader);
-  write_header(sf, pg);
-  if (bt_page_put_write(sf->file, pg) < 0) return bt_fail(kErrPageWrite, kSiteWriteHeader);
-  return 1;
-}
-
-// Dirty pages, then the header; both always run, the first failure counts.
+// Dirty pages, then the header when it differs from the one on disk; both
+// always run, the first failure counts. Inside a transaction the changes
+// wait for its commit and nothing is written: a flush or a close that
+// changed nothing writes nothing.
 static int flush_file(SharedIndexFile* sf) {
+  if (txn_running(sf)) return 1;
   int result = 1;
   int16_t kind = 0, site = 0;
   if (bt_file_flush(sf->file) < 0) {
@@ -73,7 +35,7 @@ static int flush_file(SharedIndexFile* sf) {
     kind = bt_error_kind;
     site = bt_error_site;
   }
-  if (flush_header(sf) < 0 && result > 0) {
+  if (!header_equal(header_image(sf), sf->disk) && header_flush(sf) < 0 && result > 0) {
     result = -1;
     kind = bt_error_kind;
     site = bt_error_site;
@@ -116,6 +78,9 @@ static IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
   h->shared = sf;
   h->compare = compare ? compare : bt_compare_nocase;
   cursor_set(h, kCursorBegin, 0, 0);
+  h->saved_state = h->cursor_state;
+  h->saved_page = h->cursor_page;
+  h->saved_slot = h->cursor_slot;
   list_push(reinterpret_cast<void**>(&bt_engine.handles), h);
   return h;
 }
@@ -148,6 +113,7 @@ static IndexFile* abandon(IndexFile* h, bool created) {
   SharedIndexFile* sf = h->shared;
   drop_handle(h);
   if (created) {
+    txn_detach(sf);
     if (sf->file) bt_file_detach(sf->file);
     drop_shared(sf);
   }
@@ -160,9 +126,25 @@ static int release_handle(IndexFile* h) {
   drop_handle(h);
   if (--sf->open_count > 0) return 1;
   int result = 1;
+  txn_detach(sf);
   if (bt_file_detach(sf->file) < 0) result = bt_fail(kErrDetach, kSiteDetach);
   drop_shared(sf);
   return result;
+}
+
+// Attaches the file at path to the pool, locks it against other programs,
+// rolls back a change a crash interrupted and makes the file's journal.
+// Kinds 2 / 13 (attach), 22 (locked), 24 / 5 (journal).
+static int attach_file(SharedIndexFile* sf, const char* path) {
+  sf->file = bt_file_attach(path, bt_engine.pool);
+  if (!sf->file)
+    return bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
+  int locked = file_lock(bt_file_descriptor(sf->file), true);
+  if (locked != 1) return bt_fail(locked == 0 ? kErrLocked : kErrOpen, kSiteLock);
+  sf->page_size = bt_file_page_size(sf->file);
+  if (sf->page_size < kMinPageSize) return bt_fail(kErrOpen, kSiteOpenFile);
+  bt_file_set_check(sf->file, tree_page_check, sf);
+  return txn_attach(sf, path);
 }
 
 // --- engine ---------------------------------------------------------------------------
@@ -194,6 +176,7 @@ int bt_shutdown() {
     }
   };
   while (IndexFile* h = bt_engine.handles) {
+    if (txn_abandon(h->shared) < 0) note();
     if (flush_file(h->shared) < 0) note();
     if (release_handle(h) < 0) note();
   }
@@ -241,37 +224,45 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
     bt_fail(kErrCreate, kSiteCreateFile);
     return abandon(h, false);
   }
-  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A file another program holds is left alone; an old journal beside the
+  // path belongs to the file about to be replaced and would roll the new
+  // one back to it.
+  const FileIo& io = file_io();
+  int fd = io.open(path, O_RDWR | O_CREAT, 0644);
   if (fd < 0) {
     bt_fail(kErrCreate, kSiteCreateFile);
     return abandon(h, created);
   }
+  int locked = file_lock(fd, true);
+  if (locked != 1) {
+    io.close(fd);
+    bt_fail(locked == 0 ? kErrLocked : kErrCreate, locked == 0 ? kSiteLock : kSiteCreateFile);
+    return abandon(h, created);
+  }
+  char journal_path[4096];
+  if (jnl_path_for(path, journal_path, sizeof journal_path)) io.remove(journal_path);
   unsigned char size[2];
   put16(size, uint16_t(page_size));
-  bool written = write(fd, size, 2) == 2;
-  close(fd);
+  bool written = io.truncate(fd, 0) == 0 && file_write_exact(fd, size, 2, 0);
+  io.close(fd);
   if (!written) {
     bt_fail(kErrPageWrite, kSiteCreateFile);
     return abandon(h, created);
   }
-  sf->file = bt_file_attach(path, bt_engine.pool);
-  if (!sf->file) {
-    bt_fail(kErrOpen, kSiteOpenFile);
-    return abandon(h, created);
-  }
-  bt_file_set_check(sf->file, tree_page_check, sf);
   sf->page_size = uint16_t(page_size);
+  if (attach_file(sf, path) < 0) return abandon(h, created);
   unsigned char* pg = bt_page_new(sf->file, 0);
   if (!pg) {
     bt_fail(kErrPageNew, kSiteCreateHeader);
     return abandon(h, created);
   }
-  write_header(sf, pg);
+  header_write(sf, pg);
   if (bt_page_put_write(sf->file, pg) < 0) {
     bt_fail(kErrPageWrite, kSiteCreateHeader);
     return abandon(h, created);
   }
   sf->disk_pages = 1;
+  sf->disk = header_image(sf);
   sf->open_count++;
   return h;
 }
@@ -291,17 +282,7 @@ IndexFile* bt_open(const char* path, KeyComparator compare) {
   if (!h) return nullptr;
   SharedIndexFile* sf = h->shared;
   if (sf->open_count == 0) {
-    sf->file = bt_file_attach(path, bt_engine.pool);
-    if (!sf->file) {
-      bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
-      return abandon(h, created);
-    }
-    sf->page_size = bt_file_page_size(sf->file);
-    if (sf->page_size < kMinPageSize) {
-      bt_fail(kErrOpen, kSiteOpenFile);
-      return abandon(h, created);
-    }
-    bt_file_set_check(sf->file, tree_page_check, sf);
+    if (attach_file(sf, path) < 0) return abandon(h, created);
     struct stat st;
     sf->disk_pages = stat(path, &st) == 0 ? uint32_t(uint64_t(st.st_size) / sf->page_size) : 0;
     unsigned char* pg = bt_page_get(sf->file, 0);
@@ -309,10 +290,11 @@ IndexFile* bt_open(const char* path, KeyComparator compare) {
       bt_fail(kErrPageGet, kSiteReadHeader);
       return abandon(h, created);
     }
-    bool good = get16(pg + 24) == check_word(pg);
-    int header = good ? read_header(sf, pg) : bt_fail(kErrCheckWord, kSiteReadHeader);
+    bool good = get16(pg + 24) == header_check_word(pg);
+    int header = good ? header_read(sf, pg) : bt_fail(kErrCheckWord, kSiteReadHeader);
     bt_page_put(sf->file, pg);
     if (header < 0) return abandon(h, created);
+    sf->disk = header_image(sf);
   }
   sf->open_count++;
   return h;
@@ -327,6 +309,7 @@ int bt_flush(IndexFile* file) {
 int bt_close(IndexFile* file) {
   begin(kOpClose, true);
   if (bt_validate(file) < 0) return -1;
+  if (file->shared->open_count == 1 && txn_abandon(file->shared) < 0) return -1;
   if (flush_file(file->shared) < 0) return -1;
   return release_handle(file);
 }
@@ -419,6 +402,24 @@ int bt_insert(IndexFile* file, const void* key, uint16_t key_length, int32_t rec
               int duplicates_allowed) {
   begin(kOpInsert, false);
   if (bt_validate(file) < 0) return -1;
-  return tree_insert(file, static_cast<const unsigned char*>(key), key_length, record,
-                     duplicates_allowed);
+  if (txn_enter(file) < 0) return -1;
+  return txn_leave(file, tree_insert(file, static_cast<const unsigned char*>(key), key_length,
+                                     record, duplicates_allowed));
+}
+
+int bt_delete(IndexFile* file, const void* key, uint16_t key_length, int32_t record) {
+  bt_operation = kOpDelete;
+  if (bt_validate(file) < 0) return -1;
+  if (txn_enter(file) < 0) return -1;
+  return txn_leave(file, delete_call(file, key, key_length, record));
+}
+
+int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_t old_record,
+               const void* new_key, uint16_t new_length, int32_t new_record,
+               int duplicates_allowed) {
+  bt_operation = kOpReplace;
+  if (bt_validate(file) < 0) return -1;
+  if (txn_enter(file) < 0) return -1;
+  return txn_leave(file, replace_call(file, old_key, old_length, old_record, new_key, new_length,
+                                      new_record, duplicates_allowed));
 }

@@ -19,6 +19,7 @@
 
 #include "db/btree/btree.h"
 #include "db/btree/list.h"
+#include "db/journal/file_io.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ struct PagedFile {
   uint16_t page_size;
   PageCheck check;
   void* check_context;
+  PageWriteHook write_hook;
+  void* write_context;
 };
 
 static void* live_pools = nullptr;
@@ -181,8 +184,10 @@ static bool page_position(uint32_t page, uint16_t size, off_t* pos) {
 static bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
-  ssize_t n = pwrite(b->file->fd, b->bytes(), b->size, pos);
-  if (n != ssize_t(b->size)) return false;
+  PagedFile* file = b->file;
+  if (file->write_hook && !file->write_hook(file->write_context, b->page)) return false;
+  int64_t n = file_io().pwrite(file->fd, b->bytes(), b->size, pos);
+  if (n != int64_t(b->size)) return false;
   b->dirty = false;
   return true;
 }
@@ -190,8 +195,7 @@ static bool write_buffer(PageBuffer* b) {
 static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   off_t pos;
   if (!page_position(page, file->page_size, &pos)) return false;
-  ssize_t n = pread(file->fd, bytes, file->page_size, pos);
-  return n == ssize_t(file->page_size);
+  return file_read_exact(file->fd, bytes, file->page_size, pos) == 1;
 }
 
 // Chooses a buffer for reuse: the least recently used unpinned buffer whose
@@ -326,10 +330,11 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
     bt_pool_error = kPoolNoMemory;
     return nullptr;
   }
-  file->fd = open(path, O_RDWR | O_CLOEXEC);
+  const FileIo& io = file_io();
+  file->fd = io.open(path, O_RDWR, 0);
   unsigned char size[2];
-  if (file->fd < 0 || pread(file->fd, size, 2, 0) != 2) {
-    if (file->fd >= 0) close(file->fd);
+  if (file->fd < 0 || file_read_exact(file->fd, size, 2, 0) != 1) {
+    if (file->fd >= 0) io.close(file->fd);
     delete file;
     bt_pool_error = kPoolIo;
     return nullptr;
@@ -337,7 +342,7 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
   file->page_size = uint16_t(size[0] | (size[1] << 8));
   if (file->page_size == 0 || file->page_size > pool->buffer_size) {
     bt_pool_error = file->page_size == 0 ? kPoolIo : kPoolPageTooLarge;
-    close(file->fd);
+    io.close(file->fd);
     delete file;
     return nullptr;
   }
@@ -354,6 +359,43 @@ void bt_file_set_check(PagedFile* file, PageCheck check, void* context) {
   if (!file_open(file)) return;
   file->check = check;
   file->check_context = context;
+}
+
+void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context) {
+  if (!file_open(file)) return;
+  file->write_hook = hook;
+  file->write_context = context;
+}
+
+int bt_file_descriptor(const PagedFile* file) {
+  return file_open(file) ? file->fd : -1;
+}
+
+int bt_file_for_each_dirty(PagedFile* file, bool (*visit)(void* context, uint32_t page),
+                           void* context) {
+  if (!file_open(file) || !pool_live(file->pool)) {
+    bt_pool_error = file_open(file) ? kPoolNotLive : kPoolNotOpen;
+    return -1;
+  }
+  bt_pool_error = kPoolOk;
+  for (PageBuffer* b = file->pool->head; b; b = b->next)
+    if (b->file == file && b->dirty && !visit(context, b->page)) return -1;
+  return 1;
+}
+
+int bt_file_discard(PagedFile* file, bool dirty_only) {
+  if (!file_open(file) || !pool_live(file->pool)) {
+    bt_pool_error = file_open(file) ? kPoolNotLive : kPoolNotOpen;
+    return -1;
+  }
+  bt_pool_error = kPoolOk;
+  BufferPool* pool = file->pool;
+  for (PageBuffer* b = pool->head; b; b = b->next) {
+    if (b->file != file || (dirty_only && !b->dirty)) continue;
+    b->pins = 0;
+    buffer_clear(pool, b);
+  }
+  return 1;
 }
 
 int bt_file_flush(PagedFile* file) {
@@ -400,7 +442,7 @@ int bt_file_detach(PagedFile* file) {
       buffer_clear(pool, b);
     }
   }
-  close(file->fd);
+  file_io().close(file->fd);
   list_unlink(&open_files, file);
   delete file;
   bt_pool_error = error;

@@ -22,6 +22,12 @@ struct PagedFile;
 // bt_file_set_check.
 using PageCheck = bool (*)(void* context, uint32_t page, const unsigned char* bytes, uint16_t size);
 
+// Called before a page of the file is written back to it (evicted, flushed
+// or written through); returns false when the write may not happen yet (the
+// write then fails with pool error 4 and the page stays dirty). The owner of
+// a rollback journal saves the page's original content here.
+using PageWriteHook = bool (*)(void* context, uint32_t page);
+
 // --- pool -----------------------------------------------------------------
 
 // Makes a pool of `count` buffers of `buffer_size` bytes each (both > 0),
@@ -60,6 +66,23 @@ uint16_t bt_file_page_size(const PagedFile* file);
 
 // Installs the check run on every page read from disk (null: none).
 void bt_file_set_check(PagedFile* file, PageCheck check, void* context);
+
+// Installs the hook run before every page write of the file (null: none).
+void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context);
+
+// The file's descriptor, for syncing, locking and journaling (-1 when the
+// file is not open). The pool stays its only reader and writer of pages.
+int bt_file_descriptor(const PagedFile* file);
+
+// Calls visit for the page number of every dirty buffer of the file, in
+// list order; stops with -1 when visit returns false. 1 otherwise.
+int bt_file_for_each_dirty(PagedFile* file, bool (*visit)(void* context, uint32_t page),
+                           void* context);
+
+// Gives up the buffers of the file without writing them: its dirty ones, or
+// every one. Pins are dropped with them: the caller is undoing an operation
+// and holds no page. 1, or -1 (error 8 or 1).
+int bt_file_discard(PagedFile* file, bool dirty_only);
 
 // Writes every dirty buffer of the file in list order. A failed write sets
 // error 4, leaves that buffer dirty and the flush goes on; result -1.

@@ -14,7 +14,10 @@ int16_t bt_pool_error = 0;
 
 BtEngine bt_engine = {};
 
+uint32_t bt_fail_count = 0;
+
 int bt_fail(int kind, int site) {
+  ++bt_fail_count;
   bt_error_kind = int16_t(kind);
   bt_error_site = int16_t(site);
   return -1;
@@ -254,12 +257,13 @@ uint32_t page_allocate(SharedIndexFile* sf) {
     bt_fail(kErrDamaged, kSiteAllocate);
     return 0;
   }
+  // The page of zeros reaches the file with the transaction's other pages.
   unsigned char* pg = bt_page_new(sf->file, page);
   if (!pg) {
     bt_fail(kErrPageNew, kSiteAllocate);
     return 0;
   }
-  if (bt_page_put_write(sf->file, pg) < 0) {
+  if (bt_page_put_dirty(sf->file, pg) < 0) {
     bt_fail(kErrPageWrite, kSiteAllocate);
     return 0;
   }

@@ -16,6 +16,8 @@
 #include "db/btree/page.h"
 #include "db/btree/pool.h"
 
+struct Journal;
+
 constexpr uint32_t kNoPage = 0xFFFFFFFFu;  // cursor page when not positioned
 constexpr int kCursorOn = 1;
 constexpr int kCursorBegin = -2;
@@ -27,6 +29,26 @@ constexpr int kMaxDepth = 64;
 // (chains that never reach the page they should) make an operation go on
 // allocating, which would grow the file without end.
 constexpr uint32_t kMaxOperationPages = 4 * kMaxDepth;
+
+// The header fields of page 0 (and the pages the file holds), as a
+// transaction found them at its start and as they stand on disk.
+struct HeaderImage {
+  uint32_t root_page;
+  uint32_t last_page;
+  uint32_t first_leaf;
+  uint32_t last_leaf;
+  uint32_t free_list;
+  uint16_t height;
+  uint32_t disk_pages;
+};
+
+// Transaction state of a file.
+enum TxnState {
+  kTxnNone,      // no transaction: a writing call makes its own
+  kTxnCall,      // the writing call now running is its own transaction
+  kTxnExplicit,  // between bt_begin and bt_commit
+  kTxnFailed,    // a call failed inside bt_begin .. bt_commit: rolled back
+};
 
 // One per open path, shared by every handle on it.
 struct SharedIndexFile {
@@ -57,6 +79,15 @@ struct SharedIndexFile {
   // page of the wrong kind): the file then refuses every write until it is
   // rebuilt, so a damaged tree is not made worse.
   bool damaged;
+  // The rollback journal the file's changes go through: the engine's own
+  // (beside the file), or the journal of a table that joined the file into
+  // its transactions (joined: the table begins, commits and rolls back).
+  Journal* journal;
+  int journal_slot;
+  bool joined;
+  int txn;             // TxnState (own journal only)
+  HeaderImage before;  // at the start of the running transaction
+  HeaderImage disk;    // as page 0 on disk holds it
 };
 
 // One per bt_open / bt_create.
@@ -72,6 +103,11 @@ struct IndexFile {
   uint32_t walk_steps;
   uint32_t walk_changes;
   int walk_direction;
+  // The cursor at the start of the running transaction, put back when it
+  // rolls back.
+  int saved_state;
+  uint32_t saved_page;
+  int saved_slot;
 };
 
 struct BtEngine {
@@ -85,14 +121,58 @@ extern BtEngine bt_engine;
 
 // --- errors ---------------------------------------------------------------
 
-// Sets bt_error_kind and bt_error_site; returns -1.
+// Sets bt_error_kind and bt_error_site; returns -1. Counts every failure in
+// bt_fail_count, so a caller can tell a call that failed without a kind.
 int bt_fail(int kind, int site);
+extern uint32_t bt_fail_count;
 // Refusal of writes to a file whose tree is known to be damaged: -1 with
 // kind 20 (site as given) when sf->damaged is set, else 1.
 int tree_writable(SharedIndexFile* sf, int site);
 // Handle and file validation of the entry points: kind 15 or 14, site 10.
 // Also starts the operation's count of allocated pages.
 int bt_validate(IndexFile* handle);
+
+// --- header ---------------------------------------------------------------
+
+// The XOR of the header's first twelve 16-bit words.
+uint16_t header_check_word(const unsigned char* pg);
+// Writes the header image into the bytes of page 0, check word included.
+void header_write(const SharedIndexFile* sf, unsigned char* pg);
+// Reads the header fields of page 0; kind 20 when they do not describe a
+// possible tree (a link beyond last_page, a file beyond 4 GiB).
+int header_read(SharedIndexFile* sf, const unsigned char* pg);
+// The header fields as they stand in memory.
+HeaderImage header_image(const SharedIndexFile* sf);
+bool header_equal(const HeaderImage& a, const HeaderImage& b);
+// Writes the header into page 0 and page 0 to disk (kinds 6 / 8, site 8).
+int header_flush(SharedIndexFile* sf);
+
+// --- transactions -------------------------------------------------------------
+
+// Makes the engine's own journal for a file just attached, after rolling
+// back a journal an interrupted change left beside it, and installs the
+// write hook. Kind 24 (journal) or 5 (memory), site 51.
+int txn_attach(SharedIndexFile* sf, const char* path);
+// Frees the file's own journal (a joined one belongs to the table).
+void txn_detach(SharedIndexFile* sf);
+// Brackets of every writing call: txn_enter starts the call's own
+// transaction when none is running (-1: kind 25 after a failed call inside
+// bt_begin, kind 24 when the journal cannot start); txn_leave ends it with
+// the call's result: commits on success or refusal, rolls back otherwise
+// (inside bt_begin: rolls the whole transaction back). Returns the result,
+// or -1 when the commit failed (the call is then rolled back).
+int txn_enter(IndexFile* h);
+int txn_leave(IndexFile* h, int result);
+// Whether a transaction of the engine's own is running on the file.
+bool txn_running(const SharedIndexFile* sf);
+// Rolls back an explicit transaction (at close).
+int txn_abandon(SharedIndexFile* sf);
+
+// The entry points of deletion and replacement without their transaction.
+int delete_call(IndexFile* file, const void* key, uint16_t key_length, int32_t record);
+int replace_call(IndexFile* file, const void* old_key, uint16_t old_length, int32_t old_record,
+                 const void* new_key, uint16_t new_length, int32_t new_record,
+                 int duplicates_allowed);
 
 // --- page access ----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -88,13 +89,15 @@ int sys_sync_directory(const char* path) {
 }
 
 const FileIo* current = &file_io_system;
-bool durable = true;
+// -1: not decided yet; the environment variable TRIVIA_DB_SYNC=off starts
+// the process with durability off (bulk work, test runs).
+int durable = -1;
 
 }  // namespace
 
-const FileIo file_io_system = {sys_open,   sys_close, sys_read,     sys_write,
-                               sys_seek,   sys_pread, sys_pwrite,   sys_sync,
-                               sys_truncate, sys_size, sys_remove, sys_sync_directory};
+const FileIo file_io_system = {sys_open,     sys_close, sys_read,   sys_write,
+                               sys_seek,     sys_pread, sys_pwrite, sys_sync,
+                               sys_truncate, sys_size,  sys_remove, sys_sync_directory};
 
 void file_io_set(const FileIo* io) {
   current = io ? io : &file_io_system;
@@ -105,11 +108,15 @@ const FileIo& file_io() {
 }
 
 void file_io_set_durable(bool on) {
-  durable = on;
+  durable = on ? 1 : 0;
 }
 
 bool file_io_durable() {
-  return durable;
+  if (durable < 0) {
+    const char* setting = std::getenv("TRIVIA_DB_SYNC");
+    durable = setting && std::strcmp(setting, "off") == 0 ? 0 : 1;
+  }
+  return durable == 1;
 }
 
 int file_read_exact(int fd, void* buffer, int64_t count, int64_t offset) {

@@ -11,17 +11,17 @@
 #include <cstdint>
 
 struct FileIo {
-  int (*open)(const char* path, int flags, int mode);                     // fd or -1
-  int (*close)(int fd);                                                   // 0 or -1
-  int64_t (*read)(int fd, void* buffer, int64_t count);                   // bytes or -1
-  int64_t (*write)(int fd, const void* buffer, int64_t count);            // bytes or -1
-  int64_t (*seek)(int fd, int64_t offset, int whence);                    // offset or -1
-  int64_t (*pread)(int fd, void* buffer, int64_t count, int64_t offset);  // bytes or -1
+  int (*open)(const char* path, int flags, int mode);                            // fd or -1
+  int (*close)(int fd);                                                          // 0 or -1
+  int64_t (*read)(int fd, void* buffer, int64_t count);                          // bytes or -1
+  int64_t (*write)(int fd, const void* buffer, int64_t count);                   // bytes or -1
+  int64_t (*seek)(int fd, int64_t offset, int whence);                           // offset or -1
+  int64_t (*pread)(int fd, void* buffer, int64_t count, int64_t offset);         // bytes or -1
   int64_t (*pwrite)(int fd, const void* buffer, int64_t count, int64_t offset);  // bytes or -1
-  int (*sync)(int fd);                                    // data and size durable; 0 or -1
-  int (*truncate)(int fd, int64_t length);                // 0 or -1
-  int64_t (*size)(int fd);                                // bytes in the file, or -1
-  int (*remove)(const char* path);                        // 0 or -1
+  int (*sync)(int fd);                                   // data and size durable; 0 or -1
+  int (*truncate)(int fd, int64_t length);               // 0 or -1
+  int64_t (*size)(int fd);                               // bytes in the file, or -1
+  int (*remove)(const char* path);                       // 0 or -1
   int (*sync_directory)(const char* path_in_directory);  // the directory holding path; 0 or -1
 };
 
@@ -33,7 +33,8 @@ void file_io_set(const FileIo* io);
 const FileIo& file_io();
 
 // Whether commits make their changes durable (fsync of the journal, the
-// files and their directory). On by default; off keeps every guarantee
+// files and their directory). On by default (unless the process starts
+// with TRIVIA_DB_SYNC=off in its environment); off keeps every guarantee
 // against a killed process and a failed call but not against a power cut.
 void file_io_set_durable(bool durable);
 bool file_io_durable();

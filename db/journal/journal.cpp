@@ -81,14 +81,14 @@ bool sibling_path(const char* journal_path, const char* name, char* out, size_t 
 
 struct JournalFile {
   int fd;
-  char name[kMaxName + 1];
+  char* name;
   uint32_t chunk;
   int64_t original;
   std::unordered_set<uint64_t> saved;  // chunk numbers saved in this transaction
 };
 
 struct Journal {
-  char path[PATH_MAX];
+  char* path = nullptr;
   int fd = -1;  // the journal file, -1 until a transaction makes it
   bool active = false;
   bool broken = false;
@@ -100,17 +100,34 @@ struct Journal {
   std::vector<unsigned char> pending;  // entries not yet written
 };
 
+namespace {
+
+char* copy_text(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+}  // namespace
+
 Journal* jnl_new(const char* path) {
   if (!path || std::strlen(path) >= PATH_MAX) return nullptr;
   Journal* j = new (std::nothrow) Journal;
   if (!j) return nullptr;
-  std::strcpy(j->path, path);
+  j->path = copy_text(path);
+  if (!j->path) {
+    delete j;
+    return nullptr;
+  }
   return j;
 }
 
 void jnl_free(Journal* journal) {
   if (!journal) return;
   if (journal->fd >= 0) file_io().close(journal->fd);
+  for (int i = 0; i < journal->file_count; ++i) std::free(journal->files[i].name);
+  std::free(journal->path);
   delete journal;
 }
 
@@ -120,8 +137,9 @@ int jnl_add_file(Journal* j, int fd, const char* path, uint32_t chunk) {
   const char* name = base_name(path);
   if (std::strlen(name) > kMaxName) return -1;
   JournalFile& f = j->files[j->file_count];
+  f.name = copy_text(name);
+  if (!f.name) return -1;
   f.fd = fd;
-  std::strcpy(f.name, name);
   f.chunk = chunk;
   f.original = 0;
   return j->file_count++;
@@ -335,7 +353,8 @@ int jnl_rollback(Journal* j) {
     }
     // The header's length is known: the entries follow it.
     int64_t header = 4 + 4 + 2 + 4;
-    for (int i = 0; i < j->file_count; ++i) header += 8 + 4 + 2 + int64_t(std::strlen(j->files[i].name));
+    for (int i = 0; i < j->file_count; ++i)
+      header += 8 + 4 + 2 + int64_t(std::strlen(j->files[i].name));
     if (!replay_entries(j->fd, header, j->nonce, r) || !restore_lengths(r) ||
         remove_journal(j) < 0) {
       j->broken = true;
@@ -356,8 +375,8 @@ int jnl_recover(const char* path, int (*fd_of)(void* context, const char* name),
   Replay r = {};
   char names[kJournalMaxFiles][kMaxName + 1] = {};
   bool opened[kJournalMaxFiles] = {};
-  bool valid = file_read_exact(fd, header.data(), 10, 0) == 1 &&
-               std::memcmp(header.data(), kMagic, 4) == 0;
+  bool valid =
+      file_read_exact(fd, header.data(), 10, 0) == 1 && std::memcmp(header.data(), kMagic, 4) == 0;
   uint32_t nonce = valid ? get32(header.data() + 4) : 0;
   int count = valid ? get16(header.data() + 8) : 0;
   if (count < 1 || count > kJournalMaxFiles) valid = false;

@@ -5,52 +5,38 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "db/journal/file_io.h"
+#include "db/table/db_cache.h"
 
 namespace {
 
+// The system's operations, through the database's file seam.
 int sys_create(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return file_io().open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
 }
 
 int sys_open(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_RDWR | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return file_io().open(path, O_RDWR, 0);
 }
 
 int64_t sys_seek(int fd, int64_t offset, int whence) {
-  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+  return file_io().seek(fd, offset, whence);
 }
 
 int64_t sys_read(int fd, void* buffer, int64_t count) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, static_cast<size_t>(count));
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return file_io().read(fd, buffer, count);
 }
 
 int64_t sys_write(int fd, const void* buffer, int64_t count) {
-  ssize_t n;
-  do {
-    n = ::write(fd, buffer, static_cast<size_t>(count));
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return file_io().write(fd, buffer, count);
 }
 
 int sys_close(int fd) {
-  return ::close(fd);
+  return file_io().close(fd);
 }
 
 int sys_remove(const char* path) {
-  return ::unlink(path);
+  return file_io().remove(path);
 }
 
 const DbFileOps* current_ops = &db_system_file_ops;
@@ -69,6 +55,7 @@ const DbFileOps& db_file_ops() {
 }
 
 int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
+  if (DbCache* cache = db_cache_of(fd)) return db_cache_read(cache, offset, buffer, count);
   if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return -1;
   auto* out = static_cast<unsigned char*>(buffer);
   int64_t done = 0;
@@ -82,6 +69,7 @@ int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
 }
 
 bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
+  if (DbCache* cache = db_cache_of(fd)) return db_cache_write(cache, offset, buffer, count);
   if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
   int64_t done = 0;
@@ -94,6 +82,7 @@ bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
 }
 
 int64_t db_file_end(int fd) {
+  if (DbCache* cache = db_cache_of(fd)) return db_cache_size(cache);
   return current_ops->seek(fd, 0, SEEK_END);
 }
 

@@ -1,6 +1,9 @@
 // The one seam through which the table layer reaches the .DB files: every
 // create, open, seek, read, write, close and delete goes through the
-// operations installed here, so a test can make any of them fail.
+// operations installed here, so a test can make any of them fail. The
+// system's operations go on through the database's file seam (file_io.h).
+// Inside a transaction the reads, writes and the file's end go through the
+// transaction's cache (db_cache.h) first.
 #pragma once
 
 #include <cstdint>

@@ -129,10 +129,12 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
       return 1;
     }
   }
-  int64_t end = db_file_end(table->db_file);
+  // Appended after the last whole block, never after a torn tail.
+  int64_t end = data_end(table);
   if (end < table->first_record_offset || end + n + 2 > INT32_MAX) return io_failure();
   *address = static_cast<int32_t>(end);
   *length_word = static_cast<int16_t>(n);
+  table->data_end = end + n + 2;
   return 1;
 }
 

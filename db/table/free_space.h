@@ -9,7 +9,7 @@ struct Table;
 // Finds room for a record of payload length n (1 .. 32767): the front of the
 // largest free block when the record fits it (the rest split off as a new
 // free block when more than two bytes remain, else the whole block is
-// taken), otherwise the end of the file. 1 with *address and the
+// taken), otherwise the end of the records (data_end). 1 with *address and the
 // *length_word to write; -1 with tbl_error 7 or 9.
 int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word);
 

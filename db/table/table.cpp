@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/journal/file_lock.h"
+#include "db/journal/journal.h"
 #include "db/table/db_io.h"
 #include "db/table/record_file.h"
 #include "db/table/table_index_make.h"
@@ -78,6 +80,28 @@ char* copy_text(const char* text) {
   return copy;
 }
 
+// The .DB file a recovery may find named in the table's journal.
+struct DbDescriptor {
+  const char* path;
+  int fd;
+};
+
+int db_descriptor_of(void* context, const char* name) {
+  auto* own = static_cast<DbDescriptor*>(context);
+  const char* slash = std::strrchr(own->path, '/');
+  return std::strcmp(slash ? slash + 1 : own->path, name) == 0 ? own->fd : -1;
+}
+
+// False when another program holds the .DB file at path (a missing file is
+// held by nobody).
+bool held_elsewhere(const char* path) {
+  int fd = db_file_ops().open(path);
+  if (fd < 0) return false;
+  bool held = file_lock(fd, true) == 0;
+  db_file_ops().close(fd);
+  return held;
+}
+
 Table* find_open_table(const char* db_path) {
   for (Table* table = tbl_open_tables; table; table = table->next) {
     if (std::strcmp(table->db_path, db_path) == 0) return table;
@@ -118,7 +142,9 @@ bool release_idx(Table* table) {
 // Frees everything of a table that failed to open and takes it out of the
 // list.
 void discard_table(Table* table) {
+  txn_teardown(table);
   release_idx(table);
+  txn_free_journal(table);
   if (table->db_file >= 0) db_file_ops().close(table->db_file);
   std::free(table->db_path);
   std::free(table->field_names);
@@ -178,7 +204,7 @@ int load_idx(Table* table, const char* idx_path) {
   table->idx_path = copy_text(path);
   if (!table->idx_path) return kTblNoMemory;
   table->directory_handle = bt_open(path, nullptr);
-  if (!table->directory_handle) return kTblNoIdx;
+  if (!table->directory_handle) return bt_error_kind == kErrLocked ? kTblLocked : kTblNoIdx;
   table->free_space_handle = bt_open(path, binary_compare);
   if (!table->free_space_handle) return kTblNoIdx;
   return read_directory(table);
@@ -210,6 +236,21 @@ Table* open_table(const char* db_path, const char* idx_path) {
     discard_table(table);
     return nullptr;
   }
+  // Another program's table is left alone; a change a crash interrupted is
+  // rolled back before anything is read.
+  if (file_lock(table->db_file, true) == 0) {
+    tbl_error = kTblLocked;
+    discard_table(table);
+    return nullptr;
+  }
+  char journal_path[PATH_MAX];
+  DbDescriptor own = {path, table->db_file};
+  if (!jnl_path_for(path, journal_path, PATH_MAX) ||
+      jnl_recover(journal_path, db_descriptor_of, &own) < 0) {
+    tbl_error = kTblJournal;
+    discard_table(table);
+    return nullptr;
+  }
   DbHeader header;
   int code = db_read_header(table->db_file, &header);
   if (code != 0) {
@@ -223,6 +264,11 @@ Table* open_table(const char* db_path, const char* idx_path) {
   table->first_record_offset = header.names_length + 4;
 
   code = load_idx(table, idx_path);
+  if (code == kTblLocked) {
+    tbl_error = kTblLocked;
+    discard_table(table);
+    return nullptr;
+  }
   if (code != 0) {
     // Without a usable .IDX file the table still opens, with its physical
     // order as the only index and no free-space map.
@@ -237,6 +283,12 @@ Table* open_table(const char* db_path, const char* idx_path) {
     table->index_count = 1;
     tbl_error = static_cast<int16_t>(code);
   }
+  int16_t open_code = tbl_error;
+  if (!txn_setup(table, journal_path)) {
+    discard_table(table);
+    return nullptr;
+  }
+  tbl_error = open_code;
   return table;
 }
 
@@ -283,8 +335,16 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   resolve_letter_case(db_file_path);
   resolve_letter_case(idx_file_path);
 
-  // A file that cannot be created (or truncated) is left as it is; one
-  // that was made but cannot be opened again is taken away.
+  // A table another program has open is left as it is, and so is a file
+  // that cannot be created (or truncated); one that was made but cannot be
+  // opened again is taken away. A journal of the old files would roll the
+  // new ones back to them: it goes first.
+  if (held_elsewhere(db_file_path)) {
+    tbl_error = kTblLocked;
+    return nullptr;
+  }
+  char journal_path[PATH_MAX];
+  if (jnl_path_for(db_file_path, journal_path, PATH_MAX)) ops.remove(journal_path);
   int fd = ops.create(db_file_path);
   if (fd < 0) {
     tbl_error = kTblDbIo;
@@ -304,7 +364,9 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
   IndexFile* idx = bt_create(idx_file_path, nullptr, index_page_size);
   if (!idx) {
-    tbl_error = bt_error_kind == kErrPageTooLarge ? kTblPageTooLarge : kTblEngine;
+    tbl_error = bt_error_kind == kErrPageTooLarge ? kTblPageTooLarge
+                : bt_error_kind == kErrLocked     ? kTblLocked
+                                                  : kTblEngine;
     ops.remove(db_file_path);
     return nullptr;
   }
@@ -338,10 +400,12 @@ int tbl_close(Table* table) {
   tbl_error = kTblOk;
   if (!valid_table(table)) return -1;
   int16_t first_error = kTblOk;
+  txn_teardown(table);
   for (TableIndex* index = table->indexes; index; index = index->next) {
     if (index->handle && bt_flush(index->handle) != 1 && !first_error) first_error = kTblEngine;
   }
   if (!release_idx(table) && !first_error) first_error = kTblEngine;
+  txn_free_journal(table);
   std::free(table->db_path);
   if (db_file_ops().close(table->db_file) != 0 && !first_error) first_error = kTblDbIo;
   std::free(table->field_names);

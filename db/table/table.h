@@ -30,24 +30,24 @@ extern int16_t tbl_error;
 // The codes of tbl_error.
 enum TableError : int16_t {
   kTblOk = 0,
-  kTblBadTable = 1,       // table not open
-  kTblBadIndex = 2,       // index not of this table
-  kTblAlreadyOpen = 3,    // table already open
-  kTblNoCurrent = 4,      // no current record
-  kTblNoMemory = 5,       // out of memory
-  kTblPhysical = 6,       // not possible on "Physical Index"
-  kTblDbIo = 7,           // .DB file access failed (also left after a physical walk
-                          // reached the end of the file)
-  kTblNoSuchIndex = 8,    // no index of that name
-  kTblEngine = 9,         // index engine failure
-  kTblDbOpen = 10,        // .DB file cannot be opened
-  kTblKeyTooLong = 11,    // key too long
-  kTblNoIdx = 12,         // no usable .IDX file, or unknown field in an index definition
-  kTblNoIndexId = 13,     // no free index id
-  kTblBadPath = 16,       // invalid table name
-  kTblIndexExists = 17,   // index name exists
-  kTblBadKeyField = 18,   // key field not in the table
-  kTblPageTooLarge = 20,  // index page size too large
+  kTblBadTable = 1,        // table not open
+  kTblBadIndex = 2,        // index not of this table
+  kTblAlreadyOpen = 3,     // table already open
+  kTblNoCurrent = 4,       // no current record
+  kTblNoMemory = 5,        // out of memory
+  kTblPhysical = 6,        // not possible on "Physical Index"
+  kTblDbIo = 7,            // .DB file access failed (also left after a physical walk
+                           // reached the end of the file)
+  kTblNoSuchIndex = 8,     // no index of that name
+  kTblEngine = 9,          // index engine failure
+  kTblDbOpen = 10,         // .DB file cannot be opened
+  kTblKeyTooLong = 11,     // key too long
+  kTblNoIdx = 12,          // no usable .IDX file, or unknown field in an index definition
+  kTblNoIndexId = 13,      // no free index id
+  kTblBadPath = 16,        // invalid table name
+  kTblIndexExists = 17,    // index name exists
+  kTblBadKeyField = 18,    // key field not in the table
+  kTblPageTooLarge = 20,   // index page size too large
   kTblEngineRunning = 22,  // engine already running
   kTblLocked = 23,         // another program has the table open
   kTblTransaction = 24,    // tbl_begin inside a transaction, commit or rollback outside one

@@ -128,6 +128,24 @@ int fill_index(Table* table, TableIndex* index) {
   return result;
 }
 
+// The directory entry (its key in the key buffer), the index record and its
+// entries. 1 or -1 with tbl_error; a failure is rolled back by the caller,
+// the new index record with it.
+int add_index(Table* table, const char* index_name, int id, const char* const* key_field_names,
+              int count, uint16_t key_length) {
+  if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  TableIndex* index =
+      make_index(table, index_name, static_cast<int16_t>(id), key_field_names, count);
+  if (!index) return -1;
+  list_push(&table->indexes, index);
+  ++table->index_count;
+  if (fill_index(table, index) != 1) return -1;
+  return index_first(index) == -1 ? -1 : 1;
+}
+
 }  // namespace
 
 TableIndex* make_index(Table* table, const char* name, int16_t index_id,
@@ -209,27 +227,12 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
     return -1;
   }
   // A table without a usable .IDX file has no directory to write to.
-  if (!table->directory_handle ||
-      bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
+  if (!table->directory_handle) {
     tbl_error = kTblEngine;
     return -1;
   }
-  TableIndex* index =
-      make_index(table, index_name, static_cast<int16_t>(id), key_field_names, count);
-  if (!index) {
-    // Take the directory entry out again so the file does not name an
-    // index that does not exist. The key buffer still holds it.
-    int16_t code = tbl_error;
-    bt_delete(table->directory_handle, tbl_key_buffer, key_length, id);
-    tbl_error = code;
-    return -1;
-  }
-  list_push(&table->indexes, index);
-  ++table->index_count;
-
-  int result = fill_index(table, index);
-  if (result != 1) return result;
-  return index_first(index) == -1 ? -1 : 1;
+  if (!txn_enter(table)) return -1;
+  return txn_leave(table, add_index(table, index_name, id, key_field_names, count, key_length));
 }
 
 int physical_first(TableIndex* index) {

@@ -7,6 +7,9 @@
 #include "db/btree/btree.h"
 #include "db/table/table.h"
 
+struct DbCache;
+struct Journal;
+
 // One open table. Field order matters to nobody but is kept as documented:
 // the list link comes first so the intrusive list helpers work on it.
 struct Table {
@@ -22,6 +25,23 @@ struct Table {
   IndexFile* free_space_handle;  // byte-wise comparator: free-space map
   uint16_t index_count;
   TableIndex* indexes;  // newest first
+  // Transactions: the journal over both files (NAME.JNL), the .DB file's
+  // pending writes and slot in the journal, and what a rollback puts back.
+  Journal* journal;
+  DbCache* cache;
+  int db_slot;
+  int txn;                    // TableTxn
+  TableIndex* saved_indexes;  // the index list at the start
+  int64_t data_end;           // end of the last whole block; -1 not known yet
+  int64_t saved_data_end;
+};
+
+// Transaction state of a table.
+enum TableTxn {
+  kTableTxnNone,      // a writing call makes its own
+  kTableTxnCall,      // the writing call now running is its own transaction
+  kTableTxnExplicit,  // between tbl_begin and tbl_commit
+  kTableTxnFailed,    // a call failed inside tbl_begin .. tbl_commit: rolled back
 };
 
 // One index of an open table, "Physical Index" included.
@@ -35,8 +55,9 @@ struct TableIndex {
   uint16_t* key_fields;  // field numbers in key order
   int16_t state;         // 1 positioned, -2 not positioned, -3 past the end
   int32_t position;      // physical order only: current record address
+  int16_t saved_state;   // state and position at the start of a transaction
+  int32_t saved_position;
 };
-
 
 extern const char kPhysicalIndexName[];  // "Physical Index"
 
@@ -65,3 +86,22 @@ int physical_next(TableIndex* index);
 
 // Named-index positioning without clearing tbl_error.
 int index_first(TableIndex* index);
+
+// Brackets of every writing call (table_txn.cpp): txn_enter starts the
+// call's own transaction unless the table is in one (false with tbl_error:
+// kTblRolledBack after a failed call inside tbl_begin, kTblJournal, 7);
+// txn_leave ends it with the call's result: commits on success, rolls back
+// on failure (inside tbl_begin: the whole transaction). Returns the result,
+// or -1 when the commit failed (the call is then rolled back, tbl_error set).
+bool txn_enter(Table* table);
+int txn_leave(Table* table, int result);
+// Sets up a table's journal and cache once its files are open. false with 5.
+bool txn_setup(Table* table, const char* journal_path);
+// Rolls back a running transaction and frees the cache (close); the journal
+// is freed after the index engine let go of the .IDX file.
+void txn_teardown(Table* table);
+void txn_free_journal(Table* table);
+
+// The end of the last whole block of the .DB file: where the next record is
+// appended (never after a torn tail). -1 with 7 when it cannot be read.
+int64_t data_end(Table* table);

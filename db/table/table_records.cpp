@@ -90,6 +90,32 @@ void follow_cursor(TableIndex* index) {
 
 }  // namespace
 
+namespace {
+
+// An index's entry must lead to a live record: a free block reached that way
+// is an entry a crash or another program left stale, never a record.
+bool live_through(const Table* table, const TableIndex* index, int16_t word) {
+  if (is_physical(index) || word >= 0) return true;
+  (void)table;
+  tbl_error = kTblNotRecord;
+  return false;
+}
+
+// True when every named index can build its key from values.
+bool keys_fit(Table* table, const char* const* values) {
+  for (TableIndex* named = table->indexes; named; named = named->next) {
+    if (is_physical(named)) continue;
+    uint16_t length = 0;
+    if (build_data_key(named, values, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
+      tbl_error = kTblKeyTooLong;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
   tbl_error = kTblOk;
   if (size) *size = 0;
@@ -102,6 +128,7 @@ int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
     tbl_error = kTblDbIo;
     return -1;
   }
+  if (!live_through(table, index, word)) return -1;
   if (size) *size = static_cast<uint16_t>(word < 0 ? -static_cast<int>(word) : word);
   return 1;
 }
@@ -116,6 +143,14 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
     tbl_error = kTblDbIo;
     return -1;
   }
+  if (!is_physical(index)) {
+    int16_t word = 0;
+    if (db_read_word(table->db_file, address, &word) != 1) {
+      tbl_error = kTblDbIo;
+      return -1;
+    }
+    if (!live_through(table, index, word)) return -1;
+  }
   int code = db_read_into(table->db_file, address, table->field_count, buffer, buffer_size, values);
   if (code != 0) {
     tbl_error = static_cast<int16_t>(code);
@@ -124,6 +159,45 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
   return 1;
 }
 
+namespace {
+
+// The record's block and its entry in every named index; the index given
+// (or null) is then positioned on it. 1 or -1 with tbl_error.
+int add_record(Table* table, TableIndex* index, const char** record, int n) {
+  int32_t address = 0;
+  int16_t word = 0;
+  if (fs_allocate(table, n, &address, &word) != 1) return -1;
+  if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  for (TableIndex* named = table->indexes; named; named = named->next) {
+    if (is_physical(named)) continue;
+    uint16_t length = 0;
+    build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length);
+    if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != 1) {
+      tbl_error = kTblEngine;
+      return -1;
+    }
+  }
+  if (!index) return 1;
+  index->state = 1;
+  if (is_physical(index)) {
+    index->position = address;
+    return 1;
+  }
+  uint16_t length = 0;
+  int32_t found = address;
+  build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
+  if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != 2) {
+    tbl_error = kTblEngine;
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int tbl_add(Table* table, TableIndex* index, const char* const* values) {
   tbl_error = kTblOk;
   if (!valid_table(table)) return -1;
@@ -131,48 +205,63 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values) {
   const char** record = complete_values(table, values);
   if (!record) return -1;
   int n = record_length(table, record);
-  int32_t address = 0;
-  int16_t word = 0;
-  if (n < 0 || fs_allocate(table, n, &address, &word) != 1) {
-    std::free(record);
-    return -1;
-  }
-  if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
-    tbl_error = kTblDbIo;
-    std::free(record);
-    return -1;
-  }
-
-  int result = 1;
-  for (TableIndex* named = table->indexes; named; named = named->next) {
-    if (is_physical(named)) continue;
-    uint16_t length = 0;
-    if (build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
-      tbl_error = kTblKeyTooLong;
-      result = -1;
-    } else if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != 1) {
-      tbl_error = kTblEngine;
-      result = -1;
-    }
-  }
-
-  if (index && result == 1) {
-    index->state = 1;
-    if (is_physical(index)) {
-      index->position = address;
-    } else {
-      uint16_t length = 0;
-      int32_t found = address;
-      build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
-      if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != 2) {
-        tbl_error = kTblEngine;
-        result = -1;
-      }
-    }
-  }
+  int result = -1;
+  if (n > 0 && keys_fit(table, record) && txn_enter(table))
+    result = txn_leave(table, add_record(table, index, record, n));
   std::free(record);
   return result;
 }
+
+namespace {
+
+// Writes the record's new block (in place when not longer, else moved and
+// the old block freed) and makes every index follow. 1 or -1 with tbl_error.
+int rewrite_record(Table* table, int32_t address, const FullRecord& old, const char** record,
+                   int n) {
+  int o = old.length_word;
+  int32_t new_address = address;
+  if (n > o) {
+    // Longer: the record moves and its old block is freed.
+    int16_t word = 0;
+    if (fs_allocate(table, n, &new_address, &word) != 1) return -1;
+    if (!db_write_record(table->db_file, new_address, word, record, table->field_count)) {
+      tbl_error = kTblDbIo;
+      return -1;
+    }
+    if (fs_free(table, address, o) != 1) return -1;
+  } else {
+    // Not longer: rewritten in place. A tail of more than two bytes becomes
+    // a free block when there is a free-space map to record it in;
+    // otherwise the length word stays and the tail is slack.
+    bool split = table->free_space_handle && n + 2 < o;
+    int16_t word = static_cast<int16_t>(split ? n : o);
+    if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+      tbl_error = kTblDbIo;
+      return -1;
+    }
+    if (split && fs_free(table, address + n + 2, o - n - 2) != 1) return -1;
+  }
+
+  for (TableIndex* each = table->indexes; each; each = each->next) {
+    if (is_physical(each)) {
+      each->position = new_address;
+      each->state = 1;
+      continue;
+    }
+    uint16_t old_length = 0, new_length = 0;
+    build_data_key(each, old.values, tbl_key_buffer, tbl_key_buffer_size, &old_length);
+    build_data_key(each, record, tbl_key_buffer_2, tbl_key_buffer_size, &new_length);
+    if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2, new_length,
+                   new_address, 1) != 1) {
+      tbl_error = kTblEngine;
+      return -1;
+    }
+    follow_cursor(each);
+  }
+  return 1;
+}
+
+}  // namespace
 
 int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   tbl_error = kTblOk;
@@ -195,63 +284,11 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   }
   const char** record = complete_values(table, values);
   int n = record ? record_length(table, record) : -1;
-  if (n < 0) {
-    std::free(record);
-    db_free_full(&old);
-    return -1;
-  }
-
-  int result = 1;
-  int o = old.length_word;
-  int32_t new_address = address;
-  if (n > o) {
-    // Longer: the record moves and its old block is freed.
-    int16_t word = 0;
-    if (fs_allocate(table, n, &new_address, &word) != 1) {
-      std::free(record);
-      db_free_full(&old);
-      return -1;
-    }
-    if (!db_write_record(table->db_file, new_address, word, record, table->field_count)) {
-      tbl_error = kTblDbIo;
-      std::free(record);
-      db_free_full(&old);
-      return -1;
-    }
-    if (fs_free(table, address, o) != 1) result = -1;
-  } else {
-    // Not longer: rewritten in place. A tail of more than two bytes becomes
-    // a free block when there is a free-space map to record it in;
-    // otherwise the length word stays and the tail is slack.
-    bool split = table->free_space_handle && n + 2 < o;
-    int16_t word = static_cast<int16_t>(split ? n : o);
-    if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
-      tbl_error = kTblDbIo;
-      std::free(record);
-      db_free_full(&old);
-      return -1;
-    }
-    if (split && fs_free(table, address + n + 2, o - n - 2) != 1) result = -1;
-  }
-
-  for (TableIndex* each = table->indexes; each; each = each->next) {
-    if (is_physical(each)) {
-      each->position = new_address;
-      each->state = 1;
-      continue;
-    }
-    uint16_t old_length = 0, new_length = 0;
-    if (build_data_key(each, old.values, tbl_key_buffer, tbl_key_buffer_size, &old_length) != 0 ||
-        build_data_key(each, record, tbl_key_buffer_2, tbl_key_buffer_size, &new_length) != 0) {
-      tbl_error = kTblKeyTooLong;
-      result = -1;
-    } else if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2,
-                          new_length, new_address, 1) != 1) {
-      tbl_error = kTblEngine;
-      result = -1;
-    }
-    follow_cursor(each);
-  }
+  int result = -1;
+  // Every key is built before anything changes: a key too long for one
+  // index refuses the update instead of leaving it half done.
+  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) && txn_enter(table))
+    result = txn_leave(table, rewrite_record(table, address, old, record, n));
   std::free(record);
   db_free_full(&old);
   return result;

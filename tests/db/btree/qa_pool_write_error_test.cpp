@@ -38,7 +38,7 @@ class RefusedWrites : public EngineTest {
   std::string path;
 };
 
-TEST_F(RefusedWrites, FlushOfPagesTheFileSystemRefusesFails) {
+TEST_F(RefusedWrites, AWriteTheFileSystemRefusesFailsTheCallAndChangesNothing) {
   path = dir.path("refused.idx");
   // Keys enough for several pages, all of them on disk.
   IndexFile* f = bt_create(path.c_str(), nullptr, 512);
@@ -50,22 +50,31 @@ TEST_F(RefusedWrites, FlushOfPagesTheFileSystemRefusesFails) {
   ASSERT_NE(f, nullptr);
   int32_t record = -1;
   ASSERT_EQ(find(f, "key number 7", &record), 2);
-  ASSERT_EQ(insert(f, "key number 7a", 1000), 1);  // dirties a page that exists on disk
   if (!set_immutable(path, true)) {
     bt_close(f);
     GTEST_SKIP() << "cannot make a file immutable here";
   }
-  // The page cannot be written back: a failure, and the program goes on.
-  // The flush runs in a child so that the flag is cleared whatever it does.
+  // The insertion's page cannot reach the file: a failure, and the program
+  // goes on. It runs in a child so that the flag is cleared whatever it does.
   pid_t child = fork();
   ASSERT_NE(child, -1);
-  if (child == 0) _exit(bt_flush(f) == -1 ? 0 : 1);
+  if (child == 0) {
+    bool failed = insert(f, "key number 7a", 1000) == -1;
+    bool unchanged = find(f, "key number 7a", &record) == 3;
+    _exit(failed && unchanged ? 0 : 1);
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   set_immutable(path, false);
-  ASSERT_TRUE(WIFEXITED(status)) << "the flush ended the process, signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the flush did not report the refused write";
-  // Once the file system takes writes again, the pages go out.
+  ASSERT_TRUE(WIFEXITED(status)) << "the write ended the process, signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the refused write was not reported, or left the entry";
+  // Once the file system takes writes again, the same insertion goes out.
+  EXPECT_EQ(insert(f, "key number 7a", 1000), 1);
+  EXPECT_EQ(bt_close(f), 1);
+  f = bt_open(path.c_str(), nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(find(f, "key number 7a", &record), 2);
+  EXPECT_EQ(record, 1000);
   EXPECT_EQ(bt_close(f), 1);
 }
 

@@ -161,7 +161,7 @@ class Probe {
     bool fine = false;
     for (int a : allowed) fine = fine || a == r;
     if (!fine) complaint_ = what + " gave " + std::to_string(r);
-    if (fine && r == -1 && (tbl_error < 1 || tbl_error > 22))
+    if (fine && r == -1 && (tbl_error < 1 || tbl_error > kTblJournal))
       complaint_ = what + " failed with tbl_error " + std::to_string(tbl_error);
     return r;
   }

@@ -352,7 +352,7 @@ TEST_F(TableApiTest, ReadFillsTheValuesArrayAndCutsLongRecords) {
   EXPECT_EQ(values[3], nullptr);
 }
 
-TEST_F(TableApiTest, AddServesTheRemainingIndexesWhenOneFails) {
+TEST_F(TableApiTest, AnAddOneIndexRefusesStoresNothing) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
@@ -361,9 +361,12 @@ TEST_F(TableApiTest, AddServesTheRemainingIndexesWhenOneFails) {
   std::string too_long(500, 'n');  // longer than an index entry may be
   EXPECT_EQ(tbl_add(table, number, Values{"5", too_long, "0"}), -1);
   EXPECT_EQ(tbl_error, 9);
-  ASSERT_EQ(tbl_find(table, number, Values{"5"}), 2);
-  EXPECT_EQ(read_record(table, number), (std::vector<std::string>{"5", too_long, "0"}));
+  // All or nothing: neither the record nor the entry the other index took.
+  EXPECT_EQ(tbl_find(table, number, Values{"5"}), 3);
   EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), -3);
+  EXPECT_EQ(tbl_first(table, tbl_index(table, "Physical Index")), -3);
+  ASSERT_EQ(tbl_add(table, number, Values{"5", "short", "0"}), 1);
+  EXPECT_EQ(read_record(table, number), (std::vector<std::string>{"5", "short", "0"}));
 }
 
 TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {

@@ -350,7 +350,7 @@ TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
   EXPECT_EQ(tbl_error, 0);
 }
 
-TEST_F(TableFaultTest, DataKeysPointingAnywhereAreReadAsWhatIsThere) {
+TEST_F(TableFaultTest, DataKeysPointingAtFreeBlocksOrAnywhereAreRefused) {
   make_table({{"1", "ann"}, {"2", "bob"}});
   // Free "ann"'s block behind the table's back, and add keys that point
   // into the header and beyond the file.
@@ -372,11 +372,12 @@ TEST_F(TableFaultTest, DataKeysPointingAnywhereAreReadAsWhatIsThere) {
   char buffer[64];
   char* values[3];
   uint16_t size;
+  // An entry that leads to a free block is stale: never read as a record.
   ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
-  ASSERT_EQ(tbl_record_size(table, name, &size), 1);
-  EXPECT_EQ(size, 6);
-  ASSERT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), 1);
-  EXPECT_STREQ(values[1], "ann");
+  EXPECT_EQ(tbl_record_size(table, name, &size), -1);
+  EXPECT_EQ(tbl_error, kTblNotRecord);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -1);
+  EXPECT_EQ(tbl_error, kTblNotRecord);
   EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), -1);  // not a live record
   EXPECT_EQ(tbl_error, 7);
   for (const char* key : {"hdr", "far"}) {

@@ -1,0 +1,235 @@
+// Pending .DB writes of a transaction, in chunks keyed by chunk number.
+#include "db/table/db_cache.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "db/journal/journal.h"
+#include "db/table/db_io.h"
+
+struct DbCache {
+  DbCache* next;  // the active caches
+  int fd;
+  Journal* journal;
+  int slot;
+  bool active;
+  int64_t file_size;  // bytes of the file itself
+  int64_t size;       // bytes the transaction sees
+  std::unordered_map<int64_t, unsigned char*> chunks;
+};
+
+namespace {
+
+DbCache* active_caches = nullptr;
+
+// Reads and writes of the file itself, through the .DB operations.
+int raw_read(int fd, int64_t offset, void* buffer, int64_t count) {
+  const DbFileOps& ops = db_file_ops();
+  if (ops.seek(fd, offset, SEEK_SET) != offset) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = ops.read(fd, out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+bool raw_write(int fd, int64_t offset, const void* buffer, int64_t count) {
+  const DbFileOps& ops = db_file_ops();
+  if (ops.seek(fd, offset, SEEK_SET) != offset) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = ops.write(fd, in + done, count - done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+void drop_chunks(DbCache* cache) {
+  for (auto& [number, bytes] : cache->chunks) std::free(bytes);
+  cache->chunks.clear();
+}
+
+// The chunk's bytes, loaded from the file on first use; null on failure.
+unsigned char* chunk_for(DbCache* cache, int64_t number) {
+  auto found = cache->chunks.find(number);
+  if (found != cache->chunks.end()) return found->second;
+  auto* bytes = static_cast<unsigned char*>(std::calloc(1, kDbChunk));
+  if (!bytes) return nullptr;
+  int64_t start = number * kDbChunk;
+  int64_t real = std::min<int64_t>(kDbChunk, cache->file_size - start);
+  if (real > 0 && raw_read(cache->fd, start, bytes, real) != 1) {
+    std::free(bytes);
+    return nullptr;
+  }
+  try {
+    cache->chunks.emplace(number, bytes);
+  } catch (const std::bad_alloc&) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return bytes;
+}
+
+// Writes the pending chunks out early when there are too many to keep.
+bool spill(DbCache* cache) {
+  if (cache->chunks.size() <= size_t(kSpillChunks)) return true;
+  return db_cache_stage(cache) >= 0 && jnl_prepare(cache->journal) == 1 &&
+         db_cache_flush(cache) == 1;
+}
+
+}  // namespace
+
+DbCache* db_cache_new(int fd, Journal* journal, int slot) {
+  DbCache* cache = new (std::nothrow) DbCache{};
+  if (!cache) return nullptr;
+  cache->fd = fd;
+  cache->journal = journal;
+  cache->slot = slot;
+  return cache;
+}
+
+void db_cache_free(DbCache* cache) {
+  if (!cache) return;
+  db_cache_end(cache);
+  delete cache;
+}
+
+int db_cache_begin(DbCache* cache) {
+  int64_t end = db_file_ops().seek(cache->fd, 0, SEEK_END);
+  if (end < 0) return -1;
+  cache->file_size = cache->size = end;
+  if (!cache->active) {
+    cache->next = active_caches;
+    active_caches = cache;
+    cache->active = true;
+  }
+  return 1;
+}
+
+int db_cache_stage(DbCache* cache) {
+  int count = 0;
+  for (auto& [number, bytes] : cache->chunks) {
+    if (jnl_save(cache->journal, cache->slot, number * kDbChunk, kDbChunk) != 1) return -1;
+    ++count;
+  }
+  return count;
+}
+
+int db_cache_flush(DbCache* cache) {
+  std::vector<int64_t> numbers;
+  try {
+    numbers.reserve(cache->chunks.size());
+    for (auto& entry : cache->chunks) numbers.push_back(entry.first);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  // Runs of neighbouring chunks go out in one write each.
+  std::vector<unsigned char> run;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t j = i + 1;
+    while (j < numbers.size() && numbers[j] == numbers[j - 1] + 1) ++j;
+    int64_t start = numbers[i] * kDbChunk;
+    int64_t end = std::min<int64_t>((numbers[j - 1] + 1) * kDbChunk, cache->size);
+    if (end > start) {
+      try {
+        run.resize(size_t(end - start));
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+      for (size_t k = i; k < j; ++k) {
+        int64_t at = numbers[k] * kDbChunk - start;
+        int64_t n = std::min<int64_t>(kDbChunk, end - start - at);
+        if (n > 0) std::memcpy(run.data() + at, cache->chunks[numbers[k]], size_t(n));
+      }
+      if (!raw_write(cache->fd, start, run.data(), end - start)) return -1;
+    }
+    i = j;
+  }
+  drop_chunks(cache);
+  if (cache->size > cache->file_size) cache->file_size = cache->size;
+  return 1;
+}
+
+void db_cache_end(DbCache* cache) {
+  drop_chunks(cache);
+  if (!cache->active) return;
+  for (DbCache** link = &active_caches; *link; link = &(*link)->next) {
+    if (*link == cache) {
+      *link = cache->next;
+      break;
+    }
+  }
+  cache->active = false;
+}
+
+DbCache* db_cache_of(int fd) {
+  for (DbCache* cache = active_caches; cache; cache = cache->next)
+    if (cache->fd == fd) return cache;
+  return nullptr;
+}
+
+int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
+  if (offset < 0 || count < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int64_t end = std::min(offset + count, cache->size);
+  int64_t at = offset;
+  while (at < end) {
+    int64_t number = at / kDbChunk;
+    auto found = cache->chunks.find(number);
+    if (found != cache->chunks.end()) {
+      int64_t n = std::min((number + 1) * kDbChunk, end) - at;
+      std::memcpy(out + (at - offset), found->second + (at - number * kDbChunk), size_t(n));
+      at += n;
+      continue;
+    }
+    // A run of chunks that are not cached comes from the file in one read.
+    int64_t run_end = (number + 1) * kDbChunk;
+    while (run_end < end && cache->chunks.find(run_end / kDbChunk) == cache->chunks.end())
+      run_end += kDbChunk;
+    run_end = std::min(run_end, end);
+    int64_t real_end = std::min(run_end, cache->file_size);
+    if (real_end > at) {
+      int r = raw_read(cache->fd, at, out + (at - offset), real_end - at);
+      if (r != 1) return r;
+    }
+    if (run_end > real_end && run_end > at) {
+      int64_t from = std::max(real_end, at);
+      std::memset(out + (from - offset), 0, size_t(run_end - from));
+    }
+    at = run_end;
+  }
+  return end == offset + count ? 1 : 0;
+}
+
+bool db_cache_write(DbCache* cache, int64_t offset, const void* buffer, int64_t count) {
+  if (offset < 0 || count < 0) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  int64_t at = offset, end = offset + count;
+  while (at < end) {
+    int64_t number = at / kDbChunk;
+    unsigned char* bytes = chunk_for(cache, number);
+    if (!bytes) return false;
+    int64_t n = std::min((number + 1) * kDbChunk, end) - at;
+    std::memcpy(bytes + (at - number * kDbChunk), in + (at - offset), size_t(n));
+    at += n;
+  }
+  if (end > cache->size) cache->size = end;
+  return spill(cache);
+}
+
+int64_t db_cache_size(const DbCache* cache) {
+  return cache->size;
+}

@@ -1,0 +1,218 @@
+// Transactions of the table layer. One journal, NAME.JNL, covers the
+// table's .DB and .IDX files; the index engine runs the .IDX file inside the
+// table's transactions (table_link.h). A transaction keeps its .DB writes in
+// the table's cache and its index pages dirty in the pool; the commit saves
+// the originals of both in the journal, makes the journal durable, writes
+// both files, syncs them and removes the journal. A rollback writes back
+// whatever reached the files and drops the cache and the changed pages; the
+// index positions, the list of indexes and the end of the records are put
+// back as they were at the start.
+#include <cstdlib>
+
+#include "db/btree/table_link.h"
+#include "db/journal/file_io.h"
+#include "db/journal/journal.h"
+#include "db/table/db_cache.h"
+#include "db/table/db_io.h"
+#include "db/table/record_file.h"
+#include "db/table/table.h"
+#include "db/table/table_index_make.h"
+#include "db/table/table_internal.h"
+
+namespace {
+
+IndexFile* idx_of(const Table* table) {
+  return table->journal && table->directory_handle ? table->directory_handle : nullptr;
+}
+
+bool start(Table* table, int state) {
+  if (jnl_broken(table->journal) || jnl_begin(table->journal) < 0) {
+    tbl_error = kTblJournal;
+    return false;
+  }
+  if (db_cache_begin(table->cache) < 0) {
+    jnl_rollback(table->journal);
+    tbl_error = kTblDbIo;
+    return false;
+  }
+  if (IndexFile* idx = idx_of(table)) bt_txn_mark(idx);
+  for (TableIndex* index = table->indexes; index; index = index->next) {
+    index->saved_state = index->state;
+    index->saved_position = index->position;
+  }
+  table->saved_indexes = table->indexes;
+  table->saved_data_end = table->data_end;
+  table->txn = state;
+  return true;
+}
+
+// Undoes the running transaction; keeps tbl_error as the failed call set it
+// unless the journal itself could not roll back.
+void roll_back(Table* table, int state_after) {
+  bool replayed = jnl_written(table->journal);
+  int r = jnl_rollback(table->journal);
+  db_cache_end(table->cache);
+  if (IndexFile* idx = idx_of(table)) bt_txn_undo(idx, replayed);
+  // Indexes made inside the transaction are gone from the file again.
+  while (table->indexes && table->indexes != table->saved_indexes) {
+    TableIndex* index = table->indexes;
+    table->indexes = index->next;
+    --table->index_count;
+    release_index(index);
+  }
+  for (TableIndex* index = table->indexes; index; index = index->next) {
+    index->state = index->saved_state;
+    index->position = index->saved_position;
+  }
+  table->data_end = table->saved_data_end;
+  table->txn = state_after;
+  if (r < 0) tbl_error = kTblJournal;
+}
+
+int commit(Table* table) {
+  IndexFile* idx = idx_of(table);
+  int16_t code = kTblOk;
+  int db_chunks = db_cache_stage(table->cache);
+  int pages = db_chunks < 0 ? -1 : (idx ? bt_txn_stage(idx) : 0);
+  if (db_chunks < 0 || pages < 0) {
+    code = db_chunks < 0 ? kTblDbIo : kTblJournal;
+  } else if (db_chunks + pages > 0 || jnl_written(table->journal)) {
+    if (jnl_prepare(table->journal) < 0)
+      code = kTblJournal;
+    else if (db_cache_flush(table->cache) < 0)
+      code = kTblDbIo;
+    else if (idx && bt_txn_write(idx) < 0)
+      code = kTblEngine;
+    else if (jnl_commit(table->journal) < 0)
+      code = kTblJournal;
+  } else {
+    jnl_commit(table->journal);
+  }
+  if (code != kTblOk) {
+    tbl_error = code;
+    roll_back(table, kTableTxnNone);
+    return -1;
+  }
+  db_cache_end(table->cache);
+  table->txn = kTableTxnNone;
+  return 1;
+}
+
+}  // namespace
+
+bool txn_setup(Table* table, const char* journal_path) {
+  table->data_end = -1;
+  table->journal = jnl_new(journal_path);
+  if (table->journal) {
+    table->db_slot = jnl_add_file(table->journal, table->db_file, table->db_path, kDbChunk);
+    table->cache = db_cache_new(table->db_file, table->journal, table->db_slot);
+  }
+  if (!table->journal || table->db_slot < 0 || !table->cache) {
+    tbl_error = kTblNoMemory;
+    return false;
+  }
+  if (table->directory_handle && bt_join_journal(table->directory_handle, table->journal) != 1) {
+    tbl_error = kTblNoMemory;
+    return false;
+  }
+  return true;
+}
+
+void txn_teardown(Table* table) {
+  if (table->journal && jnl_active(table->journal)) roll_back(table, kTableTxnNone);
+  table->txn = kTableTxnNone;
+  db_cache_free(table->cache);
+  table->cache = nullptr;
+}
+
+void txn_free_journal(Table* table) {
+  jnl_free(table->journal);
+  table->journal = nullptr;
+}
+
+bool txn_enter(Table* table) {
+  if (table->txn == kTableTxnFailed) {
+    tbl_error = kTblRolledBack;
+    return false;
+  }
+  if (table->txn == kTableTxnExplicit) return true;
+  return start(table, kTableTxnCall);
+}
+
+int txn_leave(Table* table, int result) {
+  if (table->txn == kTableTxnCall) {
+    if (result == 1) return commit(table);
+    roll_back(table, kTableTxnNone);
+    return -1;
+  }
+  if (table->txn == kTableTxnExplicit && result == -1) roll_back(table, kTableTxnFailed);
+  return result;
+}
+
+int tbl_begin(Table* table) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  if (table->txn != kTableTxnNone) {
+    tbl_error = kTblTransaction;
+    return -1;
+  }
+  return start(table, kTableTxnExplicit) ? 1 : -1;
+}
+
+int tbl_commit(Table* table) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  if (table->txn == kTableTxnFailed) {
+    table->txn = kTableTxnNone;
+    tbl_error = kTblRolledBack;
+    return -1;
+  }
+  if (table->txn != kTableTxnExplicit) {
+    tbl_error = kTblTransaction;
+    return -1;
+  }
+  return commit(table);
+}
+
+int tbl_rollback(Table* table) {
+  tbl_error = kTblOk;
+  if (!valid_table(table)) return -1;
+  if (table->txn == kTableTxnFailed) {
+    table->txn = kTableTxnNone;
+    return 1;
+  }
+  if (table->txn != kTableTxnExplicit) {
+    tbl_error = kTblTransaction;
+    return -1;
+  }
+  roll_back(table, kTableTxnNone);
+  return tbl_error == kTblOk ? 1 : -1;
+}
+
+void tbl_set_durable(bool durable) {
+  file_io_set_durable(durable);
+}
+
+int64_t data_end(Table* table) {
+  if (table->data_end >= 0) return table->data_end;
+  int64_t size = db_file_end(table->db_file);
+  if (size < table->first_record_offset) {
+    tbl_error = kTblDbIo;
+    return -1;
+  }
+  int64_t at = table->first_record_offset;
+  while (at + 2 <= size) {
+    int16_t word = 0;
+    if (db_read_word(table->db_file, at, &word) != 1) {
+      tbl_error = kTblDbIo;
+      return -1;
+    }
+    // A zero length word where the records begin ends them.
+    if (word == 0 && at == table->first_record_offset) break;
+    int64_t next = at + 2 + (word < 0 ? -int64_t{word} : int64_t{word});
+    if (next > size) break;  // a block cut off by the end of the file
+    at = next;
+  }
+  table->data_end = at;
+  return at;
+}
