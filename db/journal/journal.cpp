@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 #include "db/journal/file_io.h"
@@ -77,6 +76,45 @@ bool sibling_path(const char* journal_path, const char* name, char* out, size_t 
   return true;
 }
 
+// The chunks of one file saved in the running transaction: a bitmap in
+// blocks of kSetBlock bytes, made as chunks are saved, so that no single
+// allocation grows with the file.
+constexpr uint64_t kSetBlock = 4096;
+constexpr uint64_t kSetBlockBits = kSetBlock * 8;
+
+struct ChunkSet {
+  unsigned char** blocks = nullptr;
+  uint64_t count = 0;  // entries of blocks
+
+  bool contains(uint64_t c) const {
+    uint64_t b = c / kSetBlockBits, bit = c % kSetBlockBits;
+    return b < count && blocks[b] && (blocks[b][bit / 8] >> (bit % 8) & 1);
+  }
+  bool insert(uint64_t c) {
+    uint64_t b = c / kSetBlockBits, bit = c % kSetBlockBits;
+    if (b >= count) {
+      uint64_t n = b + 1;
+      auto** grown = static_cast<unsigned char**>(std::realloc(blocks, n * sizeof(unsigned char*)));
+      if (!grown) return false;
+      for (uint64_t i = count; i < n; ++i) grown[i] = nullptr;
+      blocks = grown;
+      count = n;
+    }
+    if (!blocks[b]) {
+      blocks[b] = static_cast<unsigned char*>(std::calloc(1, kSetBlock));
+      if (!blocks[b]) return false;
+    }
+    blocks[b][bit / 8] = static_cast<unsigned char>(blocks[b][bit / 8] | 1 << (bit % 8));
+    return true;
+  }
+  void clear() {
+    for (uint64_t i = 0; i < count; ++i) std::free(blocks[i]);
+    std::free(blocks);
+    blocks = nullptr;
+    count = 0;
+  }
+};
+
 }  // namespace
 
 struct JournalFile {
@@ -84,7 +122,7 @@ struct JournalFile {
   char* name;
   uint32_t chunk;
   int64_t original;
-  std::unordered_set<uint64_t> saved;  // chunk numbers saved in this transaction
+  ChunkSet saved;  // chunk numbers saved in this transaction
 };
 
 struct Journal {
@@ -92,12 +130,12 @@ struct Journal {
   int fd = -1;  // the journal file, -1 until a transaction makes it
   bool active = false;
   bool broken = false;
-  bool synced = true;  // everything written to the journal file is durable
+  bool synced = true;             // everything written to the journal file is durable
+  bool directory_synced = false;  // the journal file's directory entry is
   uint32_t nonce = 0;
   int64_t end = 0;  // bytes written to the journal file
   int file_count = 0;
   JournalFile files[kJournalMaxFiles];
-  std::vector<unsigned char> pending;  // entries not yet written
 };
 
 namespace {
@@ -126,7 +164,10 @@ Journal* jnl_new(const char* path) {
 void jnl_free(Journal* journal) {
   if (!journal) return;
   if (journal->fd >= 0) file_io().close(journal->fd);
-  for (int i = 0; i < journal->file_count; ++i) std::free(journal->files[i].name);
+  for (int i = 0; i < journal->file_count; ++i) {
+    std::free(journal->files[i].name);
+    journal->files[i].saved.clear();
+  }
   std::free(journal->path);
   delete journal;
 }
@@ -157,7 +198,6 @@ int jnl_begin(Journal* j) {
   clock_gettime(CLOCK_REALTIME, &now);
   j->nonce = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) * 2654435761u ^
              static_cast<uint32_t>(getpid()) << 16;
-  j->pending.clear();
   j->end = 0;
   j->synced = true;
   j->active = true;
@@ -176,32 +216,48 @@ bool jnl_written(const Journal* j) {
   return j && j->fd >= 0;
 }
 
+namespace {
+int create_journal(Journal* j);
+}  // namespace
+
 int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
   if (!j || !j->active || slot < 0 || slot >= j->file_count || offset < 0 || count <= 0) return -1;
   JournalFile& f = j->files[slot];
   if (offset >= f.original) return 1;
   uint64_t first = uint64_t(offset) / f.chunk;
   uint64_t last = uint64_t(offset + count - 1) / f.chunk;
-  try {
-    for (uint64_t c = first; c <= last; ++c) {
-      int64_t start = int64_t(c * f.chunk);
-      if (start >= f.original) break;
-      if (f.saved.count(c)) continue;
-      int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
-      size_t at = j->pending.size();
-      put16(j->pending, uint16_t(slot));
-      put32(j->pending, uint32_t(length));
-      put64(j->pending, uint64_t(start));
-      j->pending.resize(at + kEntryHead + size_t(length));
-      if (file_read_exact(f.fd, j->pending.data() + at + kEntryHead, length, start) != 1) {
-        j->pending.resize(at);
-        return -1;
-      }
-      put32(j->pending, crc32(j->nonce, j->pending.data() + at, kEntryHead + size_t(length)));
-      f.saved.insert(c);
+  for (uint64_t c = first; c <= last; ++c) {
+    int64_t start = int64_t(c * f.chunk);
+    if (start >= f.original) break;
+    if (f.saved.contains(c)) continue;
+    if (j->fd < 0 && create_journal(j) < 0) return -1;
+    int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
+    // The entry goes straight to the journal file, its bytes in pieces
+    // through a small buffer; it counts once it is synced.
+    unsigned char head[kEntryHead];
+    for (int i = 0; i < 2; ++i) head[i] = static_cast<unsigned char>(slot >> (8 * i));
+    for (int i = 0; i < 4; ++i) head[2 + i] = static_cast<unsigned char>(length >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+      head[6 + i] = static_cast<unsigned char>(uint64_t(start) >> (8 * i));
+    uint32_t crc = crc32(j->nonce, head, kEntryHead);
+    int64_t at = j->end;
+    if (!file_write_exact(j->fd, head, kEntryHead, at)) return -1;
+    at += kEntryHead;
+    unsigned char piece[512];
+    for (int64_t done = 0; done < length;) {
+      int64_t n = length - done < int64_t(sizeof piece) ? length - done : int64_t(sizeof piece);
+      if (file_read_exact(f.fd, piece, n, start + done) != 1) return -1;
+      crc = crc32(crc, piece, size_t(n));
+      if (!file_write_exact(j->fd, piece, n, at)) return -1;
+      at += n;
+      done += n;
     }
-  } catch (const std::bad_alloc&) {
-    return -1;
+    unsigned char tail[4];
+    for (int i = 0; i < 4; ++i) tail[i] = static_cast<unsigned char>(crc >> (8 * i));
+    if (!file_write_exact(j->fd, tail, 4, at)) return -1;
+    j->end = at + 4;
+    j->synced = false;
+    if (!f.saved.insert(c)) return -1;
   }
   return 1;
 }
@@ -231,6 +287,7 @@ int create_journal(Journal* j) {
   if (fd < 0) return -1;
   j->fd = fd;
   j->synced = false;
+  j->directory_synced = false;
   if (!file_write_exact(fd, header.data(), int64_t(header.size()), 0)) return -1;
   j->end = int64_t(header.size());
   return 1;
@@ -248,9 +305,7 @@ int remove_journal(Journal* j) {
 
 void end_transaction(Journal* j) {
   j->active = false;
-  j->pending.clear();
-  j->pending.shrink_to_fit();
-  for (int i = 0; i < j->file_count; ++i) j->files[i].saved = {};
+  for (int i = 0; i < j->file_count; ++i) j->files[i].saved.clear();
 }
 
 // Writes one saved chunk back into its file; false when it could not.
@@ -308,22 +363,13 @@ bool restore_lengths(const Replay& r) {
 
 int jnl_prepare(Journal* j) {
   if (!j || !j->active) return -1;
-  bool made = false;
-  if (j->fd < 0) {
-    if (create_journal(j) < 0) return -1;
-    made = true;
-  }
-  if (!j->pending.empty()) {
-    if (!file_write_exact(j->fd, j->pending.data(), int64_t(j->pending.size()), j->end)) return -1;
-    j->end += int64_t(j->pending.size());
-    j->pending.clear();
-    j->synced = false;
-  }
+  if (j->fd < 0 && create_journal(j) < 0) return -1;
   if (!j->synced) {
     if (file_io_durable()) {
       if (file_io().sync(j->fd) != 0) return -1;
-      if (made && file_io().sync_directory(j->path) != 0) return -1;
+      if (!j->directory_synced && file_io().sync_directory(j->path) != 0) return -1;
     }
+    j->directory_synced = true;
     j->synced = true;
   }
   return 1;
