@@ -1,6 +1,8 @@
-// Drives the index engine through the benchmark phases. The file is flushed
-// at the end of every phase that changes it, so the time of each phase
-// includes writing its pages back, as a committed transaction does.
+// Drives the index engine through the benchmark phases. Each phase that
+// changes the file (insertion, deletion) is one transaction, bt_begin ..
+// bt_commit, with durability off: its time includes writing the rollback
+// journal and the pages back but no sync, as SQLite's side runs one
+// transaction per phase without sync.
 #include "bench/engine_side.h"
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include "db/btree/btree.h"
+#include "db/journal/file_io.h"
 
 namespace {
 
@@ -34,10 +37,16 @@ int read_height(const char* path) {
   return got == 2 ? b[0] | (b[1] << 8) : 0;
 }
 
+// The flush after the commit finds nothing left to write when the commit
+// wrote every page back; it stays so that the phase's time holds all of it.
 bool insert_all(IndexFile* f, const Workload& w) {
+  if (bt_begin(f) != 1) return false;
   for (uint32_t i = 0; i < w.n; ++i)
-    if (bt_insert(f, w.key(i), w.key_length(i), static_cast<int32_t>(i), 1) != 1) return false;
-  return bt_flush(f) == 1;
+    if (bt_insert(f, w.key(i), w.key_length(i), static_cast<int32_t>(i), 1) != 1) {
+      bt_rollback(f);
+      return false;
+    }
+  return bt_commit(f) == 1 && bt_flush(f) == 1;
 }
 
 bool find_present(IndexFile* f, const Workload& w) {
@@ -81,10 +90,14 @@ bool scan(IndexFile* f, const Workload& w) {
 }
 
 bool delete_all(IndexFile* f, const Workload& w) {
+  if (bt_begin(f) != 1) return false;
   for (uint32_t i = 0; i < w.n; ++i)
-    if (bt_delete(f, w.key(i), w.key_length(i), static_cast<int32_t>(i)) != 1) return false;
+    if (bt_delete(f, w.key(i), w.key_length(i), static_cast<int32_t>(i)) != 1) {
+      bt_rollback(f);
+      return false;
+    }
   int32_t rec;
-  return bt_flush(f) == 1 && bt_find(f, "", 0, &rec) == -3;
+  return bt_commit(f) == 1 && bt_flush(f) == 1 && bt_find(f, "", 0, &rec) == -3;
 }
 
 }  // namespace
@@ -93,8 +106,11 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
                 RunResult* out) {
   *out = RunResult();
   if (bt_init(buffers, buffer_size) != 1) return false;
+  const bool was_durable = file_io_durable();
+  file_io_set_durable(false);
   IndexFile* f = bt_create(path, bytewise, page_size);
   if (f == nullptr) {
+    file_io_set_durable(was_durable);
     bt_shutdown();
     return false;
   }
@@ -109,6 +125,7 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
   }
   bt_close(f);
   bt_shutdown();
+  file_io_set_durable(was_durable);
   unlink(path);
   return true;
 }
