@@ -16,11 +16,17 @@
 //                     page size
 //   SQLite default    SQLite's default page size and cache
 // SQLite runs with journal_mode=OFF and synchronous=OFF, one transaction per
-// phase; the engine flushes its file at the end of each changing phase. Each
-// configuration runs BTREE_BENCH_REPEAT times (default 2) and the fastest
-// time of each phase is shown. BTREE_BENCH_ONLY=text runs only the
-// configurations whose label contains the text (for profiling one side);
+// phase; the engine runs each changing phase as one transaction (bt_begin ..
+// bt_commit) with durability off. Each configuration runs
+// BTREE_BENCH_REPEAT times (default 2) and the fastest time of each phase is
+// shown. BTREE_BENCH_ONLY=text runs only the configurations whose label
+// contains the text (for profiling one side);
 // BTREE_BENCH_SQLITE_MMAP=bytes sets SQLite's mmap_size (0 by default).
+//
+// Then the journal benchmark (journal_bench.h) adds and updates player
+// records through the table layer with durable commits against SQLite with
+// its rollback journal and full syncs. BTREE_BENCH_JOURNAL=off leaves it
+// out, BTREE_BENCH_JOURNAL=only runs it alone.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "bench/engine_side.h"
+#include "bench/journal_bench.h"
 #include "bench/sqlite_side.h"
 #include "bench/workload.h"
 
@@ -119,11 +126,21 @@ int repeat_count() {
   return v < 1 ? 1 : (v > 10 ? 10 : int(v));
 }
 
+// BTREE_BENCH_JOURNAL: "off" or "only"; anything else runs both parts.
+bool journal_part_wanted(const char* value) {
+  return value == nullptr || std::strcmp(value, "off") != 0;
+}
+bool engine_part_wanted(const char* value) {
+  return value == nullptr || std::strcmp(value, "only") != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> sizes = parse_sizes(argc, argv);
   const int repeats = repeat_count();
+  const char* journal = std::getenv("BTREE_BENCH_JOURNAL");
+  if (!engine_part_wanted(journal)) sizes.clear();
   // BTREE_BENCH_ONLY=text runs only the configurations whose label holds it.
   const char* only = std::getenv("BTREE_BENCH_ONLY");
   const char* tmp = std::getenv("TMPDIR");
@@ -154,10 +171,11 @@ int main(int argc, char** argv) {
 
   std::printf("Machine: %s, %u logical CPUs; SQLite %s\n", cpu_model().c_str(),
               std::thread::hardware_concurrency(), sqlite3_libversion());
-  std::printf(
-      "Pools: engine 5 x 512 = 2560 bytes; engine 4000 x 512 and 500 x 4096 = %ld bytes, "
-      "the bytes of SQLite's default cache (cache_size -2000 = 2000 KiB)\n",
-      kSqliteDefaultCacheBytes);
+  if (!sizes.empty())
+    std::printf(
+        "Pools: engine 5 x 512 = 2560 bytes; engine 4000 x 512 and 500 x 4096 = %ld bytes, "
+        "the bytes of SQLite's default cache (cache_size -2000 = 2000 KiB)\n",
+        kSqliteDefaultCacheBytes);
 
   struct Row {
     uint32_t n;
@@ -186,36 +204,39 @@ int main(int argc, char** argv) {
     }
     rows.push_back(row);
   }
+  if (!sizes.empty()) {
+    std::printf(
+        "SQLite small: page_size %ld, cache_size %ld; SQLite default: page_size %ld, "
+        "cache_size %ld (as SQLite reports them)\n",
+        reports[1].page_size, reports[1].cache_size, reports[4].page_size, reports[4].cache_size);
+    std::printf(
+        "Best of %d runs per phase. Operations per second; ratio = engine / SQLite with "
+        "equal memory (above 1: the engine is faster);\n"
+        "ns/op/level = time per operation divided by the engine's tree height; "
+        "heights for 512- and 4096-byte pages.\n\n",
+        repeats);
+    std::printf("| N | heights | phase |");
+    for (const Config& cf : configs) std::printf(" %s |", cf.label);
+    std::printf(
+        " ratio 5x512 | ratio 4000x512 | ratio 500x4096 | ns/op/level 5x512 |"
+        " ns/op/level 4000x512 | ns/op/level 500x4096 |\n");
+    std::printf("|---:|---:|---|");
+    for (int c = 0; c < kConfigs + 6; ++c) std::printf("---:|");
+    std::printf("\n");
+    for (const Row& r : rows)
+      for (int p = 0; p < kPhaseCount; ++p) {
+        std::printf("| %u | %d/%d | %s |", r.n, r.r[0].height, r.r[3].height, kPhaseNames[p]);
+        for (int c = 0; c < kConfigs; ++c) std::printf(" %s |", ops(r.r[c], p, r.n).c_str());
+        std::printf(" %s | %s | %s | %s | %s | %s |\n", ratio(r.r[0], r.r[1], p).c_str(),
+                    ratio(r.r[2], r.r[4], p).c_str(), ratio(r.r[3], r.r[4], p).c_str(),
+                    per_op(r.r[0], p, r.n, r.r[0].height).c_str(),
+                    per_op(r.r[2], p, r.n, r.r[2].height).c_str(),
+                    per_op(r.r[3], p, r.n, r.r[3].height).c_str());
+      }
+  }
+  if (journal_part_wanted(journal)) failed_setup |= !run_journal_bench(dir.data(), repeats, only);
   rmdir(dir.data());
 
-  std::printf(
-      "SQLite small: page_size %ld, cache_size %ld; SQLite default: page_size %ld, "
-      "cache_size %ld (as SQLite reports them)\n",
-      reports[1].page_size, reports[1].cache_size, reports[4].page_size, reports[4].cache_size);
-  std::printf(
-      "Best of %d runs per phase. Operations per second; ratio = engine / SQLite with "
-      "equal memory (above 1: the engine is faster);\n"
-      "ns/op/level = time per operation divided by the engine's tree height; "
-      "heights for 512- and 4096-byte pages.\n\n",
-      repeats);
-  std::printf("| N | heights | phase |");
-  for (const Config& cf : configs) std::printf(" %s |", cf.label);
-  std::printf(
-      " ratio 5x512 | ratio 4000x512 | ratio 500x4096 | ns/op/level 5x512 |"
-      " ns/op/level 4000x512 | ns/op/level 500x4096 |\n");
-  std::printf("|---:|---:|---|");
-  for (int c = 0; c < kConfigs + 6; ++c) std::printf("---:|");
-  std::printf("\n");
-  for (const Row& r : rows)
-    for (int p = 0; p < kPhaseCount; ++p) {
-      std::printf("| %u | %d/%d | %s |", r.n, r.r[0].height, r.r[3].height, kPhaseNames[p]);
-      for (int c = 0; c < kConfigs; ++c) std::printf(" %s |", ops(r.r[c], p, r.n).c_str());
-      std::printf(" %s | %s | %s | %s | %s | %s |\n", ratio(r.r[0], r.r[1], p).c_str(),
-                  ratio(r.r[2], r.r[4], p).c_str(), ratio(r.r[3], r.r[4], p).c_str(),
-                  per_op(r.r[0], p, r.n, r.r[0].height).c_str(),
-                  per_op(r.r[2], p, r.n, r.r[2].height).c_str(),
-                  per_op(r.r[3], p, r.n, r.r[3].height).c_str());
-    }
   if (failed_setup) {
     std::fprintf(stderr, "btree_bench: a configuration could not be set up\n");
     return 1;
