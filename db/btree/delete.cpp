@@ -4,40 +4,36 @@
 #include "db/btree/delete.h"
 
 #include "db/btree/codes.h"
+#include "db/btree/damage.h"
 
 namespace {
 
 struct Target {
-  const unsigned char *key;
+  const unsigned char* key;
   uint16_t len;
   int32_t record;
 };
 
 // Reads whether `page` is a leaf; a free page is a damaged tree (kind 20
 // with `free_site`). 1 leaf, 0 branch, -1 failure.
-int is_leaf_page(SharedIndexFile *sf, uint32_t page, int free_site) {
-  unsigned char *pg = tree_get(sf, page, kNeedAny, kSiteLeftmostLink);
-  if (pg == nullptr)
-    return -1;
+int is_leaf_page(SharedIndexFile* sf, uint32_t page, int free_site) {
+  unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteLeftmostLink);
+  if (pg == nullptr) return -1;
   bool free_page = node_is_free(pg);
   bool leaf = node_is_leaf(pg);
-  if (tree_put(sf, pg, kSiteLeftmostLink) < 0)
-    return -1;
-  if (free_page)
-    return bt_fail(kErrDamaged, free_site);
+  if (tree_put(sf, pg, kSiteLeftmostLink) < 0) return -1;
+  if (free_page) return bt_fail(kErrDamaged, free_site);
   return leaf ? 1 : 0;
 }
 
 // Removes the entry from leaf `page`, whose position in `parent` is q
 // (parent 0 for a root leaf). A leaf left empty is freed (result 3); one
 // left below the merge mark is merged with a neighbour when they fit.
-int delete_from_leaf(IndexFile *h, uint32_t page, uint32_t parent, int q,
-                     const Target &t) {
-  SharedIndexFile *sf = h->shared;
+int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const Target& t) {
+  SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
-  unsigned char *pg = tree_get(sf, page, kNeedLeaf, kSiteDeleteLeaf);
-  if (pg == nullptr)
-    return -1;
+  unsigned char* pg = tree_get(sf, page, kNeedLeaf, kSiteDeleteLeaf);
+  if (pg == nullptr) return -1;
   PageSearch s = page_search(h, pg, t.key, t.len, t.record);
   if (s.result != 0) {
     tree_put(sf, pg, kSiteDeleteLeaf);
@@ -56,36 +52,28 @@ int delete_from_leaf(IndexFile *h, uint32_t page, uint32_t parent, int q,
   // The leaf is put back before the merges so that they have the pool's
   // buffers to themselves (a merge pins the parent, both neighbours and the
   // page after them while it frees one).
-  if (tree_put_dirty(sf, pg, kSiteDeleteLeaf) < 0)
-    return -1;
-  if (result == kDeleteDone && below_mark)
-    return merge_around(h, parent, q);
+  if (tree_put_dirty(sf, pg, kSiteDeleteLeaf) < 0) return -1;
+  if (result == kDeleteDone && below_mark) return merge_around(h, parent, q);
   return result;
 }
 
 // Deletes through branch `page` (position `position` in `parent`; parent 0
 // for the root): chooses the child, deletes below it, and cleans the branch
 // when the child level lost a page.
-int delete_through(IndexFile *h, uint32_t page, uint32_t parent, int position,
-                   const Target &t, int depth) {
-  SharedIndexFile *sf = h->shared;
-  if (depth > kMaxDepth)
-    return bt_fail(kErrDamaged, kSiteDeleteChild);
-  unsigned char *pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
-  if (pg == nullptr)
-    return -1;
+int delete_through(IndexFile* h, uint32_t page, uint32_t parent, int position, const Target& t,
+                   int depth) {
+  SharedIndexFile* sf = h->shared;
+  if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteDeleteChild);
+  unsigned char* pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
+  if (pg == nullptr) return -1;
   int q = -1;
-  uint32_t child =
-      choose_child(pg, page_search(h, pg, t.key, t.len, t.record), &q);
-  if (tree_put(sf, pg, kSiteDeleteChild) < 0)
-    return -1;
+  uint32_t child = choose_child(pg, page_search(h, pg, t.key, t.len, t.record), &q);
+  if (tree_put(sf, pg, kSiteDeleteChild) < 0) return -1;
   int leaf = is_leaf_page(sf, child, kSiteDeleteLeaf);
-  if (leaf < 0)
-    return -1;
+  if (leaf < 0) return -1;
   int result = leaf ? delete_from_leaf(h, child, page, q, t)
                     : delete_through(h, child, page, q, t, depth + 1);
-  if (result != kDeleteLostChild)
-    return result;
+  if (result != kDeleteLostChild) return result;
   return clean_branch(h, page, q, parent, position);
 }
 
@@ -94,53 +82,42 @@ int delete_through(IndexFile *h, uint32_t page, uint32_t parent, int position,
 // A root branch without any child (count -1: its single child, itself a
 // branch with a single child, has just been freed) means the index is
 // empty: the root is freed and the height becomes 0.
-int shrink_root(SharedIndexFile *sf) {
+int shrink_root(SharedIndexFile* sf) {
   uint32_t root = sf->root_page;
-  unsigned char *pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
-  if (pg == nullptr)
-    return -1;
+  unsigned char* pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
+  if (pg == nullptr) return -1;
   int result = 1;
   bool childless = !node_is_leaf(pg) && node_count(pg) < 0;
   sf->root_page = childless ? 0 : node_leftmost(pg);
-  if (node_leftmost(pg) != 0 && page_free(sf, root, kSiteRootShrink) < 0)
-    result = -1;
-  if (childless)
-    sf->height = 0;
-  if (sf->height > 0)
-    sf->height--;
+  if (node_leftmost(pg) != 0 && page_free(sf, root, kSiteRootShrink) < 0) result = -1;
+  if (childless) sf->height = 0;
+  if (sf->height > 0) sf->height--;
   sf->changes++;
-  if (tree_put_dirty(sf, pg, kSiteRootShrink) < 0)
-    return -1;
+  if (tree_put_dirty(sf, pg, kSiteRootShrink) < 0) return -1;
   return result;
 }
 
-} // namespace
+}  // namespace
 
-int tree_delete(IndexFile *h, const unsigned char *key, uint16_t len,
-                int32_t record) {
-  SharedIndexFile *sf = h->shared;
-  if (sf->root_page == 0)
-    return bt_fail(kErrEmpty, kSiteDeleteEmpty);
-  if (key == nullptr && len > 0)
-    return bt_fail(kErrNotFound, kSiteDeleteLeaf);
+int tree_delete(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
+  SharedIndexFile* sf = h->shared;
+  if (sf->root_page == 0) return bt_fail(kErrEmpty, kSiteDeleteEmpty);
+  if (key == nullptr && len > 0) return bt_fail(kErrNotFound, kSiteDeleteLeaf);
   Target t{key, len, record};
   int leaf = is_leaf_page(sf, sf->root_page, kSiteDeleteFreeRoot);
-  if (leaf < 0)
-    return -1;
+  if (leaf < 0) return -1;
   int result = leaf ? delete_from_leaf(h, sf->root_page, 0, -1, t)
                     : delete_through(h, sf->root_page, 0, -1, t, 0);
-  if (result < 0)
-    return -1;
-  if (result == kDeleteLostChild && shrink_root(sf) < 0)
-    return -1;
+  if (result < 0) return -1;
+  if (result == kDeleteLostChild && shrink_root(sf) < 0) return -1;
   return 1;
 }
 
-int delete_call(IndexFile *file, const void *key, uint16_t key_length,
-                int32_t record) {
+int delete_call(IndexFile* file, const void* key, uint16_t key_length, int32_t record) {
   bt_operation = kOpDelete;
-  if (bt_validate(file) < 0)
-    return -1;
-  return tree_delete(file, static_cast<const unsigned char *>(key), key_length,
-                     record);
+  if (bt_validate(file) < 0) return -1;
+  SharedIndexFile* sf = file->shared;
+  if (tree_writable(sf, kSiteDeleteLeaf) < 0) return -1;
+  return tree_note_damage(
+      sf, tree_delete(file, static_cast<const unsigned char*>(key), key_length, record));
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/btree/damage.h"
 #include "db/btree/tree.h"
 
 namespace {
@@ -446,13 +447,12 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
     }
   }
   if (leaf && !e.duplicates) {
-    int n = node_count(pg);
-    if ((p < n &&
-         key_compare(in.h, e.key, e.len, entry_key(pg, p), entry_key_length(pg, p)) == 0) ||
-        (p > 0 &&
-         key_compare(in.h, e.key, e.len, entry_key(pg, p - 1), entry_key_length(pg, p - 1)) == 0)) {
+    // An equal key may also be the last entry of the previous leaf or the
+    // first of the next one when p is at an edge of this leaf.
+    int equal = leaf_key_beside(in.h, x, pg, p, e.key, e.len, 0, -1, kSitePageInsert);
+    if (equal != 0) {
       bt_page_put(sf->file, pg);
-      return bt_fail(kErrDuplicateKey, kSitePageInsert);
+      return equal < 0 ? -1 : bt_fail(kErrDuplicateKey, kSitePageInsert);
     }
   }
   int fit = try_place(in, x, pg, p, e);
@@ -596,10 +596,9 @@ int grow_root(Inserter& in) {
   return bt_fail(kErrDamaged, site);
 }
 
-}  // namespace
-
-int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
-                int duplicates_allowed) {
+// tree_insert without the damage mark.
+int insert_entry(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                 int duplicates_allowed) {
   SharedIndexFile* sf = h->shared;
   if (len > max_key_length(sf->page_size)) return -1;
   if (!key && len > 0) return -1;
@@ -627,4 +626,13 @@ int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
   if (r < 0) return -1;
   if (needs_repair(r) && grow_root(in) < 0) return -1;
   return 1;
+}
+
+}  // namespace
+
+int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                int duplicates_allowed) {
+  SharedIndexFile* sf = h->shared;
+  if (tree_writable(sf, kSitePageInsert) < 0) return -1;
+  return tree_note_damage(sf, insert_entry(h, key, len, record, duplicates_allowed));
 }

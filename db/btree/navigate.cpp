@@ -1,6 +1,9 @@
-// Tree search, the cursor moves and the reads under the cursor.
+// Tree search, the cursor moves and the reads under the cursor. Damage they
+// meet (a cycle, a link out of range, a page of the wrong kind or layout)
+// marks the file damaged.
 #include <cstring>
 
+#include "db/btree/damage.h"
 #include "db/btree/tree.h"
 
 // Resets the count of leaf pages crossed in one walk.
@@ -33,9 +36,9 @@ int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
   }
   uint32_t page = sf->root_page;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteTreeSearch);
+    if (depth > kMaxDepth) return tree_note_damage(sf, bt_fail(kErrDamaged, kSiteTreeSearch));
     unsigned char* pg = tree_get(sf, page, kNeedNode, kSiteTreeSearch);
-    if (!pg) return -1;
+    if (!pg) return tree_note_damage(sf, -1);
     PageSearch r = page_search(h, pg, key, len, record);
     if (!node_is_leaf(pg)) {
       uint32_t child = choose_child(pg, r, nullptr);
@@ -77,7 +80,7 @@ int cursor_last(IndexFile* h) {
     return kCursorBegin;
   }
   unsigned char* pg = tree_get(sf, sf->last_leaf, kNeedLeaf, kSiteLast);
-  if (!pg) return -1;
+  if (!pg) return tree_note_damage(sf, -1);
   int n = node_count(pg);
   if (tree_put(sf, pg, kSiteLast) < 0) return -1;
   cursor_set(h, kCursorOn, sf->last_leaf, n - 1);
@@ -89,7 +92,7 @@ int cursor_next(IndexFile* h) {
   if (h->cursor_state == kCursorBegin) return cursor_first(h);
   SharedIndexFile* sf = h->shared;
   unsigned char* pg = tree_get(sf, h->cursor_page, kNeedLeaf, kSiteNext);
-  if (!pg) return -1;
+  if (!pg) return tree_note_damage(sf, -1);
   int n = node_count(pg);
   uint32_t right = node_right(pg);
   if (tree_put(sf, pg, kSiteNext) < 0) return -1;
@@ -101,7 +104,7 @@ int cursor_next(IndexFile* h) {
     cursor_set(h, kCursorEnd, 0, 0);
     return kCursorEnd;
   }
-  if (!walk_step(h, 1)) return bt_fail(kErrDamaged, kSiteNext);
+  if (!walk_step(h, 1)) return tree_note_damage(sf, bt_fail(kErrDamaged, kSiteNext));
   cursor_set(h, kCursorOn, right, 0);
   return 1;
 }
@@ -112,7 +115,7 @@ int cursor_prev(IndexFile* h) {
   SharedIndexFile* sf = h->shared;
   uint32_t page = h->cursor_page;
   unsigned char* pg = tree_get(sf, page, kNeedLeaf, kSitePrev);
-  if (!pg) return -1;
+  if (!pg) return tree_note_damage(sf, -1);
   uint32_t left = node_left(pg);
   if (tree_put(sf, pg, kSitePrev) < 0) return -1;
   if (h->cursor_slot > 0) {
@@ -123,11 +126,11 @@ int cursor_prev(IndexFile* h) {
     cursor_set(h, kCursorBegin, 0, 0);
     return kCursorBegin;
   }
-  if (!walk_step(h, -1)) return bt_fail(kErrDamaged, kSitePrev);
+  if (!walk_step(h, -1)) return tree_note_damage(sf, bt_fail(kErrDamaged, kSitePrev));
   unsigned char* lp = tree_get(sf, left, kNeedLeaf, kSitePrev);
   if (!lp) {
     cursor_set(h, kCursorOn, page, 0);
-    return -1;
+    return tree_note_damage(sf, -1);
   }
   int n = node_count(lp);
   if (tree_put(sf, lp, kSitePrev) < 0) {
@@ -141,7 +144,10 @@ int cursor_prev(IndexFile* h) {
 // Gets the cursor's leaf and checks the slot; null on failure.
 static unsigned char* cursor_page(IndexFile* h, int site) {
   unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, site);
-  if (!pg) return nullptr;
+  if (!pg) {
+    tree_note_damage(h->shared, -1);
+    return nullptr;
+  }
   if (h->cursor_slot < 0 || h->cursor_slot >= node_count(pg)) {
     bt_page_put(h->shared->file, pg);
     bt_fail(kErrCursorSlot, site);

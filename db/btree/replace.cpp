@@ -1,8 +1,11 @@
 // Replacement of one entry by another. When the new entry belongs in the
 // leaf that holds the old one and fits there once the old one is gone, the
 // exchange is made inside that leaf and no other page changes; otherwise
-// the old entry is deleted and the new one inserted.
+// the old entry is deleted and the new one inserted. Every refusal (the new
+// entry exists, its key is a duplicate, the old entry is missing) comes
+// before anything changes.
 #include "db/btree/codes.h"
+#include "db/btree/damage.h"
 #include "db/btree/delete.h"
 
 namespace {
@@ -14,92 +17,58 @@ struct Located {
 
 // Finds the leaf where (key, record) belongs and its position there,
 // without moving any cursor. Kind 19 for an empty index.
-int locate(IndexFile *h, const unsigned char *key, uint16_t len, int32_t record,
-           Located *out) {
-  if (h->shared->root_page == 0)
-    return bt_fail(kErrEmpty, kSiteTreeSearch);
-  return descend_to_leaf(h, key, len, record, &out->leaf, &out->at,
-                         kSiteTreeSearch);
+int locate(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record, Located* out) {
+  if (h->shared->root_page == 0) return bt_fail(kErrEmpty, kSiteTreeSearch);
+  return descend_to_leaf(h, key, len, record, &out->leaf, &out->at, kSiteTreeSearch);
 }
 
-// True when the key of entry i of the leaf equals `key` under the handle's
-// comparator.
-bool key_equal_at(IndexFile *h, const unsigned char *pg, int i,
-                  const unsigned char *key, uint16_t len) {
-  return i >= 0 && i < node_count(pg) &&
-         key_compare(h, key, len, entry_key(pg, i), entry_key_length(pg, i)) ==
-             0;
-}
-
-} // namespace
-
-int replace_call(IndexFile *file, const void *old_key, uint16_t old_length,
-                 int32_t old_record, const void *new_key, uint16_t new_length,
-                 int32_t new_record, int duplicates_allowed) {
-  bt_operation = kOpReplace;
-  if (bt_validate(file) < 0)
-    return -1;
-  IndexFile *h = file;
-  SharedIndexFile *sf = h->shared;
+// The replacement after handle validation, without the damage mark.
+int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, int32_t old_record,
+                  const unsigned char* nk, uint16_t new_length, int32_t new_record,
+                  int duplicates_allowed) {
+  SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
-  const unsigned char *ok = static_cast<const unsigned char *>(old_key);
-  const unsigned char *nk = static_cast<const unsigned char *>(new_key);
-  if (new_length > max_key_length(size))
-    return -1;
+  if (new_length > max_key_length(size)) return -1;
   // Keys given by a null pointer with a length: the new one is refused as
   // bt_insert refuses it, the old one cannot be found.
-  if (nk == nullptr && new_length > 0)
-    return -1;
-  if (ok == nullptr && old_length > 0)
-    return bt_fail(kErrNotFound, kSiteTreeSearch);
+  if (nk == nullptr && new_length > 0) return -1;
+  if (ok == nullptr && old_length > 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
 
   // The same entry: nothing changes but a cursor on it, which steps on.
-  if (old_record == new_record &&
-      key_compare(h, ok, old_length, nk, new_length) == 0) {
-    if (h->cursor_state != kCursorOn)
-      return 1;
+  if (old_record == new_record && key_compare(h, ok, old_length, nk, new_length) == 0) {
+    if (h->cursor_state != kCursorOn) return 1;
     Located o;
-    if (locate(h, ok, old_length, old_record, &o) < 0)
-      return -1;
-    if (o.at.result != 0)
-      return bt_fail(kErrNotFound, kSiteTreeSearch);
+    if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
+    if (o.at.result != 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
     // Stepping past the last entry leaves the cursor at the end; only a
     // failed page read is a failure.
-    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position &&
-        cursor_next(h) == -1)
+    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position && cursor_next(h) == -1)
       return -1;
     return 1;
   }
 
-  if (sf->root_page == 0)
-    return bt_fail(kErrEmpty, kSiteTreeSearch);
+  if (sf->root_page == 0) return bt_fail(kErrEmpty, kSiteTreeSearch);
   Located n, o;
-  if (locate(h, nk, new_length, new_record, &n) < 0)
-    return -1;
-  if (n.at.result == 0)
-    return bt_fail(kErrEntryExists, kSitePageInsert);
+  if (locate(h, nk, new_length, new_record, &n) < 0) return -1;
+  if (n.at.result == 0) return bt_fail(kErrEntryExists, kSitePageInsert);
   // The old entry is looked up before the duplicate check, which must not
   // count it as a neighbour, but its absence is reported after that check.
-  if (locate(h, ok, old_length, old_record, &o) < 0)
-    return -1;
+  if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
   bool o_found = o.at.result == 0;
 
-  unsigned char *pg = tree_get(sf, n.leaf, kNeedLeaf, kSiteTreeSearch);
-  if (pg == nullptr)
-    return -1;
+  unsigned char* pg = tree_get(sf, n.leaf, kNeedLeaf, kSiteTreeSearch);
+  if (pg == nullptr) return -1;
   int p = n.at.position;
   bool same_leaf = o_found && o.leaf == n.leaf;
   if (!duplicates_allowed) {
-    // The neighbours the new entry will have once the old one is gone.
-    int after = p, before = p - 1;
-    if (same_leaf && o.at.position == after)
-      ++after;
-    if (same_leaf && o.at.position == before)
-      --before;
-    if (key_equal_at(h, pg, after, nk, new_length) ||
-        key_equal_at(h, pg, before, nk, new_length)) {
+    // The neighbours the new entry will have once the old one is gone, in
+    // this leaf or across its edges, as the insertion looks for them: the
+    // refusal comes before anything changes.
+    int equal = leaf_key_beside(h, n.leaf, pg, p, nk, new_length, o_found ? o.leaf : 0,
+                                o_found ? o.at.position : -1, kSiteTreeSearch);
+    if (equal != 0) {
       tree_put(sf, pg, kSiteTreeSearch);
-      return bt_fail(kErrDuplicateKey, kSitePageInsert);
+      return equal < 0 ? -1 : bt_fail(kErrDuplicateKey, kSitePageInsert);
     }
   }
   if (!o_found) {
@@ -114,8 +83,7 @@ int replace_call(IndexFile *file, const void *old_key, uint16_t old_length,
     node_remove(pg, size, at);
     sf->changes++;
     cursors_removed(sf, n.leaf, at, count - 1, node_right(pg));
-    if (at < p)
-      --p;
+    if (at < p) --p;
     changed = true;
     if (node_fits(pg, size, p, nk, new_length)) {
       node_insert(pg, size, p, nk, new_length, new_record, 0);
@@ -125,11 +93,23 @@ int replace_call(IndexFile *file, const void *old_key, uint16_t old_length,
   }
   // The leaf is put back before the general deletion and insertion, which
   // need the pool's buffers for themselves.
-  if ((changed ? tree_put_dirty(sf, pg, kSiteTreeSearch)
-               : tree_put(sf, pg, kSiteTreeSearch)) < 0)
+  if ((changed ? tree_put_dirty(sf, pg, kSiteTreeSearch) : tree_put(sf, pg, kSiteTreeSearch)) < 0)
     return -1;
-  if (!same_leaf && tree_delete(h, ok, old_length, old_record) < 0)
-    return -1;
-  return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1
-                                                                            : 1;
+  if (!same_leaf && tree_delete(h, ok, old_length, old_record) < 0) return -1;
+  return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1 : 1;
+}
+
+}  // namespace
+
+int replace_call(IndexFile* file, const void* old_key, uint16_t old_length, int32_t old_record,
+                 const void* new_key, uint16_t new_length, int32_t new_record,
+                 int duplicates_allowed) {
+  bt_operation = kOpReplace;
+  if (bt_validate(file) < 0) return -1;
+  SharedIndexFile* sf = file->shared;
+  if (tree_writable(sf, kSiteTreeSearch) < 0) return -1;
+  return tree_note_damage(
+      sf, replace_entry(file, static_cast<const unsigned char*>(old_key), old_length, old_record,
+                        static_cast<const unsigned char*>(new_key), new_length, new_record,
+                        duplicates_allowed));
 }

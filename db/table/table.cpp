@@ -92,8 +92,8 @@ int db_descriptor_of(void* context, const char* name) {
   return std::strcmp(slash ? slash + 1 : own->path, name) == 0 ? own->fd : -1;
 }
 
-// False when another program holds the .DB file at path (a missing file is
-// held by nobody).
+// True when another program holds the file at path (a missing file is held
+// by nobody).
 bool held_elsewhere(const char* path) {
   int fd = db_file_ops().open(path);
   if (fd < 0) return false;
@@ -339,7 +339,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   // that cannot be created (or truncated); one that was made but cannot be
   // opened again is taken away. A journal of the old files would roll the
   // new ones back to them: it goes first.
-  if (held_elsewhere(db_file_path)) {
+  if (held_elsewhere(db_file_path) || held_elsewhere(idx_file_path)) {
     tbl_error = kTblLocked;
     return nullptr;
   }

@@ -1,0 +1,288 @@
+// Transactions of the table layer: many calls whole or not at all, a failed
+// call inside one, a journal a crash left, locks between programs, and a
+// close that changed nothing.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/btree/btree.h"
+#include "db/journal/file_io.h"
+#include "db/table/table.h"
+#include "tests/db/table/table_engine_fixture.h"
+
+namespace {
+
+const char* const kFields[] = {"num", "name", nullptr};
+
+class TransactionTest : public TableTest {
+ protected:
+  Table* make_table(const std::vector<std::vector<std::string>>& rows) {
+    Table* table = tbl_create("t", 0, kFields);
+    EXPECT_NE(table, nullptr);
+    EXPECT_EQ(tbl_create_index(table, "Name", Values{"name"}), 1);
+    for (const auto& row : rows) EXPECT_EQ(tbl_add(table, nullptr, Values(row)), 1);
+    return table;
+  }
+  std::vector<std::string> names(Table* table, const char* index_name) {
+    std::vector<std::string> out;
+    TableIndex* index = tbl_index(table, index_name);
+    for (int r = tbl_first(table, index); r == 1; r = tbl_next(table, index))
+      out.push_back(read_record(table, index).at(1));
+    return out;
+  }
+  struct Files {
+    std::vector<unsigned char> db, idx;
+    bool operator==(const Files&) const = default;
+  };
+  Files files() { return {read_bytes(path("T.DB")), read_bytes(path("T.IDX"))}; }
+  bool journal_exists() { return access(path("T.JNL").c_str(), F_OK) == 0; }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(TransactionTest, ManyCallsCommitTogetherOrRollBackToTheStart) {
+  Table* table = make_table({{"1", "ann"}});
+  Files before = files();
+  TableIndex* name = tbl_index(table, "Name");
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+
+  ASSERT_EQ(tbl_begin(table), 1);
+  EXPECT_EQ(tbl_begin(table), -1);
+  EXPECT_EQ(tbl_error, kTblTransaction);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_update(table, name, Values{"1", "ann, longer than before"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann, longer than before", "bob"}));
+  EXPECT_EQ(files(), before);  // nothing reached the files yet
+  ASSERT_EQ(tbl_rollback(table), 1);
+  EXPECT_EQ(files(), before);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
+  EXPECT_EQ(tbl_index(table, "Num"), nullptr);
+
+  ASSERT_EQ(tbl_begin(table), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  ASSERT_EQ(tbl_commit(table), 1);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(tbl_commit(table), -1);
+  EXPECT_EQ(tbl_error, kTblTransaction);
+  EXPECT_EQ(tbl_rollback(table), -1);
+  EXPECT_EQ(tbl_error, kTblTransaction);
+  ASSERT_EQ(tbl_close(table), 1);
+
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob", "cy"}));
+  EXPECT_EQ(names(table, "Num"), (Strings{"ann", "bob", "cy"}));
+}
+
+TEST_F(TransactionTest, AFailedCallRollsTheWholeTransactionBackUntilItIsEnded) {
+  Table* table = make_table({{"1", "ann"}});
+  Files before = files();
+  ASSERT_EQ(tbl_begin(table), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  // Refused before it changed anything: the transaction goes on.
+  std::string too_long(40000, 'x');
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", too_long}), -1);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  // A failure after the call began changing the files: all of it goes.
+  std::string long_key(500, 'k');  // fits the key buffer, not an index page
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"4", long_key}), -1);
+  EXPECT_EQ(tbl_error, kTblEngine);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), -1);
+  EXPECT_EQ(tbl_error, kTblRolledBack);
+  EXPECT_EQ(tbl_commit(table), -1);
+  EXPECT_EQ(tbl_error, kTblRolledBack);
+  EXPECT_EQ(files(), before);
+  // Ended: calls are their own transactions again.
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), 1);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "dee"}));
+  ASSERT_EQ(tbl_begin(table), 1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"6", long_key}), -1);
+  EXPECT_EQ(tbl_rollback(table), 1);
+  ASSERT_EQ(tbl_close(table), 1);
+}
+
+TEST_F(TransactionTest, ClosingInsideATransactionRollsItBack) {
+  Table* table = make_table({{"1", "ann"}});
+  Files before = files();
+  ASSERT_EQ(tbl_begin(table), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_close(table), 1);
+  EXPECT_EQ(files(), before);
+  EXPECT_FALSE(journal_exists());
+}
+
+// Counts the writes of every kind that reach any file.
+int writes_seen = 0;
+int64_t counting_write(int fd, const void* buffer, int64_t count) {
+  ++writes_seen;
+  return file_io_system.write(fd, buffer, count);
+}
+int64_t counting_pwrite(int fd, const void* buffer, int64_t count, int64_t offset) {
+  ++writes_seen;
+  return file_io_system.pwrite(fd, buffer, count, offset);
+}
+int counting_truncate(int fd, int64_t length) {
+  ++writes_seen;
+  return file_io_system.truncate(fd, length);
+}
+
+TEST_F(TransactionTest, OpeningReadingAndClosingWritesNothing) {
+  Table* table = make_table({{"1", "ann"}, {"2", "bob"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  FileIo counting = file_io_system;
+  counting.write = counting_write;
+  counting.pwrite = counting_pwrite;
+  counting.truncate = counting_truncate;
+  file_io_set(&counting);
+  writes_seen = 0;
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+  TableIndex* name = tbl_index(table, "Name");
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  // An update that changes nothing stays in place and its entries too.
+  ASSERT_EQ(tbl_close(table), 1);
+  file_io_set(nullptr);
+  EXPECT_EQ(writes_seen, 0);
+}
+
+// Ends the process at the commit point: the files are written, the journal
+// is still there, as after a crash just before its removal.
+int die_at_journal_removal(const char* path) {
+  size_t n = std::strlen(path);
+  if (n > 4 && std::strcmp(path + n - 4, ".JNL") == 0) _exit(0);
+  return file_io_system.remove(path);
+}
+
+TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
+  Table* table = make_table({{"1", "ann"}, {"2", "bob"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  Files before = files();
+  tbl_shutdown();
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    static FileIo dying = file_io_system;
+    dying.remove = die_at_journal_removal;
+    file_io_set(&dying);
+    Table* t = tbl_open("t");
+    if (!t) _exit(2);
+    TableIndex* name = tbl_index(t, "Name");
+    if (tbl_begin(t) != 1 || tbl_find(t, name, Values{"ann"}) != 2 ||
+        tbl_update(t, name, Values{"1", "ann has moved to a longer record"}) != 1 ||
+        tbl_add(t, nullptr, Values{"3", "cy"}) != 1)
+      _exit(3);
+    tbl_commit(t);
+    _exit(4);  // the removal ends the process first
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(journal_exists());
+  EXPECT_NE(files(), before);  // the new state had reached the files
+
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr) << tbl_error;
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob", "cy"}));
+}
+
+// Runs a child that opens the table (or the bare index file) and holds it
+// until the returned pipe is closed.
+struct Holder {
+  pid_t pid = -1;
+  int release = -1;
+};
+Holder hold_in_child(bool engine_alone, const std::string& idx_path) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(release[1]);
+    tbl_shutdown();
+    bool held;
+    if (engine_alone) {
+      held = bt_init(5, 512) == 1 && bt_open(idx_path.c_str(), nullptr) != nullptr;
+    } else {
+      held = tbl_open("t") != nullptr;
+    }
+    char c = held ? 1 : 0;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char c = 0;
+  bool held = read(ready[0], &c, 1) == 1 && c == 1;
+  close(ready[0]);
+  if (!held) {
+    close(release[1]);
+    waitpid(pid, nullptr, 0);
+    return {};
+  }
+  return {pid, release[1]};
+}
+void let_go(Holder holder) {
+  close(holder.release);
+  waitpid(holder.pid, nullptr, 0);
+}
+
+TEST_F(TransactionTest, ATableAnotherProgramHasOpenIsRefusedAtOnce) {
+  Table* table = make_table({{"1", "ann"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  Files before = files();
+  for (bool engine_alone : {false, true}) {
+    SCOPED_TRACE(engine_alone ? "index file held by the engine alone" : "table held");
+    Holder holder = hold_in_child(engine_alone, path("T.IDX"));
+    ASSERT_NE(holder.pid, -1);
+    EXPECT_EQ(tbl_open("t"), nullptr);
+    EXPECT_EQ(tbl_error, kTblLocked);
+    EXPECT_EQ(tbl_create("t", 0, kFields), nullptr);
+    EXPECT_EQ(tbl_error, kTblLocked);
+    if (!engine_alone) {
+      EXPECT_EQ(bt_open(path("T.IDX").c_str(), nullptr), nullptr);
+      EXPECT_EQ(bt_error_kind, kErrLocked);
+    }
+    EXPECT_EQ(files(), before);
+    let_go(holder);
+  }
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
+}
+
+TEST_F(TransactionTest, RecordsAreAppendedAfterTheLastWholeBlockNotAfterATornTail) {
+  Table* table = make_table({{"1", "ann"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  std::vector<unsigned char> db = read_bytes(path("T.DB"));
+  size_t end = db.size();
+  // A block whose length word promises more bytes than the file holds.
+  db.insert(db.end(), {40, 0, 'x', 'y', 'z'});
+  write_bytes(path("T.DB"), db);
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  TableIndex* name = tbl_index(table, "Name");
+  ASSERT_EQ(tbl_add(table, name, Values{"2", "bob"}), 1);
+  std::vector<unsigned char> after = read_bytes(path("T.DB"));
+  EXPECT_EQ(word_at(after, end), 6);  // "2\0bob\0" where the torn block began
+  EXPECT_EQ(names(table, "Physical Index"), (Strings{"ann", "bob"}));
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+}
+
+}  // namespace
