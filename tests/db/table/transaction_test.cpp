@@ -286,3 +286,39 @@ TEST_F(TransactionTest, RecordsAreAppendedAfterTheLastWholeBlockNotAfterATornTai
 }
 
 }  // namespace
+
+namespace {
+
+// A transaction larger than the page pool and the .DB cache: pages and
+// chunks reach the files before the commit, through the journal, and a
+// rollback still puts every byte back.
+TEST_F(TransactionTest, ATransactionLargerThanThePoolAndTheCacheRollsBackEveryByte) {
+  Table* table = make_table({{"1", "ann"}, {"2", "bob"}});
+  TableIndex* name = tbl_index(table, "Name");
+  Files before = files();
+  const int count = 6000;  // about 150 KB of records and 100 index pages
+  ASSERT_EQ(tbl_begin(table), 1);
+  for (int i = 0; i < count; ++i) {
+    std::string text = "player number " + std::to_string(i * 7919 % count) + std::string(12, '.');
+    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), text}), 1) << i;
+  }
+  ASSERT_EQ(tbl_find(table, name, Values{"bob"}), 2);
+  ASSERT_EQ(tbl_update(table, name, Values{"2", "bob, who moved"}), 1);
+  EXPECT_TRUE(journal_exists());  // pages had to leave the pool
+  ASSERT_EQ(tbl_rollback(table), 1);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+
+  ASSERT_EQ(tbl_begin(table), 1);
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), "p" + std::to_string(i)}), 1);
+  ASSERT_EQ(tbl_commit(table), 1);
+  ASSERT_EQ(tbl_close(table), 1);
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name").size(), size_t(count + 2));
+  EXPECT_EQ(names(table, "Physical Index").size(), size_t(count + 2));
+}
+
+}  // namespace
