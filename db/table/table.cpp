@@ -2,11 +2,13 @@
 // tables, the index directory, the name lists and shutdown.
 #include "db/table/table.h"
 
+#include <fcntl.h>
 #include <limits.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
 #include "db/table/db_io.h"
@@ -81,15 +83,43 @@ char* copy_text(const char* text) {
 }
 
 // The .DB file a recovery may find named in the table's journal.
-struct DbDescriptor {
-  const char* path;
-  int fd;
+// The table's two files as a recovery may find them named in its journal.
+struct TableFiles {
+  const char* db_path;
+  int db_fd;
+  const char* idx_path;
+  int idx_fd;
 };
 
-int db_descriptor_of(void* context, const char* name) {
-  auto* own = static_cast<DbDescriptor*>(context);
-  const char* slash = std::strrchr(own->path, '/');
-  return std::strcmp(slash ? slash + 1 : own->path, name) == 0 ? own->fd : -1;
+bool same_name(const char* path, const char* name) {
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+int descriptor_of(void* context, const char* name) {
+  auto* files = static_cast<TableFiles*>(context);
+  if (same_name(files->db_path, name)) return files->db_fd;
+  if (files->idx_fd >= 0 && same_name(files->idx_path, name)) return files->idx_fd;
+  return -1;
+}
+
+// Rolls back a journal a crash left beside the table, holding both files:
+// a journal is only ever replayed by the one program that has the table,
+// never under another program that is committing through it. 0 or the
+// error code (kTblLocked when another program has the index file).
+int recover_table(Table* table, const char* db_file_path, const char* idx_path,
+                  const char* journal_path) {
+  char idx_file_path[PATH_MAX];
+  std::strcpy(idx_file_path, idx_path);
+  resolve_letter_case(idx_file_path);
+  const FileIo& io = file_io();
+  TableFiles files = {db_file_path, table->db_file, idx_file_path,
+                      io.open(idx_file_path, O_RDWR, 0)};
+  int code = 0;
+  if (files.idx_fd >= 0 && file_lock(files.idx_fd, true) == 0) code = kTblLocked;
+  if (code == 0 && jnl_recover(journal_path, descriptor_of, &files) < 0) code = kTblJournal;
+  if (files.idx_fd >= 0) io.close(files.idx_fd);
+  return code;
 }
 
 // True when another program holds the file at path (a missing file is held
@@ -244,10 +274,11 @@ Table* open_table(const char* db_path, const char* idx_path) {
     return nullptr;
   }
   char journal_path[PATH_MAX];
-  DbDescriptor own = {path, table->db_file};
-  if (!jnl_path_for(path, journal_path, PATH_MAX) ||
-      jnl_recover(journal_path, db_descriptor_of, &own) < 0) {
-    tbl_error = kTblJournal;
+  int recovered = jnl_path_for(path, journal_path, PATH_MAX)
+                      ? recover_table(table, path, idx_path, journal_path)
+                      : kTblJournal;
+  if (recovered != 0) {
+    tbl_error = static_cast<int16_t>(recovered);
     discard_table(table);
     return nullptr;
   }
