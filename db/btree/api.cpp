@@ -139,7 +139,7 @@ static int attach_file(SharedIndexFile* sf, const char* path) {
   sf->file = bt_file_attach(path, bt_engine.pool);
   if (!sf->file)
     return bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
-  int locked = file_lock(bt_file_descriptor(sf->file), true);
+  int locked = file_lock(bt_file_descriptor(sf->file), !sf->read_only);
   if (locked != 1) return bt_fail(locked == 0 ? kErrLocked : kErrOpen, kSiteLock);
   sf->page_size = bt_file_page_size(sf->file);
   if (sf->page_size < kMinPageSize) return bt_fail(kErrOpen, kSiteOpenFile);
@@ -267,7 +267,17 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
   return h;
 }
 
+static IndexFile* open_file(const char* path, KeyComparator compare, bool read_only);
+
 IndexFile* bt_open(const char* path, KeyComparator compare) {
+  return open_file(path, compare, false);
+}
+
+IndexFile* bt_open_read_only(const char* path, KeyComparator compare) {
+  return open_file(path, compare, true);
+}
+
+static IndexFile* open_file(const char* path, KeyComparator compare, bool read_only) {
   begin(kOpOpen, true);
   if (!bt_engine.pool) {
     bt_fail(kErrNoPool, kSiteOpenFile);
@@ -282,6 +292,7 @@ IndexFile* bt_open(const char* path, KeyComparator compare) {
   if (!h) return nullptr;
   SharedIndexFile* sf = h->shared;
   if (sf->open_count == 0) {
+    sf->read_only = read_only;
     if (attach_file(sf, path) < 0) return abandon(h, created);
     struct stat st;
     sf->disk_pages = stat(path, &st) == 0 ? uint32_t(uint64_t(st.st_size) / sf->page_size) : 0;

@@ -34,6 +34,13 @@ int bt_close(IndexFile* file);
 IndexFile* bt_create(const char* path, KeyComparator compare, int page_size);
 int bt_flush(IndexFile* file);
 IndexFile* bt_open(const char* path, KeyComparator compare);
+// Opens a file for reading only: it is held with a shared lock, so that
+// other readers may open it too while no writer can (and it is refused
+// with kind 22 while a writer has it). Every writing call and bt_begin fail
+// with kind 26. A journal a crash left is rolled back first, which needs the
+// file to itself for that moment (kind 22 while another reader has it).
+// A path this process has open already shares that opening as it is.
+IndexFile* bt_open_read_only(const char* path, KeyComparator compare);
 int bt_last(IndexFile* file, int32_t* record);
 int bt_next(IndexFile* file, int32_t* record);
 int bt_prev(IndexFile* file, int32_t* record);

@@ -58,6 +58,7 @@ enum BtErrorKind : int16_t {
   kErrTransaction = 23,   // begin inside a transaction, commit or rollback outside one
   kErrJournal = 24,       // the rollback journal could not be written, synced or replayed
   kErrRolledBack = 25,    // a call failed inside the transaction, which was rolled back
+  kErrReadOnly = 26,      // the file was opened for reading only
 };
 
 // bt_error_site: which step failed.

@@ -10,10 +10,13 @@
 // whatever reached the file, the pool gives up the changed buffers (every
 // buffer of the file when something reached it) and the header image and
 // every cursor on the file are put back as they were at the start.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "db/btree/table_link.h"
 #include "db/btree/tree.h"
+#include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
 
 namespace {
@@ -171,7 +174,11 @@ int txn_attach(SharedIndexFile* sf, const char* path) {
     return bt_fail(kErrJournal, kSiteJournal);
   int fd = bt_file_descriptor(sf->file);
   OwnFile own = {base_of(path), fd};
-  if (jnl_recover(journal_path, fd_of_own, &own) < 0) return bt_fail(kErrJournal, kSiteJournal);
+  bool hot = access(journal_path, F_OK) == 0;
+  if (hot && sf->read_only && file_lock(fd, true) != 1) return bt_fail(kErrLocked, kSiteLock);
+  int recovered = hot ? jnl_recover(journal_path, fd_of_own, &own) : 0;
+  if (hot && sf->read_only) file_lock(fd, false);
+  if (recovered < 0) return bt_fail(kErrJournal, kSiteJournal);
   sf->journal = jnl_new(journal_path);
   if (!sf->journal) return bt_fail(kErrNoMemory, kSiteJournal);
   sf->journal_slot = jnl_add_file(sf->journal, fd, path, sf->page_size);
@@ -207,6 +214,7 @@ int txn_abandon(SharedIndexFile* sf) {
 int txn_enter(IndexFile* h) {
   SharedIndexFile* sf = h->shared;
   fails_at_enter = bt_fail_count;
+  if (sf->read_only) return bt_fail(kErrReadOnly, kSiteTransaction);
   if (sf->joined) return 1;
   if (sf->txn == kTxnFailed) return bt_fail(kErrRolledBack, kSiteTransaction);
   if (sf->txn == kTxnExplicit) return 1;
@@ -238,6 +246,7 @@ int bt_begin(IndexFile* file) {
   bt_error_kind = bt_error_site = 0;
   if (bt_validate(file) < 0) return -1;
   SharedIndexFile* sf = file->shared;
+  if (sf->read_only) return bt_fail(kErrReadOnly, kSiteTransaction);
   if (sf->joined || sf->txn != kTxnNone) return bt_fail(kErrTransaction, kSiteTransaction);
   return begin_own(sf, kTxnExplicit);
 }

@@ -85,6 +85,7 @@ struct SharedIndexFile {
   Journal* journal;
   int journal_slot;
   bool joined;
+  bool read_only;      // opened with bt_open_read_only: held with a shared lock
   int txn;             // TxnState (own journal only)
   HeaderImage before;  // at the start of the running transaction
   HeaderImage disk;    // as page 0 on disk holds it
@@ -152,6 +153,8 @@ int header_flush(SharedIndexFile* sf);
 // Makes the engine's own journal for a file just attached, after rolling
 // back a journal an interrupted change left beside it, and installs the
 // write hook. Kind 24 (journal) or 5 (memory), site 51.
+// A file opened for reading only (shared lock) rolls a journal back only
+// once it has the file to itself (kind 22 otherwise), then shares it again.
 int txn_attach(SharedIndexFile* sf, const char* path);
 // Frees the file's own journal (a joined one belongs to the table).
 void txn_detach(SharedIndexFile* sf);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -233,16 +234,17 @@ int load_idx(Table* table, const char* idx_path) {
   resolve_letter_case(path);
   table->idx_path = copy_text(path);
   if (!table->idx_path) return kTblNoMemory;
-  table->directory_handle = bt_open(path, nullptr);
+  auto open = table->read_only ? bt_open_read_only : bt_open;
+  table->directory_handle = open(path, nullptr);
   if (!table->directory_handle) return bt_error_kind == kErrLocked ? kTblLocked : kTblNoIdx;
-  table->free_space_handle = bt_open(path, binary_compare);
+  table->free_space_handle = open(path, binary_compare);
   if (!table->free_space_handle) return kTblNoIdx;
   return read_directory(table);
 }
 
 // Opens the table whose files have the canonical paths db_path and
 // idx_path. Sets tbl_error; null on failure.
-Table* open_table(const char* db_path, const char* idx_path) {
+Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
   if (!ensure_key_buffers()) return nullptr;
   auto* table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
   if (!table) {
@@ -250,6 +252,7 @@ Table* open_table(const char* db_path, const char* idx_path) {
     return nullptr;
   }
   table->db_file = -1;
+  table->read_only = read_only;
   list_push(&tbl_open_tables, table);
   table->db_path = copy_text(db_path);
   if (!table->db_path) {
@@ -267,16 +270,23 @@ Table* open_table(const char* db_path, const char* idx_path) {
     return nullptr;
   }
   // Another program's table is left alone; a change a crash interrupted is
-  // rolled back before anything is read.
-  if (file_lock(table->db_file, true) == 0) {
+  // rolled back before anything is read (by a reader too, which needs the
+  // table to itself for that moment).
+  if (file_lock(table->db_file, !read_only) == 0) {
     tbl_error = kTblLocked;
     discard_table(table);
     return nullptr;
   }
   char journal_path[PATH_MAX];
-  int recovered = jnl_path_for(path, journal_path, PATH_MAX)
-                      ? recover_table(table, path, idx_path, journal_path)
-                      : kTblJournal;
+  int recovered = kTblJournal;
+  if (jnl_path_for(path, journal_path, PATH_MAX)) {
+    bool hot = access(journal_path, F_OK) == 0;
+    if (hot && read_only && file_lock(table->db_file, true) != 1)
+      recovered = kTblLocked;
+    else
+      recovered = hot ? recover_table(table, path, idx_path, journal_path) : 0;
+    if (hot && read_only) file_lock(table->db_file, false);
+  }
   if (recovered != 0) {
     tbl_error = static_cast<int16_t>(recovered);
     discard_table(table);
@@ -417,14 +427,21 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
     ops.remove(db_file_path);
     return nullptr;
   }
-  return open_table(db_path, idx_path);
+  return open_table(db_path, idx_path, false);
 }
 
 Table* tbl_open(const char* name) {
   tbl_error = kTblOk;
   char db_path[PATH_MAX], idx_path[PATH_MAX];
   if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
-  return open_table(db_path, idx_path);
+  return open_table(db_path, idx_path, false);
+}
+
+Table* tbl_open_read_only(const char* name) {
+  tbl_error = kTblOk;
+  char db_path[PATH_MAX], idx_path[PATH_MAX];
+  if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
+  return open_table(db_path, idx_path, true);
 }
 
 int tbl_close(Table* table) {

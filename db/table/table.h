@@ -54,6 +54,7 @@ enum TableError : int16_t {
   kTblRolledBack = 25,     // a call failed inside the transaction, which was rolled back
   kTblNotRecord = 26,      // an index leads to a block that is not a live record
   kTblJournal = 27,        // the rollback journal could not be written or replayed
+  kTblReadOnly = 28,       // the table was opened for reading only
 };
 
 // Creates NAME.DB and NAME.IDX (truncating old ones) for the null-terminated
@@ -69,6 +70,14 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 // Without a usable .IDX file the open still succeeds (tbl_error then holds
 // the reason) with "Physical Index" as the only index and no free-space map.
 Table* tbl_open(const char* name);
+
+// Opens a table for reading only, as tbl_open does, but holds its files
+// with shared locks: other readers may open it at the same time, a writer
+// cannot (and a table a writer has open is refused with kTblLocked). Every
+// writing call and tbl_begin fail with kTblReadOnly. A journal a crash left
+// is rolled back first, which needs the table to itself for that moment
+// (kTblLocked while another reader has it open).
+Table* tbl_open_read_only(const char* name);
 
 // Flushes and closes everything of the table. 1, or -1 when a step failed
 // (all steps are attempted). Closing a table that is not open gives -1 with

@@ -14,8 +14,9 @@ struct Journal;
 // the list link comes first so the intrusive list helpers work on it.
 struct Table {
   Table* next;
-  char* db_path;  // canonical path of NAME.DB; identifies the table
-  int db_file;    // NAME.DB, open for read and write; -1 when not open
+  char* db_path;   // canonical path of NAME.DB; identifies the table
+  int db_file;     // NAME.DB, open for read and write; -1 when not open
+  bool read_only;  // opened with tbl_open_read_only: shared locks, no writes
   uint16_t field_count;
   char** field_names;            // field_count + 1 pointers into names_storage
   char* names_storage;           // the header's name list as read

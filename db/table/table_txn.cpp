@@ -26,6 +26,10 @@ IndexFile* idx_of(const Table* table) {
 }
 
 bool start(Table* table, int state) {
+  if (table->read_only) {
+    tbl_error = kTblReadOnly;
+    return false;
+  }
   if (jnl_broken(table->journal) || jnl_begin(table->journal) < 0) {
     tbl_error = kTblJournal;
     return false;

@@ -207,7 +207,7 @@ struct Holder {
   pid_t pid = -1;
   int release = -1;
 };
-Holder hold_in_child(bool engine_alone, const std::string& idx_path) {
+Holder hold_in_child(bool engine_alone, const std::string& idx_path, bool reading = false) {
   int ready[2], release[2];
   if (pipe(ready) != 0 || pipe(release) != 0) return {};
   pid_t pid = fork();
@@ -219,7 +219,7 @@ Holder hold_in_child(bool engine_alone, const std::string& idx_path) {
     if (engine_alone) {
       held = bt_init(5, 512) == 1 && bt_open(idx_path.c_str(), nullptr) != nullptr;
     } else {
-      held = tbl_open("t") != nullptr;
+      held = (reading ? tbl_open_read_only("t") : tbl_open("t")) != nullptr;
     }
     char c = held ? 1 : 0;
     if (write(ready[1], &c, 1) != 1) _exit(1);
@@ -265,6 +265,37 @@ TEST_F(TransactionTest, ATableAnotherProgramHasOpenIsRefusedAtOnce) {
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
+}
+
+TEST_F(TransactionTest, ReadersShareATableThatWritersHaveToThemselves) {
+  Table* table = make_table({{"1", "ann"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  Files before = files();
+
+  Holder reader = hold_in_child(false, path("T.IDX"), true);
+  ASSERT_NE(reader.pid, -1);
+  EXPECT_EQ(tbl_open("t"), nullptr);  // no writer while a reader has it
+  EXPECT_EQ(tbl_error, kTblLocked);
+  table = tbl_open_read_only("t");  // but another reader
+  ASSERT_NE(table, nullptr) << tbl_error;
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), -1);
+  EXPECT_EQ(tbl_error, kTblReadOnly);
+  EXPECT_EQ(tbl_begin(table), -1);
+  EXPECT_EQ(tbl_error, kTblReadOnly);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
+  EXPECT_EQ(tbl_error, kTblReadOnly);
+  ASSERT_EQ(tbl_close(table), 1);
+  let_go(reader);
+  EXPECT_EQ(files(), before);
+
+  Holder writer = hold_in_child(false, path("T.IDX"));
+  ASSERT_NE(writer.pid, -1);
+  EXPECT_EQ(tbl_open_read_only("t"), nullptr);  // no reader while a writer has it
+  EXPECT_EQ(tbl_error, kTblLocked);
+  let_go(writer);
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
 }
 
 TEST_F(TransactionTest, RecordsAreAppendedAfterTheLastWholeBlockNotAfterATornTail) {
