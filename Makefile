@@ -30,6 +30,12 @@ asan: setup
 	@cmake --build $(ASAN_DIR) -j $(JOBS) -- --no-print-directory
 	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
+# The killed-writer test at length: TRIVIA_CRASH_RUNS runs (500 unless
+# set) instead of the suite's few.
+.PHONY: crash-test
+crash-test: build
+	@TRIVIA_CRASH_RUNS=$${TRIVIA_CRASH_RUNS:-500} $(BUILD_DIR)/tests/table_tests --gtest_filter='CrashTest.*'
+
 bench: build
 	@$(BUILD_DIR)/btree_bench
 
