@@ -35,6 +35,9 @@ extern const FileIo power_cut_io;
 
 // Forgets every earlier log and count and arms the cut after the
 // cut_after-th mutating operation (0: the power never goes, for counting).
+// Arming again after a cut without power_cut_restore leaves the files as
+// the operations before the cut left them: a process that died there, on
+// a machine that kept running.
 // In kTornWrite mode, when that operation is a write, the first half of
 // its bytes land and are kept by power_cut_restore, as a disk that was
 // writing them when the power went would keep them.

@@ -1,0 +1,275 @@
+// The index engine used on its own, with the power going off after each
+// of the file changes of a few insertions and deletions and one
+// transaction in turn: once the power is back the file opens as a sound
+// tree holding every entry of the calls that returned success, and the
+// call or transaction that was running whole or not at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/btree/btree.h"
+#include "db/journal/file_io.h"
+#include "tests/db/btree/tree_checker.h"
+#include "tests/support/power_cut.h"
+
+namespace {
+
+constexpr int kBuffers = 5;
+constexpr int kPageSize = 512;
+
+// A key long enough that a few dozen fill several leaves.
+ModelEntry entry(int n, int length) {
+  std::string key = "KEY" + std::to_string(100000 + n) + "-";
+  key += std::string(size_t(length), char('A' + n % 26));
+  return {key, n};
+}
+
+// Entry n of the file before the workload (n even, below 120).
+ModelEntry existing(int n) {
+  return entry(n, 20 + (n / 2) % 30);
+}
+
+struct Call {
+  bool insert;
+  ModelEntry entry;
+};
+// One call, or the calls of one bt_begin .. bt_commit.
+struct Unit {
+  bool transaction;
+  std::vector<Call> calls;
+};
+
+Model applied(Model model, const Unit& unit) {
+  for (const Call& call : unit.calls) {
+    if (call.insert) {
+      model.insert(call.entry);
+    } else {
+      model.erase(call.entry);
+    }
+  }
+  return model;
+}
+
+std::string unit_text(const Unit& unit) {
+  std::string text = unit.transaction ? "transaction:" : "";
+  for (const Call& call : unit.calls)
+    text += std::string(call.insert ? " insert " : " delete ") + std::to_string(call.entry.record);
+  return text;
+}
+
+bool index_files(const std::string& path) {
+  return !path.ends_with(".JNL");
+}
+
+// How the workload is stopped after its k-th file change.
+struct Scenario {
+  PowerCutMode mode = PowerCutMode::kClean;
+  bool (*keep)(const std::string& path) = nullptr;  // files whose unsynced writes survive
+  bool process_dies = false;                        // every change made stays; durability off
+};
+
+class EnginePowerCutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < 120; n += 2) initial.insert(existing(n));
+    // Insertions that split leaves, deletions that merge them, and one
+    // transaction of both.
+    for (int n = 0; n < 4; ++n) units.push_back({false, {{true, entry(2 * n + 1, 60)}}});
+    for (int n = 0; n < 3; ++n) units.push_back({false, {{false, existing(60 + 2 * n)}}});
+    units.push_back({true,
+                     {{true, entry(201, 80)},
+                      {false, existing(10)},
+                      {true, entry(203, 80)},
+                      {false, existing(12)},
+                      {true, entry(205, 80)}}});
+    for (int n = 0; n < 6; ++n) units.push_back({false, {{false, existing(80 + 2 * n)}}});
+    units.push_back({false, {{true, entry(301, 100)}}});
+
+    ASSERT_EQ(bt_init(kBuffers, kPageSize), 1);
+    IndexFile* f = bt_create(template_path.c_str(), nullptr, kPageSize);
+    ASSERT_NE(f, nullptr);
+    file_io_set_durable(false);
+    for (const ModelEntry& e : initial)
+      ASSERT_EQ(bt_insert(f, e.key.data(), uint16_t(e.key.size()), e.record, 1), 1);
+    ASSERT_EQ(bt_close(f), 1);
+    ASSERT_EQ(bt_shutdown(), 1);
+    file_io_set_durable(true);
+  }
+  void TearDown() override {
+    file_io_set(nullptr);
+    file_io_set_durable(true);
+    bt_shutdown();
+  }
+
+  Model after(int unit) const {
+    Model model = initial;
+    for (int u = 0; u <= unit; ++u) model = applied(model, units[size_t(u)]);
+    return model;
+  }
+
+  // stop_at_cut: ends the unit as soon as the power is off.
+  static std::string run_unit(IndexFile* f, const Unit& unit, bool stop_at_cut) {
+    auto failed = [](const std::string& what) {
+      return what + " failed, kind " + std::to_string(bt_error_kind) + " site " +
+             std::to_string(bt_error_site);
+    };
+    if (unit.transaction && bt_begin(f) != 1) return failed("bt_begin");
+    for (const Call& call : unit.calls) {
+      if (stop_at_cut && power_cut_happened()) return "stopped";
+      const std::string& k = call.entry.key;
+      int r = call.insert ? bt_insert(f, k.data(), uint16_t(k.size()), call.entry.record, 1)
+                          : bt_delete(f, k.data(), uint16_t(k.size()), call.entry.record);
+      if (r != 1) return failed(call.insert ? "bt_insert" : "bt_delete");
+    }
+    if (stop_at_cut && power_cut_happened()) return "stopped";
+    if (unit.transaction && bt_commit(f) != 1) return failed("bt_commit");
+    return "";
+  }
+
+  struct Outcome {
+    int committed = -1;
+    int interrupted = -1;
+    std::string fault;
+  };
+
+  Outcome run(int64_t cut, const Scenario& scenario) {
+    std::filesystem::copy_file(template_path, path,
+                               std::filesystem::copy_options::overwrite_existing);
+    Outcome outcome;
+    power_cut_arm(cut, scenario.mode);
+    file_io_set(&power_cut_io);
+    file_io_set_durable(!scenario.process_dies);
+    if (bt_init(kBuffers, kPageSize) != 1) {
+      outcome.fault = "bt_init failed";
+      return outcome;
+    }
+    IndexFile* f = bt_open(path.c_str(), nullptr);
+    if (f == nullptr && !power_cut_happened()) outcome.fault = "bt_open failed";
+    for (size_t u = 0; f != nullptr && !power_cut_happened() && u < units.size(); ++u) {
+      std::string failure = run_unit(f, units[u], true);
+      if (power_cut_happened()) {
+        outcome.interrupted = int(u);
+      } else if (!failure.empty()) {
+        outcome.fault = "unit " + std::to_string(u) + ": " + failure;
+        break;
+      } else {
+        outcome.committed = int(u);
+      }
+    }
+    if (f != nullptr && !power_cut_happened() && outcome.fault.empty() && bt_close(f) != 1 &&
+        !power_cut_happened())
+      outcome.fault = "bt_close failed";
+    bt_shutdown();
+    if (!scenario.process_dies) outcome.fault += power_cut_restore(scenario.keep);
+    file_io_set(nullptr);
+    file_io_set_durable(true);
+    return outcome;
+  }
+
+  // "" when the file reopens as a sound tree holding `model`.
+  std::string holds(const Model& model) {
+    if (bt_init(kBuffers, kPageSize) != 1) return "bt_init failed";
+    std::string problem;
+    IndexFile* f = bt_open(path.c_str(), nullptr);
+    if (f == nullptr) {
+      problem = "bt_open failed, kind " + std::to_string(bt_error_kind);
+    } else {
+      CheckOptions options;
+      options.strict_sharing = false;
+      CheckReport report = check_tree(f, model, model_compare, options);
+      if (!report.ok()) problem = report.text();
+      std::string why;
+      if (problem.empty() && !walk_equals(f, model, &why)) problem = why;
+      if (bt_close(f) != 1 && problem.empty()) problem = "bt_close failed";
+    }
+    bt_shutdown();
+    if (problem.empty() && std::filesystem::exists(journal_path))
+      problem = "a journal is left after the file was opened and closed";
+    if (problem.empty() && !disk_header_ok(path, &problem)) problem = "on disk: " + problem;
+    return problem;
+  }
+
+  // The check after a cut: as before or after the interrupted unit, and
+  // still working: more calls succeed and read back.
+  std::string check(const Outcome& outcome) {
+    if (!outcome.fault.empty()) return "failed before the cut: " + outcome.fault;
+    Model before = after(outcome.committed);
+    std::string not_before = holds(before);
+    if (not_before.empty()) return go_on(before);
+    if (outcome.interrupted < 0) return not_before;
+    Model whole = after(outcome.interrupted);
+    std::string not_after = holds(whole);
+    if (not_after.empty()) return go_on(whole);
+    return "neither as before the interrupted unit:\n" + not_before + "\nnor as after it:\n" +
+           not_after;
+  }
+
+  std::string go_on(Model model) {
+    if (bt_init(kBuffers, kPageSize) != 1) return "bt_init failed";
+    IndexFile* f = bt_open(path.c_str(), nullptr);
+    if (f == nullptr) return "bt_open failed going on";
+    file_io_set_durable(false);
+    Unit more{false, {{true, entry(401, 90)}, {true, entry(403, 90)}, {false, existing(20)}}};
+    std::string failure = run_unit(f, more, false);
+    file_io_set_durable(true);
+    bt_close(f);
+    bt_shutdown();
+    if (!failure.empty()) return "going on: " + failure;
+    std::string problem = holds(applied(model, more));
+    return problem.empty() ? "" : "after going on: " + problem;
+  }
+
+  void cut_everywhere(const Scenario& scenario) {
+    Outcome whole = run(0, scenario);
+    ASSERT_EQ(whole.fault, "");
+    ASSERT_EQ(whole.committed, int(units.size()) - 1);
+    ASSERT_EQ(check(whole), "");
+    const int64_t changes = power_cut_operations();
+    ASSERT_GT(changes, int64_t(units.size()));
+    int failures = 0;
+    for (int64_t k = 1; k <= changes; ++k) {
+      Outcome outcome = run(k, scenario);
+      std::string problem = check(outcome);
+      if (problem.empty()) continue;
+      if (++failures <= 5) {
+        ADD_FAILURE() << "power cut after change " << k << " of " << changes << " ("
+                      << power_cut_last_operation() << "), during unit " << outcome.interrupted
+                      << " ("
+                      << (outcome.interrupted >= 0 ? unit_text(units[size_t(outcome.interrupted)])
+                                                   : "none")
+                      << "), after unit " << outcome.committed << " committed:\n"
+                      << problem;
+      }
+    }
+    EXPECT_EQ(failures, 0) << "of " << changes << " power cuts";
+  }
+
+  TempDir dir;
+  std::string template_path = dir.path("TEMPLATE.IDX");
+  std::string path = dir.path("CUT.IDX");
+  std::string journal_path = dir.path("CUT.JNL");
+  Model initial;
+  std::vector<Unit> units;
+};
+
+TEST_F(EnginePowerCutTest, ACutAfterAnyChangeKeepsEveryCommitAndNoHalfCall) {
+  cut_everywhere(Scenario{});
+}
+
+TEST_F(EnginePowerCutTest, ATornWriteAtTheCutKeepsEveryCommitAndNoHalfCall) {
+  cut_everywhere(Scenario{PowerCutMode::kTornWrite});
+}
+
+// The disk wrote back the index file's unsynced pages but not the
+// journal's: the journal must be durable before a page is overwritten.
+TEST_F(EnginePowerCutTest, ACutThatKeepsTheFilesUnsyncedPagesButNotTheJournalsIsSafe) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, index_files});
+}
+
+TEST_F(EnginePowerCutTest, AProcessThatDiesAfterAnyChangeKeepsEveryCommitAndNoHalfCall) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+}  // namespace

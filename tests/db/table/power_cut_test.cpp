@@ -1,0 +1,186 @@
+// The power goes off after each of the file changes of a small workload in
+// turn, with durability on: once the power is back the table opens sound,
+// every call that had returned success is there, and the call or
+// transaction that was running is there whole or not at all.
+#include "tests/support/power_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "db/journal/file_io.h"
+#include "db/table/table.h"
+#include "tests/support/crash_workload.h"
+#include "tests/support/data_dir.h"
+
+namespace {
+
+// A few adds, in-place and moving updates, the index creation and one
+// transaction of several calls.
+WorkPlan small_plan() {
+  PlanBuilder plan(7, 6);
+  plan.add();
+  plan.update_in_place();
+  plan.update_moving();
+  plan.create_index();
+  plan.begin();
+  plan.add();
+  plan.update_moving();
+  plan.update_in_place();
+  plan.add();
+  plan.commit();
+  plan.update_moving();
+  plan.add();
+  return plan.plan();
+}
+
+bool data_files(const std::string& path) {
+  return !path.ends_with(".JNL");
+}
+
+// How the workload is stopped after its k-th file change.
+struct Scenario {
+  PowerCutMode mode = PowerCutMode::kClean;
+  // The files whose unsynced writes survive the cut (null: none).
+  bool (*keep)(const std::string& path) = nullptr;
+  // The process dies there but the machine keeps running: every change
+  // made stays (durability off, as a program that is killed needs none).
+  bool process_dies = false;
+};
+
+class PowerCutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    std::filesystem::create_directory(dir.file("template"));
+    std::filesystem::create_directory(dir.file("work"));
+    tbl_set_durable(false);
+    ASSERT_EQ(create_crash_table(dir.file("template/userfile"), plan), "");
+    ASSERT_EQ(tbl_shutdown(), 1);
+  }
+  void TearDown() override {
+    file_io_set(nullptr);
+    tbl_shutdown();
+    tbl_set_durable(true);
+  }
+
+  // The table's files as they were before the workload.
+  void fresh_copy() {
+    std::filesystem::remove_all(dir.file("work"));
+    std::filesystem::copy(dir.file("template"), dir.file("work"));
+  }
+
+  struct Outcome {
+    int committed = -1;    // the last unit that committed before the cut
+    int interrupted = -1;  // the unit running at the cut, or -1
+    std::string fault;     // a call that failed with the power on
+  };
+
+  // Runs the workload on a fresh copy of the table through the power-cut
+  // seam, cut after `cut` changes (0: never), then abandons everything the
+  // process held and brings the power back.
+  Outcome run(int64_t cut, const Scenario& scenario) {
+    fresh_copy();
+    Outcome outcome;
+    power_cut_arm(cut, scenario.mode);
+    file_io_set(&power_cut_io);
+    tbl_set_durable(!scenario.process_dies);
+    Table* table = tbl_open(name.c_str());
+    if (table == nullptr && !power_cut_happened())
+      outcome.fault = "tbl_open failed, tbl_error " + std::to_string(tbl_error);
+    for (size_t u = 0; table != nullptr && !power_cut_happened() && u < plan.units.size(); ++u) {
+      std::string failure = run_unit(table, plan.units[u], [] { return power_cut_happened(); });
+      if (power_cut_happened()) {
+        outcome.interrupted = int(u);
+      } else if (!failure.empty()) {
+        outcome.fault = "unit " + std::to_string(u) + ": " + failure;
+        break;
+      } else {
+        outcome.committed = int(u);
+      }
+    }
+    if (table != nullptr && !power_cut_happened() && outcome.fault.empty() &&
+        tbl_close(table) != 1 && !power_cut_happened())
+      outcome.fault = "tbl_close failed, tbl_error " + std::to_string(tbl_error);
+    tbl_shutdown();
+    if (!scenario.process_dies) {
+      std::string problems = power_cut_restore(scenario.keep);
+      if (!problems.empty()) outcome.fault += " restoring: " + problems;
+    }
+    file_io_set(nullptr);
+    return outcome;
+  }
+
+  // The check after one cut: "" when the table is as it must be.
+  std::string check(const Outcome& outcome) {
+    if (!outcome.fault.empty()) return "failed before the cut: " + outcome.fault;
+    CrashModel before = plan.after(outcome.committed);
+    CrashModel after = plan.after(outcome.interrupted);
+    return check_recovered_table(name, before, outcome.interrupted >= 0 ? &after : nullptr);
+  }
+
+  // Cuts the power after each change of the workload in turn.
+  void cut_everywhere(const Scenario& scenario) {
+    Outcome whole = run(0, scenario);
+    ASSERT_EQ(whole.fault, "");
+    ASSERT_EQ(whole.committed, int(plan.units.size()) - 1);
+    const int64_t changes = power_cut_operations();
+    ASSERT_GT(changes, int64_t(plan.units.size()));
+    int failures = 0, tears = 0;
+    for (int64_t k = 1; k <= changes; ++k) {
+      Outcome outcome = run(k, scenario);
+      if (power_cut_tore()) ++tears;
+      std::string problem = check(outcome);
+      if (problem.empty()) continue;
+      if (++failures <= 5) {
+        ADD_FAILURE() << "power cut after change " << k << " of " << changes << " ("
+                      << power_cut_last_operation() << "), during unit " << outcome.interrupted
+                      << " ("
+                      << (outcome.interrupted >= 0
+                              ? describe_unit(plan.units[size_t(outcome.interrupted)])
+                              : "none")
+                      << "), after unit " << outcome.committed << " committed:\n"
+                      << problem;
+      }
+    }
+    EXPECT_EQ(failures, 0) << "of " << changes << " power cuts";
+    if (scenario.mode == PowerCutMode::kTornWrite) {
+      EXPECT_GT(tears, 0);
+    }
+    std::printf("%lld cuts, %d of them tearing a write\n", static_cast<long long>(changes), tears);
+  }
+
+  DataDir dir;
+  WorkPlan plan = small_plan();
+  std::string name = dir.file("work/userfile");
+};
+
+TEST_F(PowerCutTest, EveryCommittedCallIsOnTheDiskWithoutACut) {
+  Outcome outcome = run(0, Scenario{});
+  EXPECT_FALSE(power_cut_happened());
+  EXPECT_EQ(check(outcome), "") << "what a commit returned was not all durable";
+}
+
+TEST_F(PowerCutTest, ACutAfterAnyChangeLosesNoCommitAndNoHalfCall) {
+  cut_everywhere(Scenario{});
+}
+
+TEST_F(PowerCutTest, ACutThatTearsTheWriteItInterruptsLosesNoCommitAndNoHalfCall) {
+  cut_everywhere(Scenario{PowerCutMode::kTornWrite});
+}
+
+// The disk happened to write back the files' unsynced changes but not the
+// journal's: the journal must have been durable before the files changed.
+TEST_F(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, data_files});
+}
+
+// Every change the process made before it died is in the files, the
+// journal's unsynced ones included.
+TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfCall) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+}  // namespace
