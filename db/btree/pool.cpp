@@ -58,6 +58,7 @@ struct PagedFile {
   void* check_context;
   PageWriteHook write_hook;
   void* write_context;
+  bool write_failed;  // a page write failed since the last bt_file_take_write_failure
 };
 
 static void* live_pools = nullptr;
@@ -185,9 +186,11 @@ static bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
   PagedFile* file = b->file;
-  if (file->write_hook && !file->write_hook(file->write_context, b->page)) return false;
-  int64_t n = file_io().pwrite(file->fd, b->bytes(), b->size, pos);
-  if (n != int64_t(b->size)) return false;
+  if ((file->write_hook && !file->write_hook(file->write_context, b->page)) ||
+      file_io().pwrite(file->fd, b->bytes(), b->size, pos) != int64_t(b->size)) {
+    file->write_failed = true;
+    return false;
+  }
   b->dirty = false;
   return true;
 }
@@ -365,6 +368,13 @@ void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context) 
   if (!file_open(file)) return;
   file->write_hook = hook;
   file->write_context = context;
+}
+
+bool bt_file_take_write_failure(PagedFile* file) {
+  if (!file_open(file)) return false;
+  bool failed = file->write_failed;
+  file->write_failed = false;
+  return failed;
 }
 
 int bt_file_descriptor(const PagedFile* file) {

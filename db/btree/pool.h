@@ -70,6 +70,11 @@ void bt_file_set_check(PagedFile* file, PageCheck check, void* context);
 // Installs the hook run before every page write of the file (null: none).
 void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context);
 
+// Whether a page write of the file (its hook or the transfer) failed since
+// the last call, even one the pool recovered from by choosing another
+// buffer; clears the mark. A transaction that met one does not commit.
+bool bt_file_take_write_failure(PagedFile* file);
+
 // The file's descriptor, for syncing, locking and journaling (-1 when the
 // file is not open). The pool stays its only reader and writer of pages.
 int bt_file_descriptor(const PagedFile* file);

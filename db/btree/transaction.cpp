@@ -16,6 +16,7 @@
 
 #include "db/btree/table_link.h"
 #include "db/btree/tree.h"
+#include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
 
@@ -36,11 +37,20 @@ bool save_page(void* context, uint32_t page) {
 bool before_page_write(void* context, uint32_t page) {
   auto* sf = static_cast<SharedIndexFile*>(context);
   if (!sf->journal || !jnl_active(sf->journal)) return true;
+  // A page not saved yet costs a sync of the journal before it may be
+  // written; when syncs are made, the originals of every other dirty page
+  // of the file go into that same sync, so that their write-backs later in
+  // the transaction cost none.
+  if (file_io_durable() &&
+      jnl_unsaved(sf->journal, sf->journal_slot, int64_t(page) * sf->page_size) &&
+      bt_file_for_each_dirty(sf->file, save_page, sf) < 0)
+    return false;
   return save_page(sf, page) && jnl_prepare(sf->journal) == 1;
 }
 
 void mark(SharedIndexFile* sf) {
   sf->before = header_image(sf);
+  bt_file_take_write_failure(sf->file);
   for (IndexFile* h = bt_engine.handles; h; h = h->next) {
     if (h->shared != sf) continue;
     h->saved_state = h->cursor_state;
@@ -123,6 +133,9 @@ void roll_back_failed_call(SharedIndexFile* sf, int state_after) {
 // --- staging and writing, shared with a table that joined the file -------------
 
 int bt_txn_stage_file(SharedIndexFile* sf) {
+  // A page write that failed inside the transaction fails its commit, even
+  // when the pool went on with another buffer.
+  if (bt_file_take_write_failure(sf->file)) return bt_fail(kErrPageWrite, kSiteCommit);
   int count = 0;
   struct Visit {
     SharedIndexFile* sf;

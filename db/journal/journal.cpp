@@ -132,6 +132,10 @@ struct Journal {
   bool broken = false;
   bool synced = true;             // everything written to the journal file is durable
   bool directory_synced = false;  // the journal file's directory entry is
+  // A write, read or sync of the running transaction failed: every later
+  // save, prepare and commit fails too, until the transaction is rolled
+  // back, so that no failure is lost on the way to a commit.
+  bool failed = false;
   uint32_t nonce = 0;
   int64_t end = 0;  // bytes written to the journal file
   int file_count = 0;
@@ -200,6 +204,7 @@ int jnl_begin(Journal* j) {
              static_cast<uint32_t>(getpid()) << 16;
   j->end = 0;
   j->synced = true;
+  j->failed = false;
   j->active = true;
   return 1;
 }
@@ -216,12 +221,29 @@ bool jnl_written(const Journal* j) {
   return j && j->fd >= 0;
 }
 
+bool jnl_unsaved(const Journal* j, int slot, int64_t offset) {
+  if (!j || !j->active || slot < 0 || slot >= j->file_count || offset < 0) return false;
+  const JournalFile& f = j->files[slot];
+  return offset < f.original && !f.saved.contains(uint64_t(offset) / f.chunk);
+}
+
 namespace {
 int create_journal(Journal* j);
+int save_chunks(Journal* j, int slot, int64_t offset, int64_t count);
 }  // namespace
 
 int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
-  if (!j || !j->active || slot < 0 || slot >= j->file_count || offset < 0 || count <= 0) return -1;
+  if (!j || !j->active || j->failed || slot < 0 || slot >= j->file_count || offset < 0 ||
+      count <= 0)
+    return -1;
+  if (save_chunks(j, slot, offset, count) == 1) return 1;
+  j->failed = true;
+  return -1;
+}
+
+namespace {
+
+int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
   JournalFile& f = j->files[slot];
   if (offset >= f.original) return 1;
   uint64_t first = uint64_t(offset) / f.chunk;
@@ -262,6 +284,8 @@ int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
   return 1;
 }
 
+}  // namespace
+
 namespace {
 
 // Makes the journal file with its header; the file is not synced yet.
@@ -285,10 +309,15 @@ int create_journal(Journal* j) {
   }
   int fd = file_io().open(j->path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return -1;
+  if (!file_write_exact(fd, header.data(), int64_t(header.size()), 0)) {
+    // A journal without its header must not take entries: it is given up.
+    file_io().close(fd);
+    file_io().remove(j->path);
+    return -1;
+  }
   j->fd = fd;
   j->synced = false;
   j->directory_synced = false;
-  if (!file_write_exact(fd, header.data(), int64_t(header.size()), 0)) return -1;
   j->end = int64_t(header.size());
   return 1;
 }
@@ -362,12 +391,16 @@ bool restore_lengths(const Replay& r) {
 }  // namespace
 
 int jnl_prepare(Journal* j) {
-  if (!j || !j->active) return -1;
-  if (j->fd < 0 && create_journal(j) < 0) return -1;
+  if (!j || !j->active || j->failed) return -1;
+  if (j->fd < 0 && create_journal(j) < 0) {
+    j->failed = true;
+    return -1;
+  }
   if (!j->synced) {
-    if (file_io_durable()) {
-      if (file_io().sync(j->fd) != 0) return -1;
-      if (!j->directory_synced && file_io().sync_directory(j->path) != 0) return -1;
+    if (file_io_durable() && (file_io().sync(j->fd) != 0 ||
+                              (!j->directory_synced && file_io().sync_directory(j->path) != 0))) {
+      j->failed = true;
+      return -1;
     }
     j->directory_synced = true;
     j->synced = true;
@@ -376,13 +409,29 @@ int jnl_prepare(Journal* j) {
 }
 
 int jnl_commit(Journal* j) {
-  if (!j || !j->active) return -1;
+  if (!j || !j->active || j->failed) return -1;
   if (j->fd >= 0) {
     if (file_io_durable()) {
       for (int i = 0; i < j->file_count; ++i)
         if (file_io().sync(j->files[i].fd) != 0) return -1;
     }
-    if (remove_journal(j) < 0) return -1;
+    // The commit point: the header's magic is cleared and synced, after
+    // which no recovery rolls these files back. Until the sync has
+    // succeeded the journal can still roll them back, so a failure here is
+    // a failed commit: the magic is put back for that.
+    static const unsigned char cleared[4] = {0, 0, 0, 0};
+    if (!file_write_exact(j->fd, cleared, 4, 0) ||
+        (file_io_durable() && file_io().sync(j->fd) != 0)) {
+      file_write_exact(j->fd, kMagic, 4, 0);
+      j->failed = true;
+      return -1;
+    }
+    // The spent journal goes; one left behind (a failed removal, a cut
+    // before the directory reached the disk) is ignored and removed by the
+    // next open, its header no longer valid.
+    file_io().close(j->fd);
+    j->fd = -1;
+    file_io().remove(j->path);
   }
   end_transaction(j);
   return 1;

@@ -11,11 +11,16 @@
 //   1. the journal's header and entries are written and synced (and, for a
 //      journal file just made, its directory): jnl_prepare;
 //   2. only then are saved parts overwritten or the files appended to;
-//   3. at commit the files are synced, the journal is removed and its
-//      directory synced: jnl_commit.
+//   3. at commit the files are synced, then the journal's magic is cleared
+//      and the journal synced (the commit point), then it is removed:
+//      jnl_commit.
 // A cut before 1 completes leaves a journal whose header or entries fail
 // their checksums: nothing had been overwritten, recovery ignores it. A cut
-// between 1 and 3 rolls back. A cut after the removal keeps the new state.
+// between 1 and the commit point rolls back. A cut after it keeps the new
+// state: the journal, if its removal did not reach the disk, no longer has
+// a valid header. The commit point is a synced write to the journal rather
+// than the removal of its directory entry so that every failure up to it
+// can still be rolled back and reported, and no failure after it matters.
 // With durability off (file_io_set_durable) the order stays and the syncs
 // are skipped: a killed process loses nothing, a power cut may.
 //
@@ -63,22 +68,30 @@ bool jnl_broken(const Journal* journal);
 // have been overwritten since jnl_begin).
 bool jnl_written(const Journal* journal);
 
+// A failed save or prepare makes every later save, prepare and commit of the
+// transaction fail, so that a failure the caller did not see (a write-back
+// of the page pool) still fails the commit.
+//
 // Saves the original bytes of every chunk of [offset, offset + count) of the
 // file in slot that lies inside its original length and is not saved yet.
 // Must be called before those bytes are overwritten; the saved bytes reach
 // the journal file at the next jnl_prepare. 1, or -1 (read failed, memory).
 int jnl_save(Journal* journal, int slot, int64_t offset, int64_t count);
 
+// True when the chunk at offset of the file in slot lies inside its
+// original length and is not saved yet in the running transaction.
+bool jnl_unsaved(const Journal* journal, int slot, int64_t offset);
+
 // Writes the header (first time) and every saved chunk not yet written to
 // the journal file and syncs it, so that the saved parts may be overwritten
 // and the files appended to. Cheap when nothing is new. 1 or -1.
 int jnl_prepare(Journal* journal);
 
-// Ends the transaction keeping its changes: syncs every file that was
-// written, removes the journal and syncs its directory. When the journal
-// file was never made, nothing is synced. 1, or -1 when a file could not be
-// synced or the journal removed (the transaction is then still running:
-// roll it back).
+// Ends the transaction keeping its changes: syncs every file, clears and
+// syncs the journal's magic, removes the journal. When the journal file was
+// never made, nothing is synced. 1, or -1 when a sync or the clearing
+// failed, or an earlier step of the transaction did (the transaction is
+// then still running: roll it back).
 int jnl_commit(Journal* journal);
 
 // Ends the transaction undoing its changes: writes every saved chunk back,

@@ -119,10 +119,13 @@ TEST_F(EngineTransactionTest, AFailedCallChangesNothingAndTheNextOneWorks) {
   ASSERT_EQ(bt_close(f), 1);
 }
 
-int die_at_journal_removal(const char* path) {
-  size_t n = std::strlen(path);
-  if (n > 4 && std::strcmp(path + n - 4, ".JNL") == 0) _exit(0);
-  return file_io_system.remove(path);
+// Ends the process as a commit reaches its commit point, the clearing of
+// the journal's magic: the files are written and the journal is still
+// valid, as after a crash just before that write.
+int64_t die_at_commit_point(int fd, const void* buffer, int64_t count, int64_t offset) {
+  static const unsigned char cleared[4] = {0, 0, 0, 0};
+  if (count == 4 && offset == 0 && std::memcmp(buffer, cleared, 4) == 0) _exit(0);
+  return file_io_system.pwrite(fd, buffer, count, offset);
 }
 
 TEST_F(EngineTransactionTest, AJournalACrashLeftIsRolledBackAtOpen) {
@@ -133,7 +136,7 @@ TEST_F(EngineTransactionTest, AJournalACrashLeftIsRolledBackAtOpen) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     static FileIo dying = file_io_system;
-    dying.remove = die_at_journal_removal;
+    dying.pwrite = die_at_commit_point;
     file_io_set(&dying);
     IndexFile* g = bt_open(idx.c_str(), nullptr);
     if (!g || bt_begin(g) != 1) _exit(2);

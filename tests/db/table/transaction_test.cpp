@@ -156,12 +156,13 @@ TEST_F(TransactionTest, OpeningReadingAndClosingWritesNothing) {
   EXPECT_EQ(writes_seen, 0);
 }
 
-// Ends the process at the commit point: the files are written, the journal
-// is still there, as after a crash just before its removal.
-int die_at_journal_removal(const char* path) {
-  size_t n = std::strlen(path);
-  if (n > 4 && std::strcmp(path + n - 4, ".JNL") == 0) _exit(0);
-  return file_io_system.remove(path);
+// Ends the process as a commit reaches its commit point, the clearing of
+// the journal's magic: the files are written and the journal is still
+// valid, as after a crash just before that write.
+int64_t die_at_commit_point(int fd, const void* buffer, int64_t count, int64_t offset) {
+  static const unsigned char cleared[4] = {0, 0, 0, 0};
+  if (count == 4 && offset == 0 && std::memcmp(buffer, cleared, 4) == 0) _exit(0);
+  return file_io_system.pwrite(fd, buffer, count, offset);
 }
 
 TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
@@ -173,7 +174,7 @@ TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     static FileIo dying = file_io_system;
-    dying.remove = die_at_journal_removal;
+    dying.pwrite = die_at_commit_point;
     file_io_set(&dying);
     Table* t = tbl_open("t");
     if (!t) _exit(2);
@@ -199,6 +200,37 @@ TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
   ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob", "cy"}));
+}
+
+int die_at_journal_removal(const char* path) {
+  size_t n = std::strlen(path);
+  if (n > 4 && std::strcmp(path + n - 4, ".JNL") == 0) _exit(0);
+  return file_io_system.remove(path);
+}
+
+TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
+  Table* table = make_table({{"1", "ann"}});
+  ASSERT_EQ(tbl_close(table), 1);
+  tbl_shutdown();
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    static FileIo dying = file_io_system;
+    dying.remove = die_at_journal_removal;
+    file_io_set(&dying);
+    Table* t = tbl_open("t");
+    if (!t || tbl_add(t, nullptr, Values{"2", "bob"}) != 1) _exit(3);
+    _exit(4);  // the removal ends the process first
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(journal_exists());  // spent: its magic is cleared
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr) << tbl_error;
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
 }
 
 // Runs a child that opens the table (or the bare index file) and holds it
