@@ -36,6 +36,22 @@ WorkPlan small_plan() {
   return plan.plan();
 }
 
+// One transaction of many calls on a table of many records: more pages
+// change than the engine's buffers hold, so that pages reach the file
+// (through the journal) before the commit, and more entries follow.
+WorkPlan large_transaction_plan() {
+  PlanBuilder plan(9, 50);
+  plan.begin();
+  for (int i = 0; i < 6; ++i) {
+    plan.add();
+    plan.update_moving();
+    plan.update_in_place();
+  }
+  plan.commit();
+  plan.add();
+  return plan.plan();
+}
+
 bool data_files(const std::string& path) {
   return !path.ends_with(".JNL");
 }
@@ -180,6 +196,27 @@ TEST_F(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe)
 // Every change the process made before it died is in the files, the
 // journal's unsynced ones included.
 TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfCall) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+class LargeTransactionPowerCutTest : public PowerCutTest {
+ protected:
+  LargeTransactionPowerCutTest() { plan = large_transaction_plan(); }
+};
+
+TEST_F(LargeTransactionPowerCutTest, ACutAnywhereInItLosesNothingAndLeavesNoHalf) {
+  cut_everywhere(Scenario{});
+}
+
+TEST_F(LargeTransactionPowerCutTest, ACutTearingAWriteInItLosesNothingAndLeavesNoHalf) {
+  cut_everywhere(Scenario{PowerCutMode::kTornWrite});
+}
+
+TEST_F(LargeTransactionPowerCutTest, ACutKeepingTheFilesUnsyncedWritesInItIsSafe) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, data_files});
+}
+
+TEST_F(LargeTransactionPowerCutTest, AProcessDyingAnywhereInItLosesNothingAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
 }
 
