@@ -1,6 +1,9 @@
 // A writing call whose n-th file operation of one kind fails, for every n:
 // the call gives -1, the table's files are byte for byte as before it, no
 // journal is left, and the same call succeeds once the files work again.
+// A failed removal of the spent journal comes after the commit point and
+// keeps the commit; a rollback that cannot write leaves the journal for the
+// next open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +24,9 @@
 namespace {
 
 // The kinds of file operation that can be made to fail.
-enum class Fault { kWrite, kTornWrite, kSync, kTruncate, kRemove, kCreate };
+// kDiskGone: from the chosen write on, every write, sync, truncation and
+// removal fails (a device that went away), so the rollback fails too.
+enum class Fault { kWrite, kTornWrite, kSync, kTruncate, kRemove, kCreate, kDiskGone };
 
 const char* fault_name(Fault fault) {
   switch (fault) {
@@ -37,6 +42,8 @@ const char* fault_name(Fault fault) {
       return "remove (EIO)";
     case Fault::kCreate:
       return "open creating (ENOSPC)";
+    case Fault::kDiskGone:
+      return "every operation from a write on (EIO)";
   }
   return "?";
 }
@@ -57,9 +64,15 @@ struct Faults {
 const FileIo* below = &file_io_system;
 
 bool failing_now(Fault kind, const std::string& what) {
+  if (faults.kind == Fault::kDiskGone && faults.fail_at > 0 &&
+      faults.seen[Fault::kWrite] >= faults.fail_at && kind != Fault::kCreate) {
+    if (faults.failed.empty()) faults.failed = what;
+    return true;
+  }
   Fault counted = kind == Fault::kTornWrite ? Fault::kWrite : kind;
   int n = ++faults.seen[counted];
-  bool asked = faults.kind == kind || (kind == Fault::kWrite && faults.kind == Fault::kTornWrite);
+  bool asked = faults.kind == kind || (kind == Fault::kWrite && (faults.kind == Fault::kTornWrite ||
+                                                                 faults.kind == Fault::kDiskGone));
   if (!asked || n != faults.fail_at) return false;
   faults.failed = what;
   return true;
@@ -279,17 +292,17 @@ class JournalFaultTest : public ::testing::Test {
     file_io_set(&fault_io);
     ASSERT_EQ(call(table, number, c), 1) << "tbl_error " << tbl_error;
     file_io_set(nullptr);
-    const int count = faults.seen[kind == Fault::kTornWrite ? Fault::kWrite : kind];
+    const int count =
+        faults.seen[kind == Fault::kTornWrite || kind == Fault::kDiskGone ? Fault::kWrite : kind];
     ASSERT_EQ(tbl_close(table), 1);
     tbl_shutdown();
-    if (kind == Fault::kWrite || kind == Fault::kSync) {
-      ASSERT_GT(count, 0) << "the call made no such operation";
-    }
+    ASSERT_GT(count, 0) << "the call made no such operation";
 
     const auto* result_now = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     const int parts_before = result_now->total_part_count();
     const std::string db = dir.file("work/USERFILE.DB");
     const std::string idx = dir.file("work/USERFILE.IDX");
+    int journals_left = 0;
     for (int n = 1; n <= count; ++n) {
       table = open_fresh(c, &number);
       ASSERT_NE(table, nullptr);
@@ -302,6 +315,30 @@ class JournalFaultTest : public ::testing::Test {
       const std::string failed = faults.failed;
       const std::string where =
           "operation " + std::to_string(n) + " of " + std::to_string(count) + " failed: " + failed;
+      if (kind == Fault::kRemove) {
+        // The journal goes after the commit point: the call has committed,
+        // and the spent journal left behind must not roll it back.
+        EXPECT_EQ(result, 1) << where << "; tbl_error " << error;
+        tbl_close(table);
+        tbl_shutdown();
+        EXPECT_EQ(check_recovered_table(name, plan.after(0), nullptr), "") << "after " << where;
+        if (result_now->total_part_count() > parts_before) return;
+        continue;
+      }
+      if (kind == Fault::kDiskGone) {
+        // Nothing can be written back now, nor at the close; the journal
+        // stays for the next open, once the files work again, to finish
+        // the rollback.
+        EXPECT_EQ(result, -1) << where;
+        file_io_set(&fault_io);
+        tbl_close(table);
+        tbl_shutdown();
+        file_io_set(nullptr);
+        if (std::filesystem::exists(dir.file("work/USERFILE.JNL"))) ++journals_left;
+        EXPECT_EQ(check_recovered_table(name, plan.initial, nullptr), "") << "after " << where;
+        if (result_now->total_part_count() > parts_before) return;
+        continue;
+      }
       if (result != -1) {
         // Reported as a failure; the table is then checked for the change
         // the call claimed, to tell a lost error from a damaged table.
@@ -331,6 +368,9 @@ class JournalFaultTest : public ::testing::Test {
       }
       if (result_now->total_part_count() > parts_before)
         return;  // the first failing n tells enough
+    }
+    if (kind == Fault::kDiskGone) {
+      EXPECT_GT(journals_left, 0) << "no failure left a journal for the next open";
     }
   }
 
@@ -394,9 +434,16 @@ TEST_F(JournalFaultTest, AFailedSyncLeavesTheFilesAsTheyWere) {
   for (const Case& test : kCases) fail_each(test, Fault::kSync);
 }
 
-TEST_F(JournalFaultTest, AFailedTruncationRemovalOrCreationLeavesTheFilesAsTheyWere) {
-  for (Fault kind : {Fault::kTruncate, Fault::kRemove, Fault::kCreate})
-    for (const Case& test : kCases) fail_each(test, kind);
+TEST_F(JournalFaultTest, AFailedCreationOfTheJournalLeavesTheFilesAsTheyWere) {
+  for (const Case& test : kCases) fail_each(test, Fault::kCreate);
+}
+
+TEST_F(JournalFaultTest, AFailedRemovalOfTheSpentJournalKeepsTheCommit) {
+  for (const Case& test : kCases) fail_each(test, Fault::kRemove);
+}
+
+TEST_F(JournalFaultTest, ARollbackThatCannotWriteIsFinishedByTheNextOpen) {
+  for (const Case& test : kCases) fail_each(test, Fault::kDiskGone);
 }
 
 }  // namespace
