@@ -83,9 +83,24 @@ class PowerCutTest : public ::testing::Test {
   }
 
   // The table's files as they were before the workload.
-  void fresh_copy() {
+  void fresh_copy(const std::string& from = "template") {
     std::filesystem::remove_all(dir.file("work"));
-    std::filesystem::copy(dir.file("template"), dir.file("work"));
+    std::filesystem::copy(dir.file(from), dir.file("work"));
+  }
+
+  // Opens and closes the table through the power-cut seam cut after `cut`
+  // changes (0: never): the open rolls back the journal it finds.
+  void reopen_until_cut(int64_t cut, const Scenario& scenario) {
+    power_cut_arm(cut, scenario.mode);
+    file_io_set(&power_cut_io);
+    tbl_set_durable(true);
+    Table* table = tbl_open(name.c_str());
+    if (table != nullptr && !power_cut_happened()) tbl_close(table);
+    tbl_shutdown();
+    if (!scenario.process_dies) {
+      EXPECT_EQ(power_cut_restore(scenario.keep), "");
+    }
+    file_io_set(nullptr);
   }
 
   struct Outcome {
@@ -197,6 +212,45 @@ TEST_F(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe)
 // journal's unsynced ones included.
 TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+// The power goes off again while the open rolls back what the first cut
+// interrupted: the next open must still find the table as before or after
+// the interrupted unit.
+TEST_F(PowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
+  const Scenario first{PowerCutMode::kClean, data_files};
+  Outcome whole = run(0, first);
+  ASSERT_EQ(whole.fault, "");
+  const int64_t changes = power_cut_operations();
+  int recoveries = 0, cuts = 0, failures = 0;
+  for (int64_t k = 1; k <= changes; ++k) {
+    Outcome outcome = run(k, first);
+    ASSERT_EQ(outcome.fault, "") << "cut " << k;
+    if (!std::filesystem::exists(dir.file("work/USERFILE.JNL"))) continue;
+    ++recoveries;
+    std::filesystem::remove_all(dir.file("crashed"));
+    std::filesystem::copy(dir.file("work"), dir.file("crashed"));
+    reopen_until_cut(0, Scenario{});
+    const int64_t recovery_changes = power_cut_operations();
+    for (const Scenario& second : {Scenario{}, Scenario{PowerCutMode::kTornWrite},
+                                   Scenario{PowerCutMode::kClean, data_files}}) {
+      for (int64_t r = 1; r <= recovery_changes; ++r) {
+        fresh_copy("crashed");
+        reopen_until_cut(r, second);
+        ++cuts;
+        std::string problem = check(outcome);
+        if (!problem.empty() && ++failures <= 5) {
+          ADD_FAILURE() << "first cut after change " << k << ", during unit " << outcome.interrupted
+                        << "; second cut after change " << r << " of " << recovery_changes
+                        << " of the recovery (" << power_cut_last_operation() << "):\n"
+                        << problem;
+        }
+      }
+    }
+  }
+  EXPECT_GT(recoveries, 0);
+  EXPECT_EQ(failures, 0) << "of " << cuts << " cuts during a recovery";
+  std::printf("%d recoveries cut in %d places\n", recoveries, cuts);
 }
 
 class LargeTransactionPowerCutTest : public PowerCutTest {
