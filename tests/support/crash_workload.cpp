@@ -226,7 +226,7 @@ std::string go_on(const std::string& name, CrashModel* model) {
     calls.push_back({WorkCall::kUpdateInPlace, model->records.rbegin()->first, shrunk});
   }
   for (const WorkCall& call : calls) model->apply(call);
-  std::string failure = run_unit(table, WorkUnit{true, calls});
+  std::string failure = run_unit(table, WorkUnit{true, false, calls});
   if (failure.empty()) {
     // And once more outside a transaction: a moving update of a record
     // that gives its block back to the free space and an add that may reuse it.
@@ -238,8 +238,8 @@ std::string go_on(const std::string& name, CrashModel* model) {
     WorkCall add{WorkCall::kAdd, next + 2, fresh};
     model->apply(update);
     model->apply(add);
-    failure = run_unit(table, WorkUnit{false, {update}});
-    if (failure.empty()) failure = run_unit(table, WorkUnit{false, {add}});
+    failure = run_unit(table, WorkUnit{false, false, {update}});
+    if (failure.empty()) failure = run_unit(table, WorkUnit{false, false, {add}});
   }
   int closed = tbl_close(table);
   if (failure.empty() && closed != 1) failure = failed("tbl_close after going on", closed);
@@ -257,6 +257,7 @@ void CrashModel::apply(const WorkCall& call) {
 }
 
 void CrashModel::apply(const WorkUnit& unit) {
+  if (unit.rolled_back) return;
   for (const WorkCall& call : unit.calls) apply(call);
 }
 
@@ -307,7 +308,7 @@ void PlanBuilder::push(WorkCall call) {
   if (in_transaction_) {
     plan_.units.back().calls.push_back(std::move(call));
   } else {
-    plan_.units.push_back(WorkUnit{false, {std::move(call)}});
+    plan_.units.push_back(WorkUnit{false, false, {std::move(call)}});
   }
 }
 
@@ -356,12 +357,21 @@ void PlanBuilder::create_index() {
 }
 
 void PlanBuilder::begin() {
-  plan_.units.push_back(WorkUnit{true, {}});
+  plan_.units.push_back(WorkUnit{true, false, {}});
   in_transaction_ = true;
+  at_begin_ = now_;
+  shapes_at_begin_ = shapes_;
 }
 
 void PlanBuilder::commit() {
   in_transaction_ = false;
+}
+
+void PlanBuilder::rollback() {
+  in_transaction_ = false;
+  plan_.units.back().rolled_back = true;
+  now_ = at_begin_;
+  shapes_ = shapes_at_begin_;
 }
 
 WorkPlan plan_workload(const WorkloadOptions& options) {
@@ -390,7 +400,11 @@ WorkPlan plan_workload(const WorkloadOptions& options) {
       builder.begin();
       int calls = 1 + int(below(uint64_t(std::max(1, options.max_transaction_calls))));
       for (int i = 0; i < calls; ++i) one_call();
-      builder.commit();
+      if (int(below(100)) < options.rollback_percent) {
+        builder.rollback();
+      } else {
+        builder.commit();
+      }
     } else {
       one_call();
     }
@@ -448,7 +462,10 @@ std::string run_unit(Table* table, const WorkUnit& unit, const std::function<boo
     if (r != 1) return failed(what, r);
     if (stopped()) return "stopped";
   }
-  if (unit.transaction) {
+  if (unit.rolled_back) {
+    int r = tbl_rollback(table);
+    if (r != 1) return failed("tbl_rollback", r);
+  } else if (unit.transaction) {
     int r = tbl_commit(table);
     if (r != 1) return failed("tbl_commit", r);
   }
@@ -491,5 +508,6 @@ std::string describe_unit(const WorkUnit& unit) {
     text += call_name(call.kind);
     if (call.kind != WorkCall::kCreateIndex) text += " #" + std::to_string(call.player);
   }
+  if (unit.rolled_back) return "transaction rolled back: " + text;
   return unit.transaction ? "transaction: " + text : text;
 }

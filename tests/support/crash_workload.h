@@ -5,7 +5,8 @@
 // The table has the door's player fields and its three indexes ("Name",
 // "Pts", "Number"); the workload adds records, rewrites them in place
 // (never longer) and moves them (longer), creates one more index
-// ("Alias") and groups calls in tbl_begin .. tbl_commit transactions.
+// ("Alias") and groups calls in tbl_begin .. tbl_commit transactions, some
+// of which it ends with tbl_rollback instead.
 // Every key of every index is unique, so the order each index lists the
 // records in follows from the values alone.
 #pragma once
@@ -31,6 +32,7 @@ struct WorkCall {
 // transaction.
 struct WorkUnit {
   bool transaction = false;
+  bool rolled_back = false;  // a transaction ended by tbl_rollback: it changes nothing
   std::vector<WorkCall> calls;
 };
 
@@ -64,6 +66,7 @@ class PlanBuilder {
   void create_index();     // crash_created_index
   void begin();            // the calls up to commit() form one unit
   void commit();
+  void rollback();  // ends the transaction with tbl_rollback instead
   const WorkPlan& plan() const { return plan_; }
 
  private:
@@ -83,6 +86,8 @@ class PlanBuilder {
   std::map<int, Shape> shapes_;
   int next_player_;
   bool in_transaction_ = false;
+  CrashModel at_begin_;  // for rollback()
+  std::map<int, Shape> shapes_at_begin_;
 };
 
 struct WorkloadOptions {
@@ -90,6 +95,7 @@ struct WorkloadOptions {
   int initial_records = 20;
   int units = 100;
   int transaction_percent = 25;  // chance that a unit is a transaction
+  int rollback_percent = 20;     // chance that a transaction ends with tbl_rollback
   int max_transaction_calls = 4;
 };
 
@@ -102,7 +108,7 @@ WorkPlan plan_workload(const WorkloadOptions& options);
 std::string create_crash_table(const std::string& name, const WorkPlan& plan);
 
 // Runs one unit on the open table: a transaction with tbl_begin and
-// tbl_commit, each record found by its "Number" key before an update.
+// tbl_commit (or tbl_rollback), each record found by its "Number" key before an update.
 // stop, when given, is asked after every call and ends the unit at once
 // when it says so. "" when every call returned 1, else the call that did
 // not with its result and tbl_error.

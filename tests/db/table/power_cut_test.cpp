@@ -17,8 +17,8 @@
 
 namespace {
 
-// A few adds, in-place and moving updates, the index creation and one
-// transaction of several calls.
+// A few adds, in-place and moving updates, the index creation, one
+// transaction of several calls and one that is rolled back.
 WorkPlan small_plan() {
   PlanBuilder plan(7, 6);
   plan.add();
@@ -32,6 +32,10 @@ WorkPlan small_plan() {
   plan.add();
   plan.commit();
   plan.update_moving();
+  plan.begin();
+  plan.update_moving();
+  plan.add();
+  plan.rollback();
   plan.add();
   return plan.plan();
 }
