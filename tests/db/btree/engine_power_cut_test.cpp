@@ -1,8 +1,8 @@
 // The index engine used on its own, with the power going off after each
-// of the file changes of a few insertions and deletions and one
-// transaction in turn: once the power is back the file opens as a sound
-// tree holding every entry of the calls that returned success, and the
-// call or transaction that was running whole or not at all.
+// of the file changes of a few insertions, deletions and replacements, one
+// transaction and one that is rolled back, in turn: once the power is back the file opens as a
+// sound tree holding every entry of the calls that returned success, and the call or transaction
+// that was running whole or not at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,30 +32,46 @@ ModelEntry existing(int n) {
 }
 
 struct Call {
-  bool insert;
-  ModelEntry entry;
+  enum Kind { kInsert, kDelete, kReplace } kind;
+  ModelEntry entry;        // the entry inserted, deleted or replaced
+  ModelEntry replacement;  // kReplace: what replaces it
 };
-// One call, or the calls of one bt_begin .. bt_commit.
+Call insert(const ModelEntry& e) {
+  return {Call::kInsert, e, {}};
+}
+Call erase(const ModelEntry& e) {
+  return {Call::kDelete, e, {}};
+}
+Call replace(const ModelEntry& old_entry, const ModelEntry& new_entry) {
+  return {Call::kReplace, old_entry, new_entry};
+}
+
+// One call, or the calls of one bt_begin .. bt_commit (or .. bt_rollback,
+// which changes nothing).
 struct Unit {
   bool transaction;
   std::vector<Call> calls;
+  bool rolled_back = false;
 };
 
 Model applied(Model model, const Unit& unit) {
+  if (unit.rolled_back) return model;
   for (const Call& call : unit.calls) {
-    if (call.insert) {
-      model.insert(call.entry);
-    } else {
-      model.erase(call.entry);
-    }
+    if (call.kind != Call::kInsert) model.erase(call.entry);
+    if (call.kind == Call::kInsert) model.insert(call.entry);
+    if (call.kind == Call::kReplace) model.insert(call.replacement);
   }
   return model;
 }
 
 std::string unit_text(const Unit& unit) {
-  std::string text = unit.transaction ? "transaction:" : "";
-  for (const Call& call : unit.calls)
-    text += std::string(call.insert ? " insert " : " delete ") + std::to_string(call.entry.record);
+  std::string text = unit.rolled_back   ? "transaction rolled back:"
+                     : unit.transaction ? "transaction:"
+                                        : "";
+  for (const Call& call : unit.calls) {
+    static const char* const names[] = {" insert ", " delete ", " replace "};
+    text += names[call.kind] + std::to_string(call.entry.record);
+  }
   return text;
 }
 
@@ -76,16 +92,20 @@ class EnginePowerCutTest : public ::testing::Test {
     for (int n = 0; n < 120; n += 2) initial.insert(existing(n));
     // Insertions that split leaves, deletions that merge them, and one
     // transaction of both.
-    for (int n = 0; n < 4; ++n) units.push_back({false, {{true, entry(2 * n + 1, 60)}}});
-    for (int n = 0; n < 3; ++n) units.push_back({false, {{false, existing(60 + 2 * n)}}});
+    // Replacements that move an entry to another leaf, and a transaction
+    // that is rolled back.
+    for (int n = 0; n < 4; ++n) units.push_back({false, {insert(entry(2 * n + 1, 60))}});
+    for (int n = 0; n < 3; ++n) units.push_back({false, {erase(existing(60 + 2 * n))}});
     units.push_back({true,
-                     {{true, entry(201, 80)},
-                      {false, existing(10)},
-                      {true, entry(203, 80)},
-                      {false, existing(12)},
-                      {true, entry(205, 80)}}});
-    for (int n = 0; n < 6; ++n) units.push_back({false, {{false, existing(80 + 2 * n)}}});
-    units.push_back({false, {{true, entry(301, 100)}}});
+                     {insert(entry(201, 80)), erase(existing(10)), insert(entry(203, 80)),
+                      erase(existing(12)), insert(entry(205, 80))}});
+    units.push_back({false, {replace(existing(30), entry(111, 70))}});
+    for (int n = 0; n < 6; ++n) units.push_back({false, {erase(existing(80 + 2 * n))}});
+    units.push_back(
+        {true,
+         {insert(entry(207, 90)), erase(existing(40)), replace(existing(42), entry(1, 20))},
+         true});
+    units.push_back({false, {insert(entry(301, 100))}});
 
     ASSERT_EQ(bt_init(kBuffers, kPageSize), 1);
     IndexFile* f = bt_create(template_path.c_str(), nullptr, kPageSize);
@@ -119,12 +139,18 @@ class EnginePowerCutTest : public ::testing::Test {
     for (const Call& call : unit.calls) {
       if (stop_at_cut && power_cut_happened()) return "stopped";
       const std::string& k = call.entry.key;
-      int r = call.insert ? bt_insert(f, k.data(), uint16_t(k.size()), call.entry.record, 1)
-                          : bt_delete(f, k.data(), uint16_t(k.size()), call.entry.record);
-      if (r != 1) return failed(call.insert ? "bt_insert" : "bt_delete");
+      const std::string& n = call.replacement.key;
+      int r = call.kind == Call::kInsert
+                  ? bt_insert(f, k.data(), uint16_t(k.size()), call.entry.record, 1)
+              : call.kind == Call::kDelete
+                  ? bt_delete(f, k.data(), uint16_t(k.size()), call.entry.record)
+                  : bt_replace(f, k.data(), uint16_t(k.size()), call.entry.record, n.data(),
+                               uint16_t(n.size()), call.replacement.record, 1);
+      if (r != 1) return failed(unit_text(Unit{false, {call}}));
     }
     if (stop_at_cut && power_cut_happened()) return "stopped";
-    if (unit.transaction && bt_commit(f) != 1) return failed("bt_commit");
+    if (unit.rolled_back && bt_rollback(f) != 1) return failed("bt_rollback");
+    if (unit.transaction && !unit.rolled_back && bt_commit(f) != 1) return failed("bt_commit");
     return "";
   }
 
@@ -211,7 +237,7 @@ class EnginePowerCutTest : public ::testing::Test {
     IndexFile* f = bt_open(path.c_str(), nullptr);
     if (f == nullptr) return "bt_open failed going on";
     file_io_set_durable(false);
-    Unit more{false, {{true, entry(401, 90)}, {true, entry(403, 90)}, {false, existing(20)}}};
+    Unit more{false, {insert(entry(401, 90)), insert(entry(403, 90)), erase(existing(20))}};
     std::string failure = run_unit(f, more, false);
     file_io_set_durable(true);
     bt_close(f);
