@@ -1,8 +1,9 @@
 // The index engine used on its own, with the power going off after each
 // of the file changes of a few insertions, deletions and replacements, one
-// transaction and one that is rolled back, in turn: once the power is back the file opens as a
-// sound tree holding every entry of the calls that returned success, and the call or transaction
-// that was running whole or not at all.
+// transaction and one that is rolled back, in turn: once the power is back
+// the file opens as a sound tree holding every entry of the calls that
+// returned success, and the call or transaction that was running whole or
+// not at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
