@@ -96,12 +96,12 @@ bool journal_beside(const std::string& name) {
   return false;
 }
 
-Image read_image(const std::string& name) {
+Image read_image(const std::string& name, bool read_only = false) {
   Image image;
   tbl_error = 0;
-  Table* table = tbl_open(name.c_str());
+  Table* table = read_only ? tbl_open_read_only(name.c_str()) : tbl_open(name.c_str());
   if (table == nullptr) {
-    image.failure = failed("tbl_open", 0);
+    image.failure = failed(read_only ? "tbl_open_read_only" : "tbl_open", 0);
     return image;
   }
   if (tbl_error != 0)
@@ -473,7 +473,18 @@ std::string run_unit(Table* table, const WorkUnit& unit, const std::function<boo
 }
 
 std::string check_recovered_table(const std::string& name, const CrashModel& before,
-                                  const CrashModel* after, bool* whole) {
+                                  const CrashModel* after, bool* whole, bool read_only_first) {
+  if (read_only_first) {
+    Image image = read_image(name, true);
+    if (!image.failure.empty()) return "read only: " + image.failure;
+    if (image.journal_left) return "a journal is left after a reader opened and closed the table";
+    std::string not_before = differences(image, before);
+    std::string not_after = after ? differences(image, *after) : "(no interrupted unit)";
+    if (!not_before.empty() && !not_after.empty()) {
+      return "opened for reading only, the table is neither as before the interrupted unit (" +
+             not_before + ") nor as after it (" + not_after + ")";
+    }
+  }
   Image image = read_image(name);
   if (!image.failure.empty()) return image.failure;
   if (image.journal_left) return "a journal is left after the table was opened and closed";

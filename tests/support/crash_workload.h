@@ -122,9 +122,12 @@ std::string run_unit(Table* table, const WorkUnit& unit, const std::function<boo
 // closed, and it goes on working: a few more adds and updates on it
 // succeed and read back right. "" or the differences found. Leaves the
 // durability setting as it found it. *whole, when given, tells whether
-// the table held `after`.
+// the table held `after`. read_only_first: a reader opens it first
+// (tbl_open_read_only, which must roll back the same way) and finds the
+// same.
 std::string check_recovered_table(const std::string& name, const CrashModel& before,
-                                  const CrashModel* after, bool* whole = nullptr);
+                                  const CrashModel* after, bool* whole = nullptr,
+                                  bool read_only_first = false);
 
 // A short description of a unit, for failure messages.
 std::string describe_unit(const WorkUnit& unit);

@@ -1,6 +1,7 @@
 // A program killed (SIGKILL) at a random moment while it writes a table:
 // the next open rolls the interrupted change back, every change it had
-// committed is there, and the table is sound.
+// committed is there, and the table is sound. Every other run a reader
+// (tbl_open_read_only) opens the table first and must find the same.
 //
 // The number of runs is TRIVIA_CRASH_RUNS (40 by default; `make
 // crash-test` runs many more), the first seed TRIVIA_CRASH_SEED (1), so a
@@ -152,8 +153,8 @@ TEST(CrashTest, AKilledWriterLosesNothingItCommittedAndLeavesNoHalfChange) {
     CrashModel before = plan.after(committed);
     CrashModel after = plan.after(next);
     bool was_whole = false;
-    std::string check =
-        check_recovered_table(name, before, interrupted ? &after : nullptr, &was_whole);
+    std::string check = check_recovered_table(name, before, interrupted ? &after : nullptr,
+                                              &was_whole, run % 2 == 1);
     EXPECT_EQ(check, "") << "killed after unit " << committed << " committed, during unit " << next
                          << " (" << (interrupted ? describe_unit(plan.units[size_t(next)]) : "none")
                          << ")";
