@@ -1,6 +1,6 @@
 // A program killed (SIGKILL) at a random moment while it writes a table:
 // the next open rolls the interrupted change back, every change it had
-// committed is there, and the table is sound. Every other run a reader
+// committed is there, and the table is sound. For every even seed a reader
 // (tbl_open_read_only) opens the table first and must find the same.
 //
 // The number of runs is TRIVIA_CRASH_RUNS (40 by default; `make
@@ -154,7 +154,7 @@ TEST(CrashTest, AKilledWriterLosesNothingItCommittedAndLeavesNoHalfChange) {
     CrashModel after = plan.after(next);
     bool was_whole = false;
     std::string check = check_recovered_table(name, before, interrupted ? &after : nullptr,
-                                              &was_whole, run % 2 == 1);
+                                              &was_whole, seed % 2 == 0);
     EXPECT_EQ(check, "") << "killed after unit " << committed << " committed, during unit " << next
                          << " (" << (interrupted ? describe_unit(plan.units[size_t(next)]) : "none")
                          << ")";
