@@ -6,6 +6,7 @@
 // not at all.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,6 +249,19 @@ class EnginePowerCutTest : public ::testing::Test {
     return problem.empty() ? "" : "after going on: " + problem;
   }
 
+  // Opens and closes the file through the power-cut seam cut after `cut`
+  // changes (0: never): the open rolls back the journal it finds.
+  void reopen_until_cut(int64_t cut, const Scenario& scenario) {
+    power_cut_arm(cut, scenario.mode);
+    file_io_set(&power_cut_io);
+    ASSERT_EQ(bt_init(kBuffers, kPageSize), 1);
+    IndexFile* f = bt_open(path.c_str(), nullptr);
+    if (f != nullptr && !power_cut_happened()) bt_close(f);
+    bt_shutdown();
+    EXPECT_EQ(power_cut_restore(scenario.keep), "");
+    file_io_set(nullptr);
+  }
+
   void cut_everywhere(const Scenario& scenario) {
     Outcome whole = run(0, scenario);
     ASSERT_EQ(whole.fault, "");
@@ -291,6 +305,46 @@ TEST_F(EnginePowerCutTest, ATornWriteAtTheCutKeepsEveryCommitAndNoHalfCall) {
 
 // The disk wrote back the index file's unsynced pages but not the
 // journal's: the journal must be durable before a page is overwritten.
+// The power goes off again while the open rolls back what the first cut
+// interrupted.
+TEST_F(EnginePowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
+  const Scenario first{PowerCutMode::kClean, index_files};
+  ASSERT_EQ(run(0, first).fault, "");
+  const int64_t changes = power_cut_operations();
+  const std::string saved_file = dir.path("CRASHED.IDX"), saved_journal = dir.path("CRASHED.JNL");
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  int recoveries = 0, cuts = 0, failures = 0;
+  for (int64_t k = 1; k <= changes; ++k) {
+    Outcome outcome = run(k, first);
+    ASSERT_EQ(outcome.fault, "") << "cut " << k;
+    if (!std::filesystem::exists(journal_path)) continue;
+    ++recoveries;
+    std::filesystem::copy_file(path, saved_file, overwrite);
+    std::filesystem::copy_file(journal_path, saved_journal, overwrite);
+    reopen_until_cut(0, Scenario{});
+    const int64_t recovery_changes = power_cut_operations();
+    for (const Scenario& second : {Scenario{}, Scenario{PowerCutMode::kTornWrite},
+                                   Scenario{PowerCutMode::kClean, index_files}}) {
+      for (int64_t r = 1; r <= recovery_changes; ++r) {
+        std::filesystem::copy_file(saved_file, path, overwrite);
+        std::filesystem::copy_file(saved_journal, journal_path, overwrite);
+        reopen_until_cut(r, second);
+        ++cuts;
+        std::string problem = check(outcome);
+        if (!problem.empty() && ++failures <= 5) {
+          ADD_FAILURE() << "first cut after change " << k << ", during unit " << outcome.interrupted
+                        << "; second cut after change " << r << " of " << recovery_changes
+                        << " of the recovery (" << power_cut_last_operation() << "):\n"
+                        << problem;
+        }
+      }
+    }
+  }
+  EXPECT_GT(recoveries, 0);
+  EXPECT_EQ(failures, 0) << "of " << cuts << " cuts during a recovery";
+  std::printf("%d recoveries cut in %d places\n", recoveries, cuts);
+}
+
 TEST_F(EnginePowerCutTest, ACutThatKeepsTheFilesUnsyncedPagesButNotTheJournalsIsSafe) {
   cut_everywhere(Scenario{PowerCutMode::kClean, index_files});
 }
