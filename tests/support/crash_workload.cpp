@@ -101,7 +101,13 @@ Image read_image(const std::string& name, bool read_only = false) {
   tbl_error = 0;
   Table* table = read_only ? tbl_open_read_only(name.c_str()) : tbl_open(name.c_str());
   if (table == nullptr) {
-    image.failure = failed(read_only ? "tbl_open_read_only" : "tbl_open", 0);
+    image.failure = std::string(read_only ? "tbl_open_read_only" : "tbl_open") +
+                    " gave null, tbl_error " + std::to_string(tbl_error) + "; files:";
+    std::filesystem::path directory = std::filesystem::path(name).parent_path();
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(directory.empty() ? "." : directory, error))
+      image.failure += " " + entry.path().filename().string();
     return image;
   }
   if (tbl_error != 0)
@@ -208,7 +214,8 @@ std::string differences(const Image& image, const CrashModel& model) {
 // A few more writing calls on the recovered table; they change `model`.
 std::string go_on(const std::string& name, CrashModel* model) {
   Table* table = tbl_open(name.c_str());
-  if (table == nullptr) return failed("reopening to go on", 0);
+  if (table == nullptr)
+    return "reopening to go on gave null, tbl_error " + std::to_string(tbl_error);
   std::vector<WorkCall> calls;
   int next = model->records.empty() ? 1 : model->records.rbegin()->first + 1;
   for (int i = 0; i < 2; ++i) {

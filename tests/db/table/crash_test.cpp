@@ -1,7 +1,8 @@
 // A program killed (SIGKILL) at a random moment while it writes a table:
 // the next open rolls the interrupted change back, every change it had
 // committed is there, and the table is sound. For every even seed a reader
-// (tbl_open_read_only) opens the table first and must find the same.
+// (tbl_open_read_only) opens the table first and must find the same; for
+// every third the files have lower-case names.
 //
 // The number of runs is TRIVIA_CRASH_RUNS (40 by default; `make
 // crash-test` runs many more), the first seed TRIVIA_CRASH_SEED (1), so a
@@ -96,6 +97,11 @@ TEST(CrashTest, AKilledWriterLosesNothingItCommittedAndLeavesNoHalfChange) {
     tbl_set_durable(false);
     ASSERT_EQ(create_crash_table(name, plan), "");
     ASSERT_EQ(tbl_shutdown(), 1);
+    if (seed % 3 == 0) {
+      // Files named in lower case, as another system may have left them.
+      std::filesystem::rename(dir.file("USERFILE.DB"), dir.file("userfile.db"));
+      std::filesystem::rename(dir.file("USERFILE.IDX"), dir.file("userfile.idx"));
+    }
 
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
@@ -147,7 +153,8 @@ TEST(CrashTest, AKilledWriterLosesNothingItCommittedAndLeavesNoHalfChange) {
       ++finished;
     }
 
-    if (std::filesystem::exists(dir.file("USERFILE.JNL"))) ++journals;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".JNL") ++journals;
     const int next = committed + 1;
     const bool interrupted = next < int(plan.units.size());
     CrashModel before = plan.after(committed);

@@ -68,6 +68,9 @@ struct Scenario {
   // The process dies there but the machine keeps running: every change
   // made stays (durability off, as a program that is killed needs none).
   bool process_dies = false;
+  // The table's files are named in lower case, as another system may have
+  // left them (the table layer finds them whatever their letter case).
+  bool lower_case_files = false;
 };
 
 class PowerCutTest : public ::testing::Test {
@@ -118,6 +121,10 @@ class PowerCutTest : public ::testing::Test {
   // process held and brings the power back.
   Outcome run(int64_t cut, const Scenario& scenario) {
     fresh_copy();
+    if (scenario.lower_case_files) {
+      std::filesystem::rename(dir.file("work/USERFILE.DB"), dir.file("work/userfile.db"));
+      std::filesystem::rename(dir.file("work/USERFILE.IDX"), dir.file("work/userfile.idx"));
+    }
     Outcome outcome;
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
@@ -216,6 +223,14 @@ TEST_F(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe)
 // journal's unsynced ones included.
 TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+TEST_F(PowerCutTest, AProcessDyingInATableWithLowerCaseFileNamesLosesNothingAndLeavesNoHalf) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true, true});
+}
+
+TEST_F(PowerCutTest, ACutInATableWithLowerCaseFileNamesLosesNothingAndLeavesNoHalf) {
+  cut_everywhere(Scenario{PowerCutMode::kClean, data_files, false, true});
 }
 
 // The power goes off again while the open rolls back what the first cut
