@@ -325,7 +325,7 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
     tbl_error = static_cast<int16_t>(code);
   }
   int16_t open_code = tbl_error;
-  if (!txn_setup(table, journal_path)) {
+  if (!txn_setup(table, journal_path, path)) {
     discard_table(table);
     return nullptr;
   }

@@ -96,8 +96,10 @@ int index_first(TableIndex* index);
 // or -1 when the commit failed (the call is then rolled back, tbl_error set).
 bool txn_enter(Table* table);
 int txn_leave(Table* table, int result);
-// Sets up a table's journal and cache once its files are open. false with 5.
-bool txn_setup(Table* table, const char* journal_path);
+// Sets up a table's journal and cache once its files are open; the journal
+// names the .DB file as it is on disk (db_file_path, its letter case
+// resolved). false with 5.
+bool txn_setup(Table* table, const char* journal_path, const char* db_file_path);
 // Rolls back a running transaction and frees the cache (close); the journal
 // is freed after the index engine let go of the .IDX file.
 void txn_teardown(Table* table);
