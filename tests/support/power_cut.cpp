@@ -109,6 +109,14 @@ bool may_land(bool* at_cut) {
   return true;
 }
 
+// What an operation that does not land reports: success once the power is
+// off, EIO once the disk has failed.
+bool disk_failed() {
+  if (state.mode != PowerCutMode::kDiskFails) return false;
+  errno = EIO;
+  return true;
+}
+
 void after_landing(bool at_cut, const std::string& what) {
   state.last = what;
   if (at_cut) state.cut = true;
@@ -154,6 +162,7 @@ int cut_open(const char* path, int flags, int mode) {
   bool mutating = (flags & (O_CREAT | O_TRUNC)) != 0;
   bool at_cut = false;
   if (mutating && !may_land(&at_cut)) {
+    if (disk_failed()) return -1;
     // The power is off: the file is opened as it is, or a stand-in that
     // holds nothing when it does not exist.
     int stripped = flags & ~(O_CREAT | O_TRUNC | O_EXCL);
@@ -213,6 +222,7 @@ int64_t cut_pread(int fd, void* buffer, int64_t count, int64_t offset) {
 int64_t landing_write(int fd, const void* buffer, int64_t count, int64_t offset, bool positioned) {
   bool at_cut = false;
   if (!may_land(&at_cut)) {
+    if (disk_failed()) return -1;
     if (!positioned) file_io_system.seek(fd, count, SEEK_CUR);
     return count;
   }
@@ -244,7 +254,7 @@ int64_t cut_pwrite(int fd, const void* buffer, int64_t count, int64_t offset) {
 }
 
 int cut_sync(int fd) {
-  if (state.cut) return 0;
+  if (state.cut) return disk_failed() ? -1 : 0;
   const OpenFile* found = open_file(fd);
   if (found == nullptr) return 0;
   uint64_t file = found->file;
@@ -255,7 +265,7 @@ int cut_sync(int fd) {
 
 int cut_truncate(int fd, int64_t length) {
   bool at_cut = false;
-  if (!may_land(&at_cut)) return 0;
+  if (!may_land(&at_cut)) return disk_failed() ? -1 : 0;
   const OpenFile* found = open_file(fd);
   if (found != nullptr && !found->phantom) {
     Change c = change(Change::kData, found->file, found->path);
@@ -275,7 +285,7 @@ int64_t cut_size(int fd) {
 
 int cut_remove(const char* path) {
   bool at_cut = false;
-  if (!may_land(&at_cut)) return 0;
+  if (!may_land(&at_cut)) return disk_failed() ? -1 : 0;
   std::string where = absolute(path);
   bool existed = exists(where);
   std::vector<unsigned char> content = existed ? whole_file(where) : std::vector<unsigned char>{};
@@ -291,7 +301,7 @@ int cut_remove(const char* path) {
 }
 
 int cut_sync_directory(const char* path_in_directory) {
-  if (state.cut) return 0;
+  if (state.cut) return disk_failed() ? -1 : 0;
   std::string directory = directory_of(absolute(path_in_directory));
   // A removal made durable takes the file's unsynced data with it.
   std::vector<uint64_t> gone;

@@ -28,6 +28,8 @@
 enum class PowerCutMode {
   kClean,      // the cut_after-th operation lands whole
   kTornWrite,  // when it is a write, only its first half lands, and stays
+  kDiskFails,  // the power stays on but the disk fails: every later mutating
+               // operation and sync fails with EIO instead of doing nothing
 };
 
 // The operations of the simulated machine; install with file_io_set.

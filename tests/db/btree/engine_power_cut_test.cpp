@@ -85,7 +85,8 @@ bool index_files(const std::string& path) {
 struct Scenario {
   PowerCutMode mode = PowerCutMode::kClean;
   bool (*keep)(const std::string& path) = nullptr;  // files whose unsynced writes survive
-  bool process_dies = false;                        // every change made stays; durability off
+  // Every change made stays; durability off, except when the disk fails.
+  bool process_dies = false;
 };
 
 class EnginePowerCutTest : public ::testing::Test {
@@ -168,7 +169,7 @@ class EnginePowerCutTest : public ::testing::Test {
     Outcome outcome;
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
-    file_io_set_durable(!scenario.process_dies);
+    file_io_set_durable(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails);
     if (bt_init(kBuffers, kPageSize) != 1) {
       outcome.fault = "bt_init failed";
       return outcome;
@@ -347,6 +348,12 @@ TEST_F(EnginePowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
 
 TEST_F(EnginePowerCutTest, ACutThatKeepsTheFilesUnsyncedPagesButNotTheJournalsIsSafe) {
   cut_everywhere(Scenario{PowerCutMode::kClean, index_files});
+}
+
+// Every later change and sync fails with EIO: the running call fails and
+// cannot roll back; the next open, with the disk back, does.
+TEST_F(EnginePowerCutTest, ADiskFailingAfterAnyChangeLeavesAFileTheNextOpenRecovers) {
+  cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
 }
 
 TEST_F(EnginePowerCutTest, AProcessThatDiesAfterAnyChangeKeepsEveryCommitAndNoHalfCall) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -230,6 +231,30 @@ TEST_F(PowerCutSeamTest, ACutAtAnotherOperationTearsNothing) {
   EXPECT_EQ(file_io().close(fd), 0);
   restore();
   EXPECT_EQ(get("F"), "AAAA");
+}
+
+TEST_F(PowerCutSeamTest, AFailedDiskRefusesEveryChangeAfterTheCut) {
+  put("F", "AAAA");
+  power_cut_arm(1, PowerCutMode::kDiskFails);
+  int fd = open("F");
+  ASSERT_GE(fd, 0);
+  pwrite(fd, "B", 0);
+  EXPECT_TRUE(power_cut_happened());
+  errno = 0;
+  EXPECT_EQ(file_io().pwrite(fd, "C", 1, 1), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(file_io().write(fd, "C", 1), -1);
+  EXPECT_EQ(file_io().sync(fd), -1);
+  EXPECT_EQ(file_io().truncate(fd, 0), -1);
+  EXPECT_EQ(file_io().remove(at("F").c_str()), -1);
+  EXPECT_EQ(file_io().sync_directory(at("F").c_str()), -1);
+  EXPECT_EQ(open("NEW", O_RDWR | O_CREAT), -1);
+  int reader = open("F", O_RDONLY);
+  EXPECT_GE(reader, 0) << "opening without creating still works";
+  EXPECT_EQ(file_io().close(reader), 0);
+  EXPECT_EQ(pread_all(fd), "BAAA");
+  EXPECT_EQ(file_io().close(fd), 0);
+  EXPECT_FALSE(there("NEW"));
 }
 
 TEST_F(PowerCutSeamTest, ChosenFilesKeepTheirUnsyncedData) {

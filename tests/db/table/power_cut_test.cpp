@@ -66,7 +66,8 @@ struct Scenario {
   // The files whose unsynced writes survive the cut (null: none).
   bool (*keep)(const std::string& path) = nullptr;
   // The process dies there but the machine keeps running: every change
-  // made stays (durability off, as a program that is killed needs none).
+  // made stays (durability off, as a program that is killed needs none,
+  // except when the disk fails: its syncs fail too).
   bool process_dies = false;
   // The table's files are named in lower case, as another system may have
   // left them (the table layer finds them whatever their letter case).
@@ -128,7 +129,7 @@ class PowerCutTest : public ::testing::Test {
     Outcome outcome;
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
-    tbl_set_durable(!scenario.process_dies);
+    tbl_set_durable(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails);
     Table* table = tbl_open(name.c_str());
     if (table == nullptr && !power_cut_happened())
       outcome.fault = "tbl_open failed, tbl_error " + std::to_string(tbl_error);
@@ -225,6 +226,13 @@ TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfC
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
 }
 
+// The disk fails instead: every later change and sync reports EIO, so the
+// running call fails and its rollback cannot write; the program then ends,
+// and the next open, with the disk back, finishes the rollback.
+TEST_F(PowerCutTest, ADiskFailingAfterAnyChangeLeavesATableTheNextOpenRecovers) {
+  cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
+}
+
 TEST_F(PowerCutTest, AProcessDyingInATableWithLowerCaseFileNamesLosesNothingAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true, true});
 }
@@ -291,6 +299,10 @@ TEST_F(LargeTransactionPowerCutTest, ACutKeepingTheFilesUnsyncedWritesInItIsSafe
 
 TEST_F(LargeTransactionPowerCutTest, AProcessDyingAnywhereInItLosesNothingAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
+}
+
+TEST_F(LargeTransactionPowerCutTest, ADiskFailingAnywhereInItLeavesATableTheNextOpenRecovers) {
+  cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
 }
 
 }  // namespace
