@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -413,6 +414,92 @@ class JournalFaultTest : public ::testing::Test {
     }
   }
 
+  // A transaction of several calls, larger than the engine's page
+  // buffers, whose n-th write or sync fails, for every n: the call it
+  // fails in gives -1 and rolls everything back to tbl_begin, every later
+  // writing call and the commit give -1 with kTblRolledBack, and the files
+  // are as before tbl_begin.
+  void fail_in_a_transaction(Fault kind) {
+    SCOPED_TRACE(fault_name(kind));
+    PlanBuilder builder(kSeed, 30);
+    builder.begin();
+    for (int i = 0; i < 4; ++i) {
+      builder.add();
+      builder.update_moving();
+      builder.update_in_place();
+    }
+    builder.commit();
+    const WorkPlan plan = builder.plan();
+    const WorkUnit& unit = plan.units.at(0);
+    const std::string db = dir.file("work/USERFILE.DB");
+    const std::string idx = dir.file("work/USERFILE.IDX");
+    int count = 0, in_calls = 0;
+    for (int n = 0; n == 0 || n <= count; ++n) {
+      TableIndex* number = nullptr;
+      Table* table = open_fresh(unit.calls[0], &number);
+      ASSERT_NE(table, nullptr);
+      const std::vector<unsigned char> db_before = bytes_of(db), idx_before = bytes_of(idx);
+      arm(kind, n);
+      file_io_set(&fault_io);
+      ASSERT_EQ(tbl_begin(table), 1);
+      int failed_in = -1;  // the call that failed, or the commit (calls.size())
+      std::string problems;
+      for (size_t i = 0; i < unit.calls.size(); ++i) {
+        const WorkCall& c = unit.calls[i];
+        if (c.kind != WorkCall::kAdd) {
+          std::string key = std::to_string(c.player);
+          const char* keys[] = {key.c_str(), nullptr};
+          if (tbl_find(table, number, keys) != 2) {
+            // A record added in the part that was rolled back is gone.
+            if (failed_in < 0) problems += "#" + key + " not found; ";
+            continue;
+          }
+        }
+        int r = call(table, number, c);
+        if (failed_in >= 0) {
+          if (r != -1 || tbl_error != kTblRolledBack)
+            problems += "call " + std::to_string(i) + " after the rollback gave " +
+                        std::to_string(r) + ", tbl_error " + std::to_string(tbl_error) + "; ";
+        } else if (r != 1) {
+          failed_in = int(i);
+          if (r != -1 || tbl_error == 0)
+            problems += "the failing call gave " + std::to_string(r) + "; ";
+        }
+      }
+      int committed = tbl_commit(table);
+      const int16_t commit_error = tbl_error;
+      file_io_set(nullptr);
+      if (n == 0) {
+        ASSERT_EQ(problems, "");
+        ASSERT_EQ(committed, 1) << "tbl_error " << commit_error;
+        count = faults.seen[kind];
+        ASSERT_GT(count, 0) << "the transaction made no such operation";
+        tbl_close(table);
+        tbl_shutdown();
+        continue;
+      }
+      const std::string where = "operation " + std::to_string(n) + " of " + std::to_string(count) +
+                                " failed (" + faults.failed + ")";
+      if (failed_in >= 0) ++in_calls;
+      if (failed_in < 0 && committed != -1)
+        problems += "the commit gave " + std::to_string(committed) + "; ";
+      if (failed_in >= 0 && (committed != -1 || commit_error != kTblRolledBack))
+        problems += "the commit after the rollback gave " + std::to_string(committed) +
+                    ", tbl_error " + std::to_string(commit_error) + "; ";
+      problems += first_change(bytes_of(db), db_before).empty() ? "" : ".DB changed; ";
+      problems += first_change(bytes_of(idx), idx_before).empty() ? "" : ".IDX changed; ";
+      if (std::filesystem::exists(dir.file("work/USERFILE.JNL"))) problems += "a journal is left; ";
+      tbl_close(table);
+      tbl_shutdown();
+      if (problems.empty()) problems = check_recovered_table(name, plan.initial, nullptr);
+      EXPECT_EQ(problems, "") << where << " in "
+                              << (failed_in < 0 ? std::string("the commit")
+                                                : "call " + std::to_string(failed_in));
+      if (!problems.empty()) return;
+    }
+    std::printf("%d failures, %d of them in a call before the commit\n", count, in_calls);
+  }
+
   static constexpr uint64_t kSeed = 11;
   DataDir dir;
   std::string name = dir.file("work/userfile");
@@ -432,6 +519,11 @@ TEST_F(JournalFaultTest, AFailedWriteThatLandedHalfLeavesTheFilesAsTheyWere) {
 
 TEST_F(JournalFaultTest, AFailedSyncLeavesTheFilesAsTheyWere) {
   for (const Case& test : kCases) fail_each(test, Fault::kSync);
+}
+
+TEST_F(JournalFaultTest, AFailureInsideATransactionRollsItAllBack) {
+  fail_in_a_transaction(Fault::kWrite);
+  fail_in_a_transaction(Fault::kSync);
 }
 
 TEST_F(JournalFaultTest, AFailedCreationOfTheJournalLeavesTheFilesAsTheyWere) {
