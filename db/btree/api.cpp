@@ -46,9 +46,17 @@ static int flush_file(SharedIndexFile* sf) {
 
 // --- shared files and handles ---------------------------------------------------------
 
+// The open file of that path: the same path, or another path to the same
+// file (a relative and an absolute one, a link), which must share it too:
+// two records of one file would each keep their own header image.
 static SharedIndexFile* find_shared(const char* path) {
   for (SharedIndexFile* sf = bt_engine.files; sf; sf = sf->next)
     if (std::strcmp(sf->path, path) == 0) return sf;
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  for (SharedIndexFile* sf = bt_engine.files; sf; sf = sf->next)
+    if (sf->file && sf->device == uint64_t(st.st_dev) && sf->inode == uint64_t(st.st_ino))
+      return sf;
   return nullptr;
 }
 
@@ -144,6 +152,11 @@ static int attach_file(SharedIndexFile* sf, const char* path) {
   sf->page_size = bt_file_page_size(sf->file);
   if (sf->page_size < kMinPageSize) return bt_fail(kErrOpen, kSiteOpenFile);
   bt_file_set_check(sf->file, tree_page_check, sf);
+  struct stat st;
+  if (fstat(bt_file_descriptor(sf->file), &st) == 0) {
+    sf->device = uint64_t(st.st_dev);
+    sf->inode = uint64_t(st.st_ino);
+  }
   return txn_attach(sf, path);
 }
 

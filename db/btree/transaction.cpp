@@ -228,7 +228,10 @@ int txn_enter(IndexFile* h) {
   SharedIndexFile* sf = h->shared;
   fails_at_enter = bt_fail_count;
   if (sf->read_only) return bt_fail(kErrReadOnly, kSiteTransaction);
-  if (sf->joined) return 1;
+  // A joined file's calls belong to the table's transaction; one made
+  // through the engine while the table runs none (another handle on the
+  // table's index file) is its own transaction in the table's journal.
+  if (sf->joined) return jnl_active(sf->journal) ? 1 : begin_own(sf, kTxnCall);
   if (sf->txn == kTxnFailed) return bt_fail(kErrRolledBack, kSiteTransaction);
   if (sf->txn == kTxnExplicit) return 1;
   return begin_own(sf, kTxnCall);
@@ -236,7 +239,7 @@ int txn_enter(IndexFile* h) {
 
 int txn_leave(IndexFile* h, int result) {
   SharedIndexFile* sf = h->shared;
-  if (sf->joined) return result;
+  if (sf->joined && sf->txn != kTxnCall) return result;
   bool refused = result < 0 && (bt_fail_count == fails_at_enter || refusal(bt_error_kind));
   if (sf->txn == kTxnCall) {
     if (result >= 0 || refused) {

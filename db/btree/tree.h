@@ -64,6 +64,7 @@ struct SharedIndexFile {
   int open_count;
   PagedFile* file;
   char* path;
+  uint64_t device, inode;  // the file's identity, for other paths to it
   // Bumped by every change of a leaf or of the page set; lets a walk tell
   // a damaged (cyclic) leaf chain from a tree that changes under it.
   uint32_t changes;

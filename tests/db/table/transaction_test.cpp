@@ -233,6 +233,27 @@ TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
 }
 
+TEST_F(TransactionTest, AnotherPathToTheIndexFileSharesItAndItsWritesCommit) {
+  Table* table = make_table({{"1", "ann"}});
+  // A relative path to the file the table holds by its absolute path: the
+  // same open file, not a second one that the table's lock would refuse.
+  IndexFile* other = bt_open("T.IDX", nullptr);
+  ASSERT_NE(other, nullptr) << bt_error_kind;
+  const unsigned char key[] = {0x60, 'x', 0};  // a key of no index of the table
+  ASSERT_EQ(bt_insert(other, key, sizeof key, 7, 1), 1);
+  EXPECT_FALSE(journal_exists());
+  ASSERT_EQ(bt_close(other), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_close(table), 1);
+  bool found = false;
+  for (const IdxEntry& e : idx_entries(path("T.IDX")))
+    found = found || (e.key == std::vector<unsigned char>(key, key + sizeof key) && e.record == 7);
+  EXPECT_TRUE(found);
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+}
+
 // Runs a child that opens the table (or the bare index file) and holds it
 // until the returned pipe is closed.
 struct Holder {
