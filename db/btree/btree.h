@@ -32,6 +32,10 @@ int bt_init(int buffer_count, int buffer_size);
 int bt_shutdown();
 int bt_close(IndexFile* file);
 IndexFile* bt_create(const char* path, KeyComparator compare, int page_size);
+// Writes the file's dirty pages and its header when it differs from the
+// one on disk. Every writing call commits, so outside a transaction there is
+// nothing to write; inside one it writes nothing: the changes wait for the
+// commit.
 int bt_flush(IndexFile* file);
 IndexFile* bt_open(const char* path, KeyComparator compare);
 // Opens a file for reading only: it is held with a shared lock, so that
