@@ -10,6 +10,7 @@
 
 #include "db/journal/file_io.h"
 #include "tests/db/btree/engine_fixture.h"
+#include "tests/support/commit_point.h"
 
 namespace {
 
@@ -117,15 +118,6 @@ TEST_F(EngineTransactionTest, AFailedCallChangesNothingAndTheNextOneWorks) {
   EXPECT_EQ(read_file_bytes(idx), before);
   EXPECT_EQ(insert(f, "key 00030a", 1000), 1);
   ASSERT_EQ(bt_close(f), 1);
-}
-
-// Ends the process as a commit reaches its commit point, the clearing of
-// the journal's magic: the files are written and the journal is still
-// valid, as after a crash just before that write.
-int64_t die_at_commit_point(int fd, const void* buffer, int64_t count, int64_t offset) {
-  static const unsigned char cleared[4] = {0, 0, 0, 0};
-  if (count == 4 && offset == 0 && std::memcmp(buffer, cleared, 4) == 0) _exit(0);
-  return file_io_system.pwrite(fd, buffer, count, offset);
 }
 
 TEST_F(EngineTransactionTest, AJournalACrashLeftIsRolledBackAtOpen) {

@@ -13,6 +13,7 @@
 #include "db/journal/file_io.h"
 #include "db/table/table.h"
 #include "tests/db/table/table_engine_fixture.h"
+#include "tests/support/commit_point.h"
 
 namespace {
 
@@ -154,15 +155,6 @@ TEST_F(TransactionTest, OpeningReadingAndClosingWritesNothing) {
   ASSERT_EQ(tbl_close(table), 1);
   file_io_set(nullptr);
   EXPECT_EQ(writes_seen, 0);
-}
-
-// Ends the process as a commit reaches its commit point, the clearing of
-// the journal's magic: the files are written and the journal is still
-// valid, as after a crash just before that write.
-int64_t die_at_commit_point(int fd, const void* buffer, int64_t count, int64_t offset) {
-  static const unsigned char cleared[4] = {0, 0, 0, 0};
-  if (count == 4 && offset == 0 && std::memcmp(buffer, cleared, 4) == 0) _exit(0);
-  return file_io_system.pwrite(fd, buffer, count, offset);
 }
 
 TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
