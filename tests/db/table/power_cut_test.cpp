@@ -42,9 +42,11 @@ WorkPlan small_plan() {
 
 // One transaction of many calls on a table of many records: more pages
 // change than the engine's buffers hold, so that pages reach the file
-// (through the journal) before the commit, and more entries follow.
+// (through the journal) before the commit, and more entries follow. Before
+// it, an index created over all those records does the same in one call.
 WorkPlan large_transaction_plan() {
   PlanBuilder plan(9, 50);
+  plan.create_index();
   plan.begin();
   for (int i = 0; i < 6; ++i) {
     plan.add();
