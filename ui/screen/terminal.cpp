@@ -18,6 +18,7 @@
 namespace {
 
 bool started = false;
+bool mouse_wanted = true;
 bool exit_hook_registered = false;
 
 PlatformBackend backend = {
@@ -28,6 +29,10 @@ PlatformBackend backend = {
 };
 
 }  // namespace
+
+void terminal_use_mouse(bool use) {
+  mouse_wanted = use;
+}
 
 int terminal_start() {
   if (started) return 0;

@@ -3,6 +3,9 @@
 // Linux console where it can be reached.
 #pragma once
 
+// Whether terminal_start asks the terminal to report the mouse (it does
+// unless told otherwise before the start).
+void terminal_use_mouse(bool use);
 // Takes over the terminal and installs the backend. Returns 0, or -1 with
 // a message on stderr when standard input or output is not a terminal.
 int terminal_start();
