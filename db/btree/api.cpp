@@ -9,6 +9,7 @@
 #include <new>
 
 #include "db/btree/list.h"
+#include "db/btree/summary.h"
 #include "db/btree/tree.h"
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
@@ -122,6 +123,7 @@ static IndexFile* abandon(IndexFile* h, bool created) {
   drop_handle(h);
   if (created) {
     txn_detach(sf);
+    summary_detach(sf);
     if (sf->file) bt_file_detach(sf->file);
     drop_shared(sf);
   }
@@ -135,6 +137,7 @@ static int release_handle(IndexFile* h) {
   if (--sf->open_count > 0) return 1;
   int result = 1;
   txn_detach(sf);
+  summary_detach(sf);
   if (bt_file_detach(sf->file) < 0) result = bt_fail(kErrDetach, kSiteDetach);
   drop_shared(sf);
   return result;
@@ -157,7 +160,9 @@ static int attach_file(SharedIndexFile* sf, const char* path) {
     sf->device = uint64_t(st.st_dev);
     sf->inode = uint64_t(st.st_ino);
   }
-  return txn_attach(sf, path);
+  if (txn_attach(sf, path) < 0) return -1;
+  summary_attach(sf);
+  return 1;
 }
 
 // --- engine ---------------------------------------------------------------------------

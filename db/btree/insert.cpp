@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "db/btree/damage.h"
+#include "db/btree/summary.h"
 #include "db/btree/tree.h"
 
 namespace {
@@ -102,6 +103,28 @@ int try_place(Inserter& in, uint32_t page, unsigned char* pg, int p, const Entry
   return 1;
 }
 
+// Whether the page summary shows that the first entry a leaf shift would
+// move (a key of `len` bytes) cannot be placed in neighbour leaf `page`: at
+// its front (`at_end` false) or after its last entry. Placing it costs 8
+// bytes, plus its key unless it equals the key at that end of the
+// neighbour, which needs an equal length. When the first move fails the
+// shift moves nothing and the neighbour is put back unchanged, so reading
+// it cannot change the outcome.
+bool summary_rules_out_shift(Inserter& in, uint32_t page, uint16_t len, bool at_end) {
+  if (page == 0 || page > in.sf->last_page) return false;
+  PageFacts f;
+  if (!summary_facts(in.sf, page, &f) || f.kind != kKindLeaf || f.count <= 0) return false;
+  uint16_t seam = at_end ? f.last_key_length : f.first_key_length;
+  int cost = 8 + (seam == len ? 0 : len);
+  return in.P - f.entry_bytes - 16 < cost;
+}
+
+// The key length of the entry a shift tries to move first: entry i of the
+// page, or the new entry when i is outside the page.
+uint16_t first_moved_length(const unsigned char* pg, int i, const Entry& e) {
+  return i >= 0 && i < node_count(pg) ? entry_key_length(pg, i) : e.len;
+}
+
 int put_fail(Inserter& in, unsigned char* pg) {
   bt_page_put_dirty(in.sf->file, pg);
   return -1;
@@ -113,6 +136,16 @@ int put_fail(Inserter& in, unsigned char* pg) {
 int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, Parent parent,
                 int p, const Entry& e, bool* parent_changed) {
   uint32_t r = node_right(pg);
+  if (node_is_leaf(pg)) {
+    // The first move is of the last entry at or after p, or of the new
+    // entry when p is at the end.
+    int first = p <= node_count(pg) - 1 ? node_count(pg) - 1 : node_count(pg);
+    if (summary_rules_out_shift(in, r, first_moved_length(pg, first, e), false)) {
+      summary_counts.shift_skipped++;
+      return kPlaced;
+    }
+    summary_counts.shift_read++;
+  }
   unsigned char* rpg =
       tree_get(in.sf, r, node_is_leaf(pg) ? kNeedLeaf : kNeedBranch, kSiteRightShift);
   if (!rpg) return -1;
@@ -160,6 +193,14 @@ int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, 
                int* p, const Entry& e, bool* parent_changed) {
   uint32_t l = node_left(pg);
   bool leaf = node_is_leaf(pg);
+  if (leaf) {
+    // The first move is of entry 0 while p > 0, or of the new entry.
+    if (summary_rules_out_shift(in, l, first_moved_length(pg, *p >= 1 ? 0 : -1, e), true)) {
+      summary_counts.shift_skipped++;
+      return kPlaced;
+    }
+    summary_counts.shift_read++;
+  }
   unsigned char* lpg = tree_get(in.sf, l, leaf ? kNeedLeaf : kNeedBranch, kSiteLeftShift);
   if (!lpg) return -1;
   if (!leaf && node_count(lpg) < 0) return tree_put(in.sf, lpg, kSiteLeftShift) < 0 ? -1 : 1;

@@ -7,10 +7,30 @@
 // considered when it has itself fallen below the mark. Key bytes are shared
 // across the seam only when they are equal byte for byte, so the merged
 // page reproduces every entry's bytes exactly.
+//
+// A merge check of two leaves that cannot merge is decided from the page
+// summary when it knows both: the two are then not read at all.
 #include "db/btree/codes.h"
 #include "db/btree/delete.h"
+#include "db/btree/summary.h"
 
 namespace {
+
+// Whether the summary shows that leaves a and b cannot merge: both known as
+// leaves, a's right link is b (what try_merge checks on the pages), and
+// even when b's first key shares its bytes with a's last one (possible only
+// when their lengths agree) the two stay at or above the merge mark.
+// Reading them then changes nothing: try_merge would put both back as they
+// were.
+bool summary_rules_out_merge(SharedIndexFile* sf, uint32_t a, uint32_t b) {
+  if (a == 0 || b == 0 || a > sf->last_page || b > sf->last_page) return false;
+  PageFacts fa, fb;
+  if (!summary_facts(sf, a, &fa) || !summary_facts(sf, b, &fb)) return false;
+  if (fa.kind != kKindLeaf || fb.kind != kKindLeaf || fa.right != b) return false;
+  bool may_share = fa.count > 0 && fb.count > 0 && fa.last_key_length == fb.first_key_length;
+  int least = fa.entry_bytes + fb.entry_bytes - (may_share ? fb.first_key_length : 0) + 16;
+  return least >= merge_mark(sf->page_size);
+}
 
 // 1 when `page` is a free page, 0 when it is a node, -1 on failure.
 int page_is_free(SharedIndexFile* sf, uint32_t page, int site) {
@@ -42,6 +62,11 @@ int put_pair(SharedIndexFile* sf, unsigned char* a, unsigned char* b, bool dirty
 int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
   SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
+  if (summary_rules_out_merge(sf, a, b)) {
+    summary_counts.merge_skipped++;
+    return kDeleteDone;
+  }
+  summary_counts.merge_read++;
   unsigned char* pa = tree_get(sf, a, kNeedNode, kSiteMergedSize);
   if (pa == nullptr) return -1;
   unsigned char* pb = tree_get(sf, b, kNeedNode, kSiteMergePage);

@@ -1,8 +1,10 @@
 // The page buffer pool. Each buffer is one heap block: its header record
 // followed by the page bytes, so the bytes handed out name their buffer and
 // stay at a fixed address. The buffers form one doubly linked list from
-// least (head) to most (tail) recently used; a hash table with chaining
-// maps (file, page) to the buffer holding it.
+// least (head) to most (tail) recently used, and the buffers of each page
+// class (leaf, branch) one more such list, so that the least recently used
+// buffer of a class is found without walking past the other class; a hash
+// table with chaining maps (file, page) to the buffer holding it.
 //
 // Every page transfer is one positional system call, pread or pwrite of the
 // whole page. The file is deliberately not mapped into memory: through a
@@ -36,6 +38,9 @@ struct PageBuffer {
   uint32_t page;    // kNoPageNumber when it holds no page
   uint16_t size;    // page size of the file
   bool dirty;
+  uint8_t page_class;      // kPageLeaf or kPageBranch
+  PageBuffer* class_next;  // the same two directions among the buffers of its class
+  PageBuffer* class_prev;
   unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
@@ -47,6 +52,10 @@ struct BufferPool {
   PageBuffer* tail;  // most recently used
   PageBuffer** buckets;
   uint32_t bucket_mask;
+  PageBuffer* class_head[2];
+  PageBuffer* class_tail[2];
+  int class_count[2];
+  int leaf_share;  // percent of the buffers, see pool.h
 };
 
 struct PagedFile {
@@ -58,6 +67,8 @@ struct PagedFile {
   void* check_context;
   PageWriteHook write_hook;
   void* write_context;
+  PageNote note;
+  void* note_context;
   bool write_failed;  // a page write failed since the last bt_file_take_write_failure
 };
 
@@ -77,7 +88,59 @@ static PageBuffer* buffer_of(unsigned char* bytes) {
 
 // --- list and hash -----------------------------------------------------------
 
+static void class_remove(BufferPool* pool, PageBuffer* b) {
+  int c = b->page_class;
+  if (b->class_prev)
+    b->class_prev->class_next = b->class_next;
+  else
+    pool->class_head[c] = b->class_next;
+  if (b->class_next)
+    b->class_next->class_prev = b->class_prev;
+  else
+    pool->class_tail[c] = b->class_prev;
+  b->class_next = b->class_prev = nullptr;
+  pool->class_count[c]--;
+}
+
+static void class_append(BufferPool* pool, PageBuffer* b) {
+  int c = b->page_class;
+  b->class_prev = pool->class_tail[c];
+  b->class_next = nullptr;
+  if (pool->class_tail[c])
+    pool->class_tail[c]->class_next = b;
+  else
+    pool->class_head[c] = b;
+  pool->class_tail[c] = b;
+  pool->class_count[c]++;
+}
+
+static void class_prepend(BufferPool* pool, PageBuffer* b) {
+  int c = b->page_class;
+  b->class_next = pool->class_head[c];
+  b->class_prev = nullptr;
+  if (pool->class_head[c])
+    pool->class_head[c]->class_prev = b;
+  else
+    pool->class_tail[c] = b;
+  pool->class_head[c] = b;
+  pool->class_count[c]++;
+}
+
+// Moves a buffer into another class: as its most recently used buffer (the
+// buffer is being used), or as its least recently used one (an emptied
+// buffer, the first to be reused).
+static void set_class(BufferPool* pool, PageBuffer* b, int page_class, bool oldest) {
+  if (b->page_class == page_class) return;
+  class_remove(pool, b);
+  b->page_class = uint8_t(page_class);
+  if (oldest)
+    class_prepend(pool, b);
+  else
+    class_append(pool, b);
+}
+
 static void list_remove(BufferPool* pool, PageBuffer* b) {
+  class_remove(pool, b);
   if (b->prev)
     b->prev->next = b->next;
   else
@@ -90,6 +153,7 @@ static void list_remove(BufferPool* pool, PageBuffer* b) {
 }
 
 static void list_append(BufferPool* pool, PageBuffer* b) {
+  class_append(pool, b);
   b->prev = pool->tail;
   b->next = nullptr;
   if (pool->tail)
@@ -100,6 +164,7 @@ static void list_append(BufferPool* pool, PageBuffer* b) {
 }
 
 static void list_prepend(BufferPool* pool, PageBuffer* b) {
+  class_prepend(pool, b);
   b->next = pool->head;
   b->prev = nullptr;
   if (pool->head)
@@ -109,6 +174,9 @@ static void list_prepend(BufferPool* pool, PageBuffer* b) {
   pool->head = b;
 }
 
+// Makes b the most recently used buffer, of the pool and of its class (the
+// most recently used buffer of the pool is the most recently used of its
+// class too).
 static void touch(BufferPool* pool, PageBuffer* b) {
   if (pool->tail == b) return;
   list_remove(pool, b);
@@ -171,6 +239,15 @@ static void buffer_clear(BufferPool* pool, PageBuffer* b) {
   b->file = nullptr;
   b->page = kNoPageNumber;
   b->dirty = false;
+  set_class(pool, b, kPageLeaf, true);
+}
+
+// Tells the file's note about the bytes of b and files b under the class
+// the note gives.
+static void note_page(PagedFile* file, PageBuffer* b) {
+  if (!file->note || b->page == 0) return;
+  int page_class = file->note(file->note_context, b->page, b->bytes(), b->size);
+  set_class(file->pool, b, page_class == kPageBranch ? kPageBranch : kPageLeaf, false);
 }
 
 // --- transfers -----------------------------------------------------------------
@@ -201,10 +278,11 @@ static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   return file_read_exact(file->fd, bytes, file->page_size, pos) == 1;
 }
 
-// Chooses a buffer for reuse: the least recently used unpinned buffer whose
-// page is clean or can be written. Null with error 3 when there is none.
-static PageBuffer* choose_victim(BufferPool* pool) {
-  for (PageBuffer* b = pool->head; b; b = b->next) {
+// The first buffer from `b` on (along the pool's list, or along its class's
+// list) that is unpinned and clean or can be written; it is emptied. A
+// failed write sets error 4 and the walk goes on.
+static PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class) {
+  for (; b; b = along_class ? b->class_next : b->next) {
     if (b->pins > 0) continue;
     if (b->dirty && !write_buffer(b)) {
       bt_pool_error = kPoolIo;
@@ -213,8 +291,21 @@ static PageBuffer* choose_victim(BufferPool* pool) {
     buffer_clear(pool, b);
     return b;
   }
-  bt_pool_error = kPoolAllPinned;
   return nullptr;
+}
+
+// Chooses a buffer for reuse by the rule in pool.h. Null with error 3 when
+// there is none.
+static PageBuffer* choose_victim(BufferPool* pool) {
+  PageBuffer* b;
+  if (int64_t(pool->class_count[kPageLeaf]) * 100 > int64_t(pool->leaf_share) * pool->count) {
+    b = first_reusable(pool, pool->class_head[kPageLeaf], true);
+    if (!b) b = first_reusable(pool, pool->class_head[kPageBranch], true);
+  } else {
+    b = first_reusable(pool, pool->head, false);
+  }
+  if (!b) bt_pool_error = kPoolAllPinned;
+  return b;
 }
 
 // --- pool ------------------------------------------------------------------------
@@ -231,6 +322,7 @@ BufferPool* bt_pool_create(int buffer_size, int count) {
     return nullptr;
   }
   pool->buffer_size = buffer_size;
+  pool->leaf_share = kDefaultLeafShare;
   for (int i = 0; i < count; ++i) {
     PageBuffer* b = buffer_alloc(buffer_size);
     if (!b) break;
@@ -312,6 +404,17 @@ int bt_pool_shrink(BufferPool* pool, int n) {
   return removed;
 }
 
+int bt_pool_set_leaf_share(BufferPool* pool, int percent) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return 0;
+  }
+  bt_pool_error = kPoolOk;
+  int before = pool->leaf_share;
+  pool->leaf_share = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+  return before;
+}
+
 int bt_pool_buffer_size(const BufferPool* pool) {
   return pool_live(pool) ? pool->buffer_size : 0;
 }
@@ -362,6 +465,12 @@ void bt_file_set_check(PagedFile* file, PageCheck check, void* context) {
   if (!file_open(file)) return;
   file->check = check;
   file->check_context = context;
+}
+
+void bt_file_set_note(PagedFile* file, PageNote note, void* context) {
+  if (!file_open(file)) return;
+  file->note = note;
+  file->note_context = context;
 }
 
 void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context) {
@@ -504,6 +613,7 @@ static unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
     b->size = file->page_size;
     b->dirty = false;
     hash_insert(pool, b);
+    if (read) note_page(file, b);
   }
   b->pins++;
   touch(pool, b);
@@ -539,6 +649,7 @@ int bt_page_put(PagedFile* file, unsigned char* bytes) {
   PageBuffer* b = pinned_buffer(file, bytes);
   if (!b) return -1;
   b->pins--;
+  if (b->dirty) note_page(file, b);
   touch(file->pool, b);
   return 1;
 }
@@ -548,6 +659,7 @@ int bt_page_put_dirty(PagedFile* file, unsigned char* bytes) {
   if (!b) return -1;
   b->pins--;
   b->dirty = true;
+  note_page(file, b);
   touch(file->pool, b);
   return 1;
 }
@@ -556,6 +668,7 @@ int bt_page_put_write(PagedFile* file, unsigned char* bytes) {
   PageBuffer* b = pinned_buffer(file, bytes);
   if (!b) return -1;
   b->pins--;
+  note_page(file, b);
   touch(file->pool, b);
   bool was_dirty = b->dirty;
   if (!write_buffer(b)) {
@@ -568,5 +681,7 @@ int bt_page_put_write(PagedFile* file, unsigned char* bytes) {
 
 void bt_page_mark_dirty(PagedFile* file, unsigned char* bytes) {
   PageBuffer* b = pinned_buffer(file, bytes);
-  if (b) b->dirty = true;
+  if (!b) return;
+  b->dirty = true;
+  note_page(file, b);
 }

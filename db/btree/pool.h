@@ -2,13 +2,27 @@
 // every open index file. Pages are found by (file, page number), pinned
 // while in use, marked dirty when changed and written back lazily: when
 // their buffer is reused, when their file is flushed or detached, and when
-// the pool is destroyed. Replacement is least-recently-used among unpinned
-// buffers.
+// the pool is destroyed.
+//
+// Replacement. Every buffer has a page class, told by the file's page note
+// (below): branch, or leaf (every other page, and an empty buffer). While
+// leaf-class buffers make up more than the pool's leaf share of all buffers,
+// a buffer is reused from them first: the least recently used unpinned leaf
+// whose page is clean or can be written, and only when there is none the
+// least recently used such branch. At or below the share the pool reuses the
+// least recently used unpinned buffer of either class. Branch pages are
+// crossed by every descent, leaves by few, so a pool too small for the tree
+// keeps its upper levels and leaves take the rest. A leaf share of 100 is
+// strict least-recently-used order over all buffers; so is any share in a
+// pool whose files have no page note, whose pages are all of the leaf class.
+// Pinning, dirty marks, write-back and the error codes do not depend on the
+// class.
 //
 // Every call sets bt_pool_error (BtPoolError in codes.h): 0 on success.
 // Finding a page and choosing a victim take constant time: a hash table
 // maps (file, page) to its buffer and the buffers form one intrusive list
-// from least (head) to most (tail) recently used.
+// from least (head) to most (tail) recently used, and the buffers of each
+// class one more such list.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +41,18 @@ using PageCheck = bool (*)(void* context, uint32_t page, const unsigned char* by
 // write then fails with pool error 4 and the page stays dirty). The owner of
 // a rollback journal saves the page's original content here.
 using PageWriteHook = bool (*)(void* context, uint32_t page);
+
+// Called with a page's bytes whenever they may be new to the pool's owner:
+// after the page has been read from the file into a buffer (and passed the
+// check), and whenever a pinned page is put back dirty or was marked dirty.
+// Returns the page's class (kPageLeaf or kPageBranch). `context` is the value
+// passed to bt_file_set_note.
+constexpr int kPageLeaf = 0;
+constexpr int kPageBranch = 1;
+using PageNote = int (*)(void* context, uint32_t page, const unsigned char* bytes, uint16_t size);
+
+// The leaf share a new pool starts with, in percent of its buffers.
+constexpr int kDefaultLeafShare = 10;
 
 // --- pool -----------------------------------------------------------------
 
@@ -48,6 +74,10 @@ int bt_pool_grow(BufferPool* pool, int n);
 // first, pinned ones never removed). Returns the number removed.
 int bt_pool_shrink(BufferPool* pool, int n);
 
+// Sets the leaf share of the replacement rule, 0 .. 100 percent (clamped);
+// 100 is strict least-recently-used order. Returns the share before.
+int bt_pool_set_leaf_share(BufferPool* pool, int percent);
+
 // Buffer size of the pool (0 for a pool that is not live).
 int bt_pool_buffer_size(const BufferPool* pool);
 // Current number of buffers (0 for a pool that is not live).
@@ -66,6 +96,10 @@ uint16_t bt_file_page_size(const PagedFile* file);
 
 // Installs the check run on every page read from disk (null: none).
 void bt_file_set_check(PagedFile* file, PageCheck check, void* context);
+
+// Installs the note run on the pages of the file (null: none; every page is
+// then of the leaf class).
+void bt_file_set_note(PagedFile* file, PageNote note, void* context);
 
 // Installs the hook run before every page write of the file (null: none).
 void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context);

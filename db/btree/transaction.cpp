@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "db/btree/summary.h"
 #include "db/btree/table_link.h"
 #include "db/btree/tree.h"
 #include "db/journal/file_io.h"
@@ -61,6 +62,9 @@ void mark(SharedIndexFile* sf) {
 
 void restore(SharedIndexFile* sf, bool replayed) {
   bt_file_discard(sf->file, !replayed);
+  // The pool gave up the changed pages; what the page summary says of them
+  // (and of any page the journal wrote back) no longer holds.
+  summary_forget(sf);
   const HeaderImage& b = sf->before;
   sf->root_page = b.root_page;
   sf->last_page = b.last_page;
