@@ -377,12 +377,16 @@ bool replay_entries(int fd, int64_t from, uint32_t nonce, const Replay& r) {
 }
 
 // Cuts every file back to its original length and syncs it when durable.
+// Files only grow inside a transaction, so a file is never lengthened: a
+// journal that claims a longer original (damaged, or not this file's) must
+// not make a file of any size.
 bool restore_lengths(const Replay& r) {
   bool ok = true;
   for (int i = 0; i < r.count; ++i) {
     if (r.fds[i] < 0) continue;
     int64_t size = file_io().size(r.fds[i]);
-    if (size != r.originals[i] && file_io().truncate(r.fds[i], r.originals[i]) != 0) ok = false;
+    if (size < 0) ok = false;
+    if (size > r.originals[i] && file_io().truncate(r.fds[i], r.originals[i]) != 0) ok = false;
     if (file_io_durable() && file_io().sync(r.fds[i]) != 0) ok = false;
   }
   return ok;
