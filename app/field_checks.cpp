@@ -27,22 +27,38 @@ bool in_range(const char* text, int lowest, int highest) {
 
 }  // namespace
 
+bool app_question_text_ok(const char* question1) {
+  return std::strlen(question1) >= 5;
+}
+
+bool app_answer_text_ok(const char* answer1) {
+  return std::strlen(answer1) >= 1;
+}
+
+bool app_retries_ok(const char* retries) {
+  return in_range(retries, 1, 20);
+}
+
+bool app_difficulty_ok(const char* difflevel) {
+  return in_range(difflevel, 1, 3);
+}
+
 int app_check_accept(const FieldDescriptor*) {
   return 1;
 }
 
 int app_check_question(const FieldDescriptor*) {
-  return judge(std::strlen(question_buffers.Question1) >= 5, MSG_QUESTION_TOO_SHORT);
+  return judge(app_question_text_ok(question_buffers.Question1), MSG_QUESTION_TOO_SHORT);
 }
 
 int app_check_answer(const FieldDescriptor*) {
-  return judge(std::strlen(question_buffers.Answer1) >= 1, MSG_ANSWER_TOO_SHORT);
+  return judge(app_answer_text_ok(question_buffers.Answer1), MSG_ANSWER_TOO_SHORT);
 }
 
 int app_check_retries(const FieldDescriptor*) {
-  return judge(in_range(question_buffers.retries, 1, 20), MSG_RETRIES_RANGE);
+  return judge(app_retries_ok(question_buffers.retries), MSG_RETRIES_RANGE);
 }
 
 int app_check_difficulty(const FieldDescriptor*) {
-  return judge(in_range(question_buffers.difflevel, 1, 3), MSG_DIFFICULTY_RANGE);
+  return judge(app_difficulty_ok(question_buffers.difflevel), MSG_DIFFICULTY_RANGE);
 }

@@ -8,6 +8,13 @@
 
 struct FieldDescriptor;
 
+// The rules of the checks below as tests of a text, for whoever stores a
+// question without the form.
+bool app_question_text_ok(const char* question1);
+bool app_answer_text_ok(const char* answer1);
+bool app_retries_ok(const char* retries);
+bool app_difficulty_ok(const char* difflevel);
+
 // Accepts everything and leaves entry_rejected alone.
 int app_check_accept(const FieldDescriptor* field);
 // Question1 must hold at least 5 characters, else message 500.

@@ -4,7 +4,8 @@
 # that is needed and fails.
 set -eu
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev tmux locales)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev tmux locales
+          libcli11-dev nlohmann-json3-dev libcsv-dev)
 
 missing=()
 for p in "${packages[@]}"; do

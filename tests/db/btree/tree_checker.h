@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/btree/btree.h"
+#include "db/check/tree_check.h"
 
 struct IndexFile;
 
@@ -25,10 +26,7 @@ class TempDir {
 };
 
 // One entry as the tests see it.
-struct ModelEntry {
-  std::string key;  // raw bytes
-  int32_t record;
-};
+using ModelEntry = TreeEntry;
 
 // Entry order of the model: keys whose first byte is 0xFF (the table
 // layer's free-space keys) compare byte by byte, every other key without
@@ -56,10 +54,9 @@ struct CheckOptions {
 };
 
 // Checks the tree of the file behind `handle` through the page pool (the
-// in-memory header image included): page layouts and key packing, key
-// sharing, ordering within and across pages under `compare`, separators,
-// level chains, first_leaf / last_leaf, height, leaf depth, the free list,
-// and that the leaves hold exactly `model` (keys byte for byte).
+// in-memory header image included) with the shared checker of
+// db/check/tree_check.h, and that the leaves hold exactly `model` (keys
+// byte for byte).
 CheckReport check_tree(IndexFile* handle, const Model& model,
                        int (*compare)(const ModelEntry&, const ModelEntry&),
                        const CheckOptions& options = {});

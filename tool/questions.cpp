@@ -1,0 +1,404 @@
+#include "tool/questions.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <map>
+
+#include "app/field_checks.h"
+#include "app/question_buffers.h"
+#include "app/question_editor.h"
+#include "app/record_edit.h"
+#include "app/schema.h"
+#include "tool/text.h"
+#include "ui/controls/char_class.h"
+
+bool parse_bank_name(const std::string& name, Bank* bank) {
+  if (strcasecmp(name.c_str(), "standard") == 0)
+    *bank = Bank::kStandard;
+  else if (strcasecmp(name.c_str(), "advanced") == 0)
+    *bank = Bank::kAdvanced;
+  else
+    return false;
+  return true;
+}
+
+const char* bank_table(Bank bank) {
+  return bank == Bank::kStandard ? question_schema.name : advanced_schema.name;
+}
+
+namespace {
+
+// What a column of a question file means.
+enum Column {
+  kNumber,
+  kQuestion,
+  kLine1,  // kLine1 .. kLine1 + 4
+  kAnswer = kLine1 + 5,
+  kHint1,
+  kHint2,
+  kKey1,  // kKey1 .. kKey1 + 5
+  kKeywords = kKey1 + 6,
+  kRetries,
+  kDifficulty,
+  kCategory,
+  kColumnKinds,
+};
+
+struct ColumnName {
+  const char* name;
+  int column;
+};
+constexpr ColumnName kColumnNames[] = {
+    {"number", kNumber},
+    {"question", kQuestion},
+    {"question1", kLine1},
+    {"question2", kLine1 + 1},
+    {"question3", kLine1 + 2},
+    {"question4", kLine1 + 3},
+    {"question5", kLine1 + 4},
+    {"answer", kAnswer},
+    {"answer1", kAnswer},
+    {"correct_answer", kAnswer},
+    {"hint", kHint1},
+    {"hint1", kHint1},
+    {"hint2", kHint2},
+    {"keyw1", kKey1},
+    {"keyw2", kKey1 + 1},
+    {"keyw3", kKey1 + 2},
+    {"keyw4", kKey1 + 3},
+    {"keyw5", kKey1 + 4},
+    {"keyw6", kKey1 + 5},
+    {"keyword1", kKey1},
+    {"keyword2", kKey1 + 1},
+    {"keyword3", kKey1 + 2},
+    {"keyword4", kKey1 + 3},
+    {"keyword5", kKey1 + 4},
+    {"keyword6", kKey1 + 5},
+    {"keywords", kKeywords},
+    {"retries", kRetries},
+    {"retry_limit", kRetries},
+    {"difficulty", kDifficulty},
+    {"difflevel", kDifficulty},
+    {"category", kCategory},
+};
+
+int column_kind(const std::string& name) {
+  for (const ColumnName& c : kColumnNames)
+    if (strcasecmp(c.name, name.c_str()) == 0) return c.column;
+  return -1;
+}
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::string trim_right(const std::string& s) {
+  size_t b = s.find_last_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(0, b + 1);
+}
+
+const char* const kLineNames[5] = {"question1", "question2", "question3", "question4", "question5"};
+
+}  // namespace
+
+bool read_small_number(const std::string& text, int max_digits, int32_t* value) {
+  std::string t = trim(text);
+  if (t.empty() || t.size() > size_t(max_digits)) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+int difficulty_level(const std::string& text) {
+  std::string t = trim(text);
+  if (t == "1" || strcasecmp(t.c_str(), "hard") == 0) return 1;
+  if (t == "2" || strcasecmp(t.c_str(), "medium") == 0) return 2;
+  if (t == "3" || strcasecmp(t.c_str(), "easy") == 0) return 3;
+  return 0;
+}
+
+bool wrap_question(const std::string& text, std::string lines[5]) {
+  for (int i = 0; i < 5; ++i) lines[i].clear();
+  int line = 0;
+  size_t at = 0;
+  while (true) {
+    size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string::npos) break;
+    size_t end = text.find_first_of(" \t", start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    at = end;
+    if (word.size() > size_t(QUESTION_LINE_LENGTH)) return false;
+    if (!lines[line].empty() &&
+        lines[line].size() + 1 + word.size() > size_t(QUESTION_LINE_LENGTH)) {
+      if (++line == 5) return false;
+    }
+    if (!lines[line].empty()) lines[line] += ' ';
+    lines[line] += word;
+  }
+  return true;
+}
+
+bool check_question_columns(const InputTable& table, const ImportOptions& options,
+                            std::string* error) {
+  bool seen[kColumnKinds] = {};
+  for (const std::string& name : table.columns) {
+    int kind = column_kind(name);
+    if (kind < 0) {
+      if (table.results_shape) continue;  // "type" and the like
+      *error = "column \"" + name +
+               "\" is not a question column (number, question or question1-question5, answer, "
+               "hint1, hint2, keyw1-keyw6 or keywords, retries, difficulty)";
+      return false;
+    }
+    if (seen[kind]) {
+      *error = "column \"" + name + "\" gives a field another column gives too";
+      return false;
+    }
+    seen[kind] = true;
+  }
+  bool lines = false;
+  for (int i = 0; i < 5; ++i) lines |= seen[kLine1 + i];
+  if (seen[kQuestion] && lines) {
+    *error = "give the question either in one \"question\" column or in question1-question5";
+    return false;
+  }
+  if (!seen[kQuestion] && !lines) {
+    *error = "no \"question\" column";
+    return false;
+  }
+  if (!seen[kAnswer]) {
+    *error = "no \"answer\" column";
+    return false;
+  }
+  (void)options;
+  return true;
+}
+
+bool question_from_row(const InputTable& table, const InputRow& row, const ImportOptions& options,
+                       QuestionForm* form, std::vector<RowError>* errors) {
+  *form = {};
+  form->line = row.line;
+  size_t before = errors->size();
+  auto refuse = [&](const std::string& what) { errors->push_back({row.line, what}); };
+  // Each value by its meaning, converted to the code page.
+  std::string value[kColumnKinds];
+  bool given[kColumnKinds] = {};
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    int kind = column_kind(table.columns[c]);
+    if (kind < 0 || !row.present[c]) continue;
+    std::string text = row.values[c];
+    if (table.results_shape) text = decode_html_references(text);
+    if (!options.raw) {
+      std::string stored;
+      size_t column = 0;
+      std::string why;
+      if (!utf8_to_cp437(text, &stored, &column, &why)) {
+        refuse(table.columns[c] + ", character " + std::to_string(column) + ": " + why);
+        continue;
+      }
+      text = stored;
+    }
+    value[kind] = text;
+    given[kind] = true;
+  }
+
+  if (given[kNumber] && !trim(value[kNumber]).empty()) {
+    int32_t n = 0;
+    if (!read_small_number(value[kNumber], QUESTION_NUMBER_DIGITS, &n) || n == 0)
+      refuse("number \"" + trim(value[kNumber]).substr(0, 20) +
+             "\" is not a question number (1 to 89999999)");
+    else if (int64_t(n) >= question_number_limit)
+      refuse("number " + std::to_string(n) + " is " + std::to_string(question_number_limit) +
+             " or more: its stored form would not have eight digits");
+    else
+      form->number = n;
+  }
+
+  if (given[kQuestion]) {
+    if (!wrap_question(value[kQuestion], form->lines))
+      refuse("question does not fit the five lines of 60 characters");
+  } else {
+    for (int i = 0; i < 5; ++i) {
+      if (value[kLine1 + i].size() > size_t(QUESTION_LINE_LENGTH))
+        refuse(std::string(kLineNames[i]) + " is longer than 60 characters");
+      else
+        form->lines[i] = value[kLine1 + i];
+    }
+  }
+  if (form->lines[0].empty())
+    refuse("question required");
+  else if (!app_question_text_ok(form->lines[0].c_str()))
+    refuse("question: the first line needs at least 5 characters");
+
+  std::string answer = trim(value[kAnswer]);
+  if (answer.size() > size_t(QUESTION_LINE_LENGTH))
+    refuse("answer is longer than 60 characters");
+  else if (!app_answer_text_ok(answer.c_str()))
+    refuse("answer required");
+  form->answer = answer;
+
+  std::string hints[2] = {trim_right(value[kHint1]), trim_right(value[kHint2])};
+  if (!given[kHint1] && given[kCategory] && !trim(value[kCategory]).empty())
+    hints[0] = "Category: " + trim(value[kCategory]);
+  for (int i = 0; i < 2; ++i) {
+    if (hints[i].size() > size_t(QUESTION_LINE_LENGTH))
+      refuse("hint" + std::to_string(i + 1) + " is longer than 60 characters");
+    else
+      form->hints[i] = hints[i];
+  }
+
+  std::vector<std::string> keywords;
+  for (int i = 0; i < 6; ++i) keywords.push_back(trim(value[kKey1 + i]));
+  if (given[kKeywords]) {
+    keywords.clear();
+    std::string list = value[kKeywords];
+    size_t at = 0;
+    while (at <= list.size()) {
+      size_t end = list.find_first_of(",;", at);
+      if (end == std::string::npos) end = list.size();
+      std::string k = trim(list.substr(at, end - at));
+      if (!k.empty()) keywords.push_back(k);
+      at = end + 1;
+    }
+    if (keywords.size() > 6) refuse("more than six key words");
+  }
+  for (size_t i = 0; i < keywords.size() && i < 6; ++i) {
+    if (keywords[i].size() > size_t(QUESTION_KEYWORD_LENGTH))
+      refuse("key word " + std::to_string(i + 1) + " is longer than 12 characters");
+    else
+      form->keywords[i] = keywords[i];
+  }
+
+  if (options.bank == Bank::kStandard) {
+    std::string retries = trim(value[kRetries]);
+    if (retries.empty() && options.retries > 0) retries = std::to_string(options.retries);
+    int32_t r = 0;
+    if (retries.empty())
+      refuse("no retry limit: give a retries column or --retries N");
+    else if (!read_small_number(retries, QUESTION_RETRIES_LENGTH, &r) ||
+             !app_retries_ok(std::to_string(r).c_str()))
+      refuse("retry limit \"" + retries.substr(0, 20) + "\" is not 1 to 20");
+    else
+      form->retries = std::to_string(r);
+    int level = difficulty_level(value[kDifficulty]);
+    if (trim(value[kDifficulty]).empty())
+      refuse("no difficulty: give 1-3 or hard, medium, easy");
+    else if (level == 0 || !app_difficulty_ok(std::to_string(level).c_str()))
+      refuse("difficulty \"" + trim(value[kDifficulty]).substr(0, 20) +
+             "\" is not 1-3 or hard, medium, easy");
+    else
+      form->difficulty = std::to_string(level);
+  }
+  return errors->size() == before;
+}
+
+namespace {
+
+QuestionBuffers& b = question_buffers;
+
+// Types `text` into a form buffer of `length` cells the way the text field
+// does in overwrite mode from its first cell: each character filtered by
+// the field's character class, the cells after it left as they were.
+void type_over(char* buffer, int length, uint16_t char_class, const std::string& text) {
+  for (size_t i = 0; i < text.size() && i < size_t(length); ++i) {
+    int c = fld_filter_char(uint8_t(text[i]), char_class);
+    if (c != 0) buffer[i] = char(c);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                                         const std::vector<std::string>& table_fields) {
+  // The form as every save leaves it for the next question.
+  app_clear_question_fields();
+  char* lines[5] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5};
+  for (int i = 0; i < 5; ++i) type_over(lines[i], QUESTION_LINE_LENGTH, FLD_ANY, form.lines[i]);
+  type_over(b.Answer1, QUESTION_LINE_LENGTH, FLD_ANY | FLD_UPPER, form.answer);
+  type_over(b.hint1, QUESTION_LINE_LENGTH, FLD_ANY, form.hints[0]);
+  type_over(b.hint2, QUESTION_LINE_LENGTH, FLD_ANY, form.hints[1]);
+  char* keys[6] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
+  for (int i = 0; i < 6; ++i)
+    type_over(keys[i], QUESTION_KEYWORD_LENGTH, FLD_ANY | FLD_UPPER, form.keywords[i]);
+  type_over(b.retries, QUESTION_RETRIES_LENGTH, FLD_DIGITS, form.retries);
+  type_over(b.difflevel, QUESTION_DIFFLEVEL_LENGTH, FLD_DIGITS, form.difficulty);
+
+  char number[QUESTION_NUMBER_TEXT_SIZE];
+  app_number_to_text(stored, number, sizeof number);
+  EditField fields[] = {
+      {"Number", number, QUESTION_NUMBER_TEXT_SIZE - 1},
+      {"Question1", b.Question1, QUESTION_LINE_LENGTH},
+      {"Question2", b.Question2, QUESTION_LINE_LENGTH},
+      {"Question3", b.Question3, QUESTION_LINE_LENGTH},
+      {"Question4", b.Question4, QUESTION_LINE_LENGTH},
+      {"Question5", b.Question5, QUESTION_LINE_LENGTH},
+      {"Answer1", b.Answer1, QUESTION_LINE_LENGTH},
+      {"keyw1", b.keyw1, QUESTION_KEYWORD_LENGTH},
+      {"keyw2", b.keyw2, QUESTION_KEYWORD_LENGTH},
+      {"keyw3", b.keyw3, QUESTION_KEYWORD_LENGTH},
+      {"keyw4", b.keyw4, QUESTION_KEYWORD_LENGTH},
+      {"keyw5", b.keyw5, QUESTION_KEYWORD_LENGTH},
+      {"keyw6", b.keyw6, QUESTION_KEYWORD_LENGTH},
+      {"hint1", b.hint1, QUESTION_LINE_LENGTH},
+      {"hint2", b.hint2, QUESTION_LINE_LENGTH},
+      {"retries", b.retries, QUESTION_RETRIES_LENGTH},
+      {"difflevel", b.difflevel, QUESTION_DIFFLEVEL_LENGTH},
+  };
+  // The advanced bank's form has no retry limit or difficulty.
+  int count = bank == Bank::kStandard ? 17 : 15;
+  std::vector<const char*> names;
+  for (const std::string& f : table_fields) names.push_back(f.c_str());
+  names.push_back(nullptr);
+  std::vector<const char*> out(table_fields.size() + 1);
+  edit_build(fields, count, names.data(), nullptr, out.data());
+  std::vector<std::string> values;
+  for (size_t i = 0; i < table_fields.size(); ++i) values.emplace_back(out[i] ? out[i] : "");
+  app_clear_question_fields();
+  return values;
+}
+
+std::vector<std::string> export_columns(Bank bank) {
+  std::vector<std::string> c = {"number",    "question1", "question2", "question3", "question4",
+                                "question5", "answer",    "hint1",     "hint2",     "keyw1",
+                                "keyw2",     "keyw3",     "keyw4",     "keyw5",     "keyw6"};
+  if (bank == Bank::kStandard) {
+    c.push_back("retries");
+    c.push_back("difficulty");
+  }
+  return c;
+}
+
+std::vector<std::string> export_row(Bank bank, const std::vector<std::string>& table_fields,
+                                    const std::vector<std::string>& values) {
+  auto field = [&](const char* name) -> std::string {
+    for (size_t i = 0; i < table_fields.size() && i < values.size(); ++i)
+      if (strcasecmp(table_fields[i].c_str(), name) == 0) return values[i];
+    return "";
+  };
+  std::vector<std::string> row;
+  int32_t stored = app_text_to_number(field("Number").c_str());
+  row.push_back(stored > question_number_base ? std::to_string(stored - question_number_base)
+                                              : field("Number"));
+  for (const char* n : {"Question1", "Question2", "Question3", "Question4", "Question5"})
+    row.push_back(field(n));
+  row.push_back(field("Answer1"));
+  // The form's padding is the form's: a person writes the text alone.
+  row.push_back(trim_right(field("hint1")));
+  row.push_back(trim_right(field("hint2")));
+  for (const char* n : {"keyw1", "keyw2", "keyw3", "keyw4", "keyw5", "keyw6"})
+    row.push_back(trim_right(field(n)));
+  if (bank == Bank::kStandard) {
+    row.push_back(field("retries"));
+    row.push_back(field("difflevel"));
+  }
+  return row;
+}

@@ -1,0 +1,78 @@
+// The SysOp's bulk entry of questions: rows of a CSV or JSON file turned
+// into the records the editor's add form would store for the same
+// question typed by hand, and the banks written back out in the same
+// shape.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tool/formats.h"
+
+enum class Bank { kStandard, kAdvanced };
+
+// "standard" (the question table) or "advanced"; false for anything else.
+bool parse_bank_name(const std::string& name, Bank* bank);
+const char* bank_table(Bank bank);
+
+// One question as the form holds it before a save, in code page 437.
+struct QuestionForm {
+  size_t line = 0;       // where its row starts in the input
+  int32_t number = 0;    // n as the operator types it, 0 when the row gives none
+  std::string lines[5];  // Question1 to Question5
+  std::string answer;    // upper case
+  std::string hints[2];
+  std::string keywords[6];
+  std::string retries;     // decimal text, standard bank only
+  std::string difficulty;  // "1" to "3", standard bank only
+};
+
+// A refused row: its line and every reason.
+struct RowError {
+  size_t line = 0;
+  std::string what;
+};
+
+struct ImportOptions {
+  Bank bank = Bank::kStandard;
+  int retries = 0;   // --retries N for rows without a retry limit (0: none given)
+  bool raw = false;  // the input's bytes are code page 437 already
+};
+
+// Checks the columns of the file: false with *error naming a column the
+// question rows cannot have, or a missing question or answer column.
+bool check_question_columns(const InputTable& table, const ImportOptions& options,
+                            std::string* error);
+
+// Turns one input row into a form, running the editor's field checks.
+// False with every reason in *errors. The number is not checked here
+// (see assign_numbers).
+bool question_from_row(const InputTable& table, const InputRow& row, const ImportOptions& options,
+                       QuestionForm* form, std::vector<RowError>* errors);
+
+// Wraps `text` at word boundaries onto at most five lines of at most 60
+// characters. False when it does not fit (a word longer than a line, or
+// more than five lines).
+bool wrap_question(const std::string& text, std::string lines[5]);
+
+// Reads a difficulty as a person writes it: 1-3, "hard", "medium" or
+// "easy" (any letter case). The stored digit, or 0 when not one of these.
+int difficulty_level(const std::string& text);
+
+// Reads a whole decimal number of at most `max_digits` digits (spaces
+// around it allowed). False for anything else.
+bool read_small_number(const std::string& text, int max_digits, int32_t* value);
+
+// The record values, in the bank's field order, that the editor's add
+// form stores for `form` under stored number `stored` (question_number_base
+// + n): it fills the editor's own edit buffers from a cleared form, typing
+// over them, and builds the values with the editor's own record builder.
+std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                                         const std::vector<std::string>& table_fields);
+
+// The columns export writes and import reads back.
+std::vector<std::string> export_columns(Bank bank);
+// One stored record (values by the table's field names) as an export row.
+std::vector<std::string> export_row(Bank bank, const std::vector<std::string>& table_fields,
+                                    const std::vector<std::string>& values);
