@@ -56,6 +56,7 @@ const MessageEntry app_messages[] = {
     {MSG_QUESTION_READ_ERROR, "ERROR Retrieving Question"},
     {MSG_QUESTION_NOT_FOUND, "ERROR: Question NOT Found"},
     {MSG_QUESTION_MODIFY_ERROR, "ERROR when modifying record"},
+    {MSG_QUESTION_NUMBER_LIMIT, "ERROR - Question number must be\nbelow 90,000,000"},
     {MSG_USER_NOT_FOUND, "ERROR: User Record NOT Found"},
     {MSG_NO_QUESTIONS, "ERROR: No Questions in DataBase"},
     {0, nullptr},

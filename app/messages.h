@@ -32,8 +32,9 @@ constexpr int MSG_QUESTION_TOO_LARGE = 600;  // question editor and viewer
 constexpr int MSG_QUESTION_READ_ERROR = 601;
 constexpr int MSG_QUESTION_NOT_FOUND = 602;
 constexpr int MSG_QUESTION_MODIFY_ERROR = 603;
-constexpr int MSG_USER_NOT_FOUND = 650;  // user editor
-constexpr int MSG_NO_QUESTIONS = 700;    // question viewer
+constexpr int MSG_QUESTION_NUMBER_LIMIT = 604;  // question editor: nine-digit stored form
+constexpr int MSG_USER_NOT_FOUND = 650;         // user editor
+constexpr int MSG_NO_QUESTIONS = 700;           // question viewer
 
 // Attribute of every message the editor shows: bright white on red.
 constexpr int APP_MESSAGE_ATTR = 0x4F;

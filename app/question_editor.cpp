@@ -2,7 +2,9 @@
 // free number after every save, or modifies one question chosen by number.
 #include "app/question_editor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
@@ -154,18 +156,57 @@ struct EditorVisit {
   int32_t current = 0;  // V: stored form of the number in the form
 };
 
+// Reads the Number of the entry the index is positioned on into *value
+// and tells whether it is in the stored form. False after showing the
+// message of a failed read.
+bool read_number(EditorVisit* visit, int32_t* value, bool* stored_form) {
+  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+    app_show_error(MSG_QUESTION_READ_ERROR);
+    return false;
+  }
+  const char* text = record_value(&visit->record, "Number");
+  *value = app_text_to_number(text);
+  *stored_form = question_is_stored_form(text);
+  record_release(&visit->record);
+  return true;
+}
+
 // The stored form after the bank's last number, or -1 after showing the
-// message of a failure.
+// message of a failure. Entries another program stored in another form
+// ("5", nine digits) sort among the stored forms by their text, so the
+// last entry is not always the highest number: then the whole index is
+// read, and the number after the highest stored form is offered, or, with
+// none, the first question number no entry's value takes.
 int32_t find_next_number(EditorVisit* visit) {
   int result = tbl_last(visit->table, visit->number_index);
   if (result == -2) return question_next_stored(false, 0);
-  if (result != 1 || record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+  if (result != 1) {
     app_show_error(MSG_QUESTION_READ_ERROR);
     return -1;
   }
-  int32_t last = app_text_to_number(record_value(&visit->record, "Number"));
-  record_release(&visit->record);
-  return question_next_stored(true, last);
+  int32_t value = 0;
+  bool stored_form = false;
+  if (!read_number(visit, &value, &stored_form)) return -1;
+  if (stored_form) return question_next_stored(true, value);
+
+  int32_t highest = 0;
+  std::vector<int32_t> taken;
+  for (result = tbl_first(visit->table, visit->number_index); result == 1;
+       result = tbl_next(visit->table, visit->number_index)) {
+    if (!read_number(visit, &value, &stored_form)) return -1;
+    if (stored_form && value > highest) highest = value;
+    taken.push_back(value);
+  }
+  if (result != -3) {
+    app_show_error(MSG_QUESTION_READ_ERROR);
+    return -1;
+  }
+  if (highest > 0) return question_next_stored(true, highest);
+  std::sort(taken.begin(), taken.end());
+  int32_t next = question_number_base + 1;
+  for (int32_t t : taken)
+    if (t == next) ++next;
+  return next;
 }
 
 // Modify mode: asks for the number and loads that record into the
@@ -218,15 +259,26 @@ bool save_record(EditorVisit* visit, int32_t stored) {
   return true;
 }
 
+// True when the number field holds a number whose stored form would have
+// nine digits. The save is refused with a message that says so, and the
+// form comes back as typed with the cursor on the number.
+bool number_past_limit() {
+  return app_text_to_number(b.number) >= question_number_limit;
+}
+
 // The editor loop, from the first offered number to the way out.
 void run_editor(EditorVisit* visit) {
   visit->current = find_next_number(visit);
   if (visit->current < 0) return;
   visit->highest = visit->current - 1;
   edit_set_text(prompt_text, sizeof prompt_text, QUESTION_NUMBER_DIGITS, "1");
+  bool keep_form = false;  // the form as typed comes back after a refused number
   for (;;) {
-    question_show_number(visit->current, b.number, sizeof b.number);
-    if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;
+    if (!keep_form) {
+      question_show_number(visit->current, b.number, sizeof b.number);
+      if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;
+    }
+    keep_form = false;
     scr_clear(0x1F, 0, 0, 24, 79);
     app_put_centred(
         0x1F, 1, visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
@@ -234,6 +286,12 @@ void run_editor(EditorVisit* visit) {
     if (form_run_table(0x17, 0x5A, visit->bank->form_rows, visit->bank->form, KEY_F10, KEY_F1) ==
         -1)
       return;
+    if (number_past_limit()) {
+      // The form's first field is the number, and a form starts there.
+      app_show_error(MSG_QUESTION_NUMBER_LIMIT);
+      keep_form = true;
+      continue;
+    }
     QuestionSaveTest test =
         question_save_test(b.number, b.Question1, b.Answer1, entry_rejected != 0);
     if (test.texts_missing) entry_rejected = 1;

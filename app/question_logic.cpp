@@ -20,6 +20,14 @@ int32_t question_next_stored(bool have_last, int32_t last_stored) {
   return last_stored + 1;
 }
 
+bool question_is_stored_form(const char* number_text) {
+  if (number_text == nullptr || std::strlen(number_text) != QUESTION_NUMBER_DIGITS) return false;
+  for (const char* c = number_text; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return false;
+  int32_t value = app_text_to_number(number_text);
+  return value > question_number_base && value < question_number_base + question_number_limit;
+}
+
 bool question_show_number(int32_t stored, char* buffer, int buffer_size) {
   if (buffer == nullptr || buffer_size <= 0) return false;
   std::memset(buffer, 0, static_cast<size_t>(buffer_size));

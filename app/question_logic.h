@@ -23,6 +23,13 @@ constexpr int QUESTION_NUMBER_DIGITS = 8;
 // at question 1; otherwise the number after the last one, at most INT32_MAX.
 int32_t question_next_stored(bool have_last, int32_t last_stored);
 
+// True when `number_text` is a Number in the stored form the editor
+// writes: the decimal text of question_number_base + n, n from 1 to
+// question_number_limit - 1, with nothing before or after it. Other
+// programs may store other texts ("5", "007", nine digits), which sort
+// among the stored forms by text, not by value.
+bool question_is_stored_form(const char* number_text);
+
 // Writes the question number of the stored form `stored` (stored - base)
 // into `buffer` of `buffer_size` bytes, which is cleared first. The number
 // is written only when it is from 1 to 99,999,999 and so fits the eight

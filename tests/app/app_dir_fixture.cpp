@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "app/messages.h"
+#include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
@@ -12,12 +14,16 @@ namespace {
 
 std::vector<ScreenShot> shots;
 PlatformBackend recording;
+std::function<void(const ScreenShot&)> wait_hook;
 
 uint16_t recording_read_key(int timeout_ms) {
   if (timeout_ms >= 0) return headless_backend()->read_key(timeout_ms);
   ScreenShot shot;
   for (int row = 0; row < 25; ++row)
     for (int col = 0; col < 80; ++col) shot.cells.push_back(scr_read_cell(row, col));
+  shot.cursor_row = cur_row();
+  shot.cursor_col = cur_col();
+  if (wait_hook) wait_hook(shot);
   shot.key = headless_backend()->read_key(timeout_ms);
   shots.push_back(shot);
   return shot.key;
@@ -55,6 +61,11 @@ void install_recording_screen() {
   recording.read_key = recording_read_key;
   platform_set_backend(&recording);
   shots.clear();
+  wait_hook = nullptr;
+}
+
+void on_key_wait(std::function<void(const ScreenShot&)> hook) {
+  wait_hook = std::move(hook);
 }
 
 const std::vector<ScreenShot>& key_wait_screens() {

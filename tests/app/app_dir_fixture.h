@@ -17,6 +17,8 @@
 struct ScreenShot {
   std::vector<uint16_t> cells;  // 25 x 80, character low, attribute high
   uint16_t key = 0;             // the key that wait then read
+  int cursor_row = -1;          // where the cursor stood
+  int cursor_col = -1;
   std::string text(int row, int col, int count) const;
   // The whole row trimmed of blanks at both ends.
   std::string row(int row) const;
@@ -28,6 +30,10 @@ struct ScreenShot {
 // ScreenShot before every wait without time limit for a key (the waits of
 // a person at the keyboard; the draining of waiting keys is not recorded).
 void install_recording_screen();
+// Called with every shot before its wait reads a key, so that a test can
+// answer what the screen shows (a message box drops keys typed ahead of
+// it). Null for none; install_recording_screen removes it.
+void on_key_wait(std::function<void(const ScreenShot&)> hook);
 // The shots since install_recording_screen, oldest first.
 const std::vector<ScreenShot>& key_wait_screens();
 

@@ -43,6 +43,7 @@ const MessageCase kMessages[] = {
     {601, "ERROR Retrieving Question"},
     {602, "ERROR: Question NOT Found"},
     {603, "ERROR when modifying record"},
+    {604, "ERROR - Question number must be\nbelow 90,000,000"},
     {650, "ERROR: User Record NOT Found"},
     {700, "ERROR: No Questions in DataBase"},
 };

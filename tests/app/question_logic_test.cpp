@@ -31,6 +31,20 @@ TEST(QuestionNextStored, FollowsTheLastStoredNumber) {
   }
 }
 
+TEST(QuestionStoredForm, OnlyTheEditorsOwnEightDigits) {
+  const struct {
+    const char* text;
+    bool stored;
+  } cases[] = {
+      {"10000001", true},  {"99999999", true},   {"10000000", false},  // question 0
+      {"5", false},        {"010000001", false}, {"109999999", false},
+      {"1000000a", false}, {" 1000001", false},  {"10000001 ", false},
+      {"+1000001", false}, {"", false},          {nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(question_is_stored_form(c.text), c.stored) << (c.text ? c.text : "null");
+}
+
 TEST(QuestionShowNumber, WritesOnlyWhatFitsTheField) {
   struct Case {
     int32_t stored;

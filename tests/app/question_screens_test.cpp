@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/question_buffers.h"
+#include "app/question_editor.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "db/table/table.h"
@@ -145,15 +147,117 @@ TEST_F(QuestionScreensTest, AFailedAddsNumberIsOfferedAgain) {
   EXPECT_EQ(records[2][6], "ANS");
 }
 
-TEST_F(QuestionScreensTest, ALastNumberPastEightDigitsOffersNoNumber) {
-  // Another tool stored question 99,999,999: the next one has nine digits,
-  // which the field cannot show, so the field stays empty.
-  make_bank({regular("109999999", "Stored elsewhere", "X")});
-  headless_push_keys({KEY_ESC});
-  app_question_editor("question", QUESTION_ADD);
-  EXPECT_EQ(last_screen().text(4, 27, 8), "        ");
-  EXPECT_EQ(last_screen().row(1), "MODE: Add Questions");
-  EXPECT_EQ(stored().size(), 1u);
+// Other programs may store Numbers the editor never writes ("5", nine
+// digits, a leading zero). They sort among the stored forms by text, so
+// the last entry of the index is not always the highest question: the
+// editor offers the number after the highest stored form, or with none the
+// first question no entry's value takes, and the save stores it once.
+TEST_F(QuestionScreensTest, TheNextNumberStepsBackOverOtherForms) {
+  const struct {
+    std::vector<std::string> numbers;
+    const char* offered;
+    std::string stored;
+  } cases[] = {
+      {{"10000001", "10000002"}, "3       ", "10000003"},
+      {{"10000001", "10000002", "5"}, "3       ", "10000003"},
+      {{"10000001", "109999999"}, "2       ", "10000002"},  // nine digits sort in between
+      {{"10000001", "10000004", "5", "50", "7x"}, "5       ", "10000005"},
+      {{"5"}, "1       ", "10000001"},
+      {{"109999999"}, "1       ", "10000001"},
+      {{"5", "010000001", "10000002 "}, "3       ", "10000003"},  // values taken
+      {{"abc", "0"}, "1       ", "10000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.numbers));
+    std::filesystem::remove("QUESTION.DB");
+    std::filesystem::remove("QUESTION.IDX");
+    std::vector<Record> bank;
+    for (const std::string& number : c.numbers) bank.push_back(regular(number, "Elsewhere", "X"));
+    make_bank(bank);
+    install_recording_screen();
+    headless_push_keys({KEY_TAB});
+    headless_push_text("Added question");
+    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_text("ans");
+    headless_push_keys({KEY_F10, KEY_ESC});
+    app_question_editor("question", QUESTION_ADD);
+    ASSERT_FALSE(key_wait_screens().empty());
+    EXPECT_EQ(key_wait_screens().front().text(4, 27, 8), c.offered);
+    std::vector<Record> records = stored();
+    ASSERT_EQ(records.size(), c.numbers.size() + 1);
+    int added = 0;
+    for (const Record& r : records) {
+      if (r[0] == c.stored) {
+        ++added;
+        EXPECT_EQ(r[1], "Added question");
+        EXPECT_EQ(r[6], "ANS");
+      }
+    }
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(headless_exhausted_reads(), 0);
+  }
+}
+
+// A number of 90,000,000 or more would be stored in nine digits: the save
+// is refused with a message that says why, and the form comes back as it
+// was typed with the cursor on the number, in both modes. The number
+// corrected, F10 stores what was typed.
+TEST_F(QuestionScreensTest, ANumberPastTheLimitIsExplainedAndTheFormKept) {
+  const Record first = regular("10000001", "First question", "ONE");
+  for (QuestionMode mode : {QUESTION_ADD, QUESTION_MODIFY}) {
+    SCOPED_TRACE(mode == QUESTION_ADD ? "add" : "modify");
+    std::filesystem::remove("QUESTION.DB");
+    std::filesystem::remove("QUESTION.IDX");
+    make_bank({first});
+    app_clear_question_fields();  // as after any earlier save
+    install_recording_screen();
+    if (mode == QUESTION_MODIFY) headless_push_keys({KEY_ENTER});  // the preset 1
+    // Eight digits fill the number field, which moves on to the question.
+    headless_push_text("90000000");
+    headless_push_text("Changed question");
+    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_text("new answer");
+    headless_push_keys({KEY_F10});
+    int messages = 0;
+    std::vector<ScreenShot> kept;
+    on_key_wait([&](const ScreenShot& shot) {
+      if (shot.row(7).find("ERROR - Question number must be") != std::string::npos) {
+        EXPECT_NE(shot.row(9).find("below 90,000,000"), std::string::npos) << shot.row(9);
+        ++messages;
+        headless_push_keys({KEY_SPACE});
+      } else if (messages == 1 && kept.empty()) {
+        kept.push_back(shot);
+        headless_push_text("00000002");
+        headless_push_keys({KEY_F10, KEY_ESC});
+      }
+    });
+    app_question_editor("question", mode);
+    EXPECT_EQ(messages, 1);
+    ASSERT_EQ(kept.size(), 1u);
+    const ScreenShot& form = kept.front();
+    EXPECT_EQ(form.row(1), mode == QUESTION_ADD ? "MODE: Add Questions" : "MODE: Modify Questions");
+    EXPECT_EQ(form.text(4, 27, 8), "90000000");
+    EXPECT_EQ(form.text(6, 14, 16), "Changed question");
+    EXPECT_EQ(form.text(12, 14, 12), "NEW ANSWER  ");
+    EXPECT_EQ(form.cursor_row, 4);
+    EXPECT_EQ(form.cursor_col, 27);
+    EXPECT_EQ(headless_exhausted_reads(), 0);
+
+    Record changed = regular("10000002", "Changed question", "NEW ANSWER");
+    std::vector<Record> records = stored();
+    if (mode == QUESTION_ADD) {
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[0], first);
+      changed[13] = changed[16] = "";  // a fresh form's retry limit and difficulty
+      changed[14] = changed[15] = std::string(59, ' ');
+      for (int k = 7; k <= 12; ++k) changed[size_t(k)] = std::string(12, ' ');
+      EXPECT_EQ(records[1], changed);
+    } else {
+      // The record is renumbered, as any change of the number field does.
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0], changed);
+    }
+  }
 }
 
 TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {

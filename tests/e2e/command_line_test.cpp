@@ -27,9 +27,9 @@ std::string contents(const std::string& path) {
 
 // Runs the editor with `arguments` in tmux, reads the screen once it shows
 // `first` and waits for the end. The status, and the screen it left. The
-// shell around the editor keeps the pane alive a moment before it passes
-// the editor's status on: tmux loses the screen of a command that ends at
-// once when it marks the pane dead.
+// shell around the editor writes the editor's status to a file and keeps
+// the pane alive a moment: tmux loses the screen of a command that ends at
+// once, and may report the pane dead before it has the status.
 struct Finished {
   int status = -1;
   std::string screen;
@@ -40,10 +40,17 @@ Finished run_to_end(const std::string& arguments, const std::string& dir,
   Finished result;
   TmuxOptions wide;  // so that no message line wraps
   wide.columns = 200;
-  EXPECT_TRUE(tmux.start(kEditor + " " + arguments + "; s=$?; sleep 1; exit $s", dir, wide));
+  TempDir status_dir;
+  const std::string status_file = status_dir.path() + "/status";
+  EXPECT_TRUE(
+      tmux.start(kEditor + " " + arguments + "; echo $? >" + shell_quote(status_file) + "; sleep 1",
+                 dir, wide));
   EXPECT_TRUE(tmux.wait_for_text(first, 5000)) << arguments << "\n" << tmux.capture_text();
   result.screen = tmux.capture_text();
-  EXPECT_TRUE(tmux.wait_exit(&result.status)) << arguments << "\n" << tmux.capture_text();
+  int shell_status = -1;
+  EXPECT_TRUE(tmux.wait_exit(&shell_status)) << arguments << "\n" << tmux.capture_text();
+  std::string text = contents(status_file);
+  if (!text.empty()) result.status = std::atoi(text.c_str());
   return result;
 }
 

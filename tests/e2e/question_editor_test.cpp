@@ -101,12 +101,18 @@ TEST_F(QuestionEditorTerminal, AddsQuestionsOfferingTheNextNumbers) {
   add_simple("Gap question here", "gap");
   wait_number("6");
 
-  // Numbers from 90,000,000 on cannot be stored in eight digits: refused.
-  tmux.send_text("90000000");
+  // Numbers from 90,000,000 on cannot be stored in eight digits: refused
+  // with a message that says so, and the form stays as typed.
+  tmux.send_text("90000000");  // fills the field: the cursor moves on
   wait_number("90000000");
-  add_simple("Far too far away", "far");
-  wait_field(6, 14, 60, "");
+  tmux.send_text("Far too far away");
+  tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  tmux.send_text("far");
+  tmux.send_keys({"F10"});
+  expect_message("below 90,000,000");
+  wait_field(6, 14, 60, "Far too far away");
   wait_number("90000000");
+  wait_cursor(4, 27);
 
   tmux.send_keys({"Escape"});
 
@@ -267,6 +273,33 @@ TEST_F(QuestionModifyTerminal, EscapeWritesNothing) {
   tmux.send_keys({"Escape"});
   quit();
   EXPECT_EQ(records("question", "Number"), bank);
+}
+
+// Renumbering to 90,000,000 or more is refused with its message; the form
+// stays as typed with the cursor on the number, and a corrected number
+// saves what was typed.
+TEST_F(QuestionModifyTerminal, ANumberPastTheLimitIsExplainedAndTheFormKept) {
+  modify("2");
+  wait_field(4, 27, 8, "2");
+  tmux.send_text("90000000");  // fills the field: the cursor moves on
+  tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  tmux.send_keys(std::vector<std::string>(7, "DC"));
+  tmux.send_text("kept");
+  wait_field(12, 14, 60, "KEPT");
+  tmux.send_keys({"F10"});
+  expect_message("ERROR - Question number must be");
+  wait_text("MODE: Modify Questions");
+  wait_field(4, 27, 8, "90000000");
+  wait_field(12, 14, 60, "KEPT");
+  wait_cursor(4, 27);
+  tmux.send_text("00000003");
+  wait_field(4, 27, 8, "00000003");
+  tmux.send_keys({"F10"});
+  quit();
+  std::vector<std::vector<std::string>> expected = bank;
+  expected[1][0] = "10000003";
+  expected[1][6] = "KEPT";
+  EXPECT_EQ(records("question", "Number"), expected);
 }
 
 TEST_F(QuestionModifyTerminal, NumbersThatCannotBeModified) {

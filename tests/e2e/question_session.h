@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ class EditorSession : public ::testing::Test {
     })) << "waiting for \""
         << text << "\" at " << row << "," << col << "\n"
         << tmux.capture().dump();
+  }
+
+  // Waits until the terminal's cursor stands at (row, col).
+  void wait_cursor(int row, int col) {
+    std::string want = std::to_string(row) + " " + std::to_string(col) + "\n", seen;
+    for (int tries = 0; tries < 200 && seen != want; ++tries) {
+      if (tries > 0) usleep(50000);
+      tmux.tmux({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"}, &seen);
+    }
+    ASSERT_EQ(seen, want) << tmux.capture().dump();
   }
 
   // Waits for a numbered message's text, then dismisses it with a key.
