@@ -34,7 +34,8 @@ namespace {
 // ---- CSV -------------------------------------------------------------
 
 struct CsvState {
-  size_t line = 1;  // line being fed
+  size_t line = 1;           // line being fed
+  size_t row_start = 1;      // line where the row being read began
   std::vector<std::string> row;
   size_t row_line = 0;
   std::vector<std::pair<size_t, std::vector<std::string>>> rows;
@@ -43,11 +44,7 @@ struct CsvState {
 void csv_field_done(void* data, size_t length, void* state_ptr) {
   auto* state = static_cast<CsvState*>(state_ptr);
   std::string value(static_cast<const char*>(data), data ? length : 0);
-  if (state->row.empty()) {
-    size_t breaks = 0;
-    for (char c : value) breaks += c == '\n';
-    state->row_line = state->line - breaks;
-  }
+  if (state->row.empty()) state->row_line = state->row_start;
   state->row.push_back(std::move(value));
 }
 
@@ -74,6 +71,7 @@ bool parse_csv(const std::string& text, InputTable* table, InputError* error) {
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
+    if (parser.pstate == 0) state.row_start = state.line;  // no row begun yet
     size_t fed =
         csv_parse(&parser, text.data() + at, end - at, csv_field_done, csv_row_done, &state);
     if (fed != end - at) {
@@ -88,8 +86,7 @@ bool parse_csv(const std::string& text, InputTable* table, InputError* error) {
     at = end;
   }
   if (ok && csv_fini(&parser, csv_field_done, csv_row_done, &state) != 0) {
-    size_t start = state.row_line ? state.row_line : state.line;
-    *error = {start, "a quoted field is not closed before the end of the file"};
+    *error = {state.row_start, "a quoted field is not closed before the end of the file"};
     ok = false;
   }
   csv_free(&parser);

@@ -229,12 +229,23 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
   options.max_problems = 200;
   scan.tree = check_index_tree(handle, table_tree_compare, options);
   bt_close(handle);
+  // The checker's messages name their page first ("page 7: ...", "free
+  // page 9: ...") or within ("level 1: page 4 right link ...").
   for (const std::string& p : scan.tree.problems) {
-    size_t colon = p.find(": ");
-    if (colon != std::string::npos && p.compare(0, 5, "page ") == 0)
-      problem(p.substr(0, colon), p.substr(colon + 2));
-    else
+    size_t at = p.find("page ");
+    size_t digits = at == std::string::npos ? 0 : p.find_first_not_of("0123456789", at + 5);
+    if (at == std::string::npos || digits == at + 5) {
       problem("tree", p);
+      continue;
+    }
+    if (digits == std::string::npos) digits = p.size();
+    std::string where = p.substr(at, digits - at);
+    std::string what = at == 0 || p.compare(0, 10, "free page ") == 0 ? p.substr(digits) : p;
+    if (what.compare(0, 2, ": ") == 0) what.erase(0, 2);
+    else if (!what.empty() && what[0] == ' ') what.erase(0, 1);
+    if (what == "lost") what = "lost: neither in the tree nor on the free list";
+    if (p.compare(0, 10, "free page ") == 0) what = "on the free list: " + what;
+    problem(where, what);
   }
 
   // The directory.

@@ -4,11 +4,18 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
+#include "db/table/table.h"
 #include "tests/support/data_dir.h"
+#include "tests/support/schema_tables.h"
 #include "tests/tool/tool_fixture.h"
+#include "ui/screen/headless.h"
+#include "ui/screen/keys.h"
 
 namespace {
 
@@ -52,6 +59,402 @@ TEST_F(ToolTest, ImportsAFewHundredQuestionsThatCheckCleanAndDumpInOrder) {
   EXPECT_EQ(lines[0].substr(0, 24), "{\"Number\": \"10000001\", \"");
   EXPECT_NE(lines[299].find("\"Number\": \"10000300\""), std::string::npos);
   EXPECT_NE(lines[0].find("\"Answer1\": \"ANSWER 1\""), std::string::npos) << lines[0];
+}
+
+std::vector<std::vector<std::string>> bank(const std::string& table) {
+  TableContents contents = read_table(table, "Number");
+  EXPECT_TRUE(contents.complete) << contents.failure;
+  return contents.records;
+}
+
+// The question an operator types into the add form, and the same question
+// in a file: both must be stored alike.
+TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
+  // A first question, so that the second form is one that a save cleared
+  // (the form of every question after the first of a visit).
+  headless_push_keys({KEY_TAB});
+  headless_push_text("Throwaway question");
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("x");
+  headless_push_keys({KEY_F10, KEY_TAB});
+  // Sixty characters fill the first line; the cursor moves on by itself.
+  headless_push_text("Which planet of our solar system do people call the red one,");
+  headless_push_text("and why?");
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("mars");
+  headless_push_keys({KEY_TAB});
+  headless_push_text("Roman god");
+  headless_push_keys({KEY_TAB});
+  headless_push_text("of war");
+  headless_push_keys({KEY_TAB});
+  headless_push_text("3");
+  headless_push_keys({KEY_TAB});
+  headless_push_text("2");  // full: on to the first key word
+  headless_push_text("red");
+  headless_push_keys({KEY_TAB});
+  headless_push_text("planet");
+  headless_push_keys({KEY_F10, KEY_ESC});
+  app_question_editor("question", QUESTION_ADD);
+  ASSERT_EQ(bank("question").size(), 2u);
+
+  write("one.csv",
+        "question,answer,hint1,hint2,retries,difficulty,keyw1,keyw2\n"
+        "\"Which planet of our solar system do people call the red one, and why?\","
+        "mars,Roman god,of war,3,medium,red,planet\n");
+  ToolRun run = tool({"questions", "import", "standard", "one.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<std::string>> stored = bank("question");
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1][0], "10000002");
+  EXPECT_EQ(stored[2][0], "10000003");
+  std::vector<std::string> typed = stored[1], imported = stored[2];
+  typed[0] = imported[0] = "";
+  EXPECT_EQ(imported, typed);
+  EXPECT_EQ(typed[1], "Which planet of our solar system do people call the red one,");
+  EXPECT_EQ(typed[7], "RED         ");
+  EXPECT_EQ(typed[14], "Roman god" + std::string(50, ' '));
+
+  // The advanced bank: no retry limit, no difficulty.
+  headless_push_keys({KEY_TAB});
+  headless_push_text("Throwaway question");
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("x");
+  headless_push_keys({KEY_F10, KEY_TAB});
+  headless_push_text("Name the metal that is liquid");
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("mercury");
+  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_text("hg");
+  headless_push_keys({KEY_F10, KEY_ESC});
+  app_question_editor("advanced", QUESTION_ADD);
+  write("adv.json", R"([{"question": "Name the metal that is liquid", "answer": "Mercury",
+                        "keyw1": "Hg"}])");
+  run = tool({"questions", "import", "advanced", "adv.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  stored = bank("advanced");
+  ASSERT_EQ(stored.size(), 3u);
+  typed = stored[1];
+  imported = stored[2];
+  typed[0] = imported[0] = "";
+  EXPECT_EQ(imported, typed);
+}
+
+TEST_F(ToolTest, ExportThenImportIntoAnEmptyBankGivesTheSameRecords) {
+  write("q.csv", question_csv(40) +
+                     "\"Caf\xC3\xA9, na\xC3\xAFve: \"\"quoted\"\"\",\xC3\xA9t\xC3\xA9,,,,5,1\n");
+  ASSERT_EQ(tool({"questions", "import", "standard", "q.csv"}).status, 0);
+  std::vector<std::vector<std::string>> before = bank("question");
+  ASSERT_EQ(before.size(), 41u);
+  EXPECT_EQ(before[40][1], "Caf\x82, na\x8Bve: \"quoted\"");  // code page 437
+  EXPECT_EQ(before[40][6], "\x82T\x82");  // upper case changes a-z only, as the form does
+  for (const char* format : {"csv", "json", "jsonl"}) {
+    SCOPED_TRACE(format);
+    ToolRun out = tool({"questions", "export", "standard", "--format", format});
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string file = std::string("export.") + format;
+    write(file, out.out);
+    ASSERT_TRUE(make_table("question", schema_fields(question_schema),
+                           schema_indexes(question_schema), {}));
+    ToolRun in = tool({"questions", "import", "standard", file});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(bank("question"), before);
+  }
+}
+
+// Makes free blocks: questions 5 to 9 grow (and move), 30 shrinks.
+void grow_some(const std::string& table_name) {
+  Table* t = tbl_open(table_name.c_str());
+  ASSERT_NE(t, nullptr);
+  TableIndex* number = tbl_index(t, "Number");
+  for (int n : {5, 6, 7, 8, 9, 30}) {
+    std::string stored = std::to_string(10000000 + n);
+    const char* key[] = {stored.c_str(), nullptr};
+    ASSERT_EQ(tbl_find(t, number, key), 2);
+    std::vector<const char*> values(18, "");
+    values[0] = stored.c_str();
+    values[1] = n == 30 ? "Short one" : "A question that grew much longer than it was before";
+    values[6] = "GROWN";
+    values[13] = "4";
+    values[16] = "3";
+    values[17] = nullptr;
+    ASSERT_EQ(tbl_update(t, number, values.data()), 1);
+  }
+  ASSERT_EQ(tbl_close(t), 1);
+}
+
+TEST_F(ToolTest, ReindexAndCompactKeepTheDumpAndLeaveCleanTables) {
+  write("q.csv", question_csv(200));
+  ASSERT_EQ(tool({"questions", "import", "standard", "q.csv"}).status, 0);
+  grow_some("question");
+  ToolRun info = tool({"info", "question", "--json"});
+  ASSERT_EQ(info.status, 0);
+  EXPECT_EQ(info.out.find("\"free_blocks\": 0"), std::string::npos) << info.out;
+  std::vector<std::string> dumps;
+  for (const char* index : {"Physical Index", "Number", "difficulty"})
+    dumps.push_back(tool({"dump", "question", "--index", index}).out);
+
+  // The index file is damaged: reindex rebuilds it from the records.
+  std::string idx = file_text(dir_.file("QUESTION.IDX"));
+  patch_file(dir_.file("QUESTION.IDX"), 24, "\x55\x55");
+  EXPECT_EQ(tool({"check", "question"}).status, 1);
+  ToolRun reindex = tool({"reindex", "question"});
+  ASSERT_EQ(reindex.status, 0) << reindex.err;
+  EXPECT_NE(reindex.err.find("the editor's schema of question"), std::string::npos) << reindex.err;
+  ToolRun check = tool({"check", "question"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(tool({"dump", "question", "--index", "Physical Index"}).out, dumps[0]);
+  EXPECT_EQ(tool({"dump", "question", "--index", "Number"}).out, dumps[1]);
+  EXPECT_EQ(tool({"dump", "question", "--index", "difficulty"}).out, dumps[2]);
+  // A sound index file: its own directory gives the definitions.
+  reindex = tool({"reindex", "question"});
+  ASSERT_EQ(reindex.status, 0) << reindex.err;
+  EXPECT_NE(reindex.err.find("the old index file's directory"), std::string::npos) << reindex.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.IDX.BAK")));
+
+  uint64_t db_before = std::filesystem::file_size(dir_.file("QUESTION.DB"));
+  ToolRun compact = tool({"compact", "question"});
+  ASSERT_EQ(compact.status, 0) << compact.err;
+  EXPECT_NE(compact.out.find("bytes before"), std::string::npos) << compact.out;
+  EXPECT_LT(std::filesystem::file_size(dir_.file("QUESTION.DB")), db_before);
+  check = tool({"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  info = tool({"info", "question", "--json"});
+  EXPECT_NE(info.out.find("\"free_blocks\": 0"), std::string::npos) << info.out;
+  EXPECT_EQ(tool({"dump", "question", "--index", "Number"}).out, dumps[1]);
+  EXPECT_EQ(tool({"dump", "question", "--index", "difficulty"}).out, dumps[2]);
+  // The editor reads the compacted bank: the next number follows the last.
+  std::vector<std::vector<std::string>> stored = bank("question");
+  ASSERT_EQ(stored.size(), 200u);
+  EXPECT_EQ(stored[199][0], "10000200");
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  std::string file;  // written as in.csv / in.json first
+  int status;
+  std::string says;
+};
+
+TEST_F(ToolTest, RefusedInputsLeaveEveryFileAsItWas) {
+  write("q.csv", question_csv(20));
+  ASSERT_EQ(tool({"questions", "import", "standard", "q.csv"}).status, 0);
+  const std::string header = "question,answer,retries,difficulty\n";
+  const std::string good = "What is two and two?,four,3,easy\n";
+  const std::vector<Refusal> refusals = {
+      {"a quote left open",
+       {"questions", "import", "standard", "in.csv"},
+       header + good + "\"What is open,never,3,1\n",
+       1,
+       "in.csv:3: a quoted field is not closed"},
+      {"a quote inside a field",
+       {"questions", "import", "standard", "in.csv"},
+       header + "What \"is\" this?,x,3,1\n",
+       1,
+       "in.csv:2:"},
+      {"a short row",
+       {"questions", "import", "standard", "in.csv"},
+       header + "Only a question\n",
+       1,
+       "in.csv:2: row has 1 fields, the header 4"},
+      {"an empty file", {"questions", "import", "standard", "in.csv"}, "", 1, "empty file"},
+      {"invalid UTF-8",
+       {"questions", "import", "standard", "in.csv"},
+       header + good + "What is \xFF\xFE?,x,3,1\n",
+       1,
+       "in.csv:3: question, character 9: invalid UTF-8"},
+      {"a character code page 437 lacks",
+       {"questions", "import", "standard", "in.csv"},
+       header + "Who wrote \xE2\x80\x9CHamlet\xE2\x80\x9D?,x,3,1\n",
+       1,
+       "character 11: character U+201C has no code page 437 code"},
+      {"a line of a megabyte",
+       {"questions", "import", "standard", "in.csv"},
+       header + std::string(1 << 20, 'a') + ",x,3,1\n",
+       1,
+       "in.csv:2: question does not fit the five lines of 60 characters"},
+      {"a number of 40 digits",
+       {"questions", "import", "standard", "in.csv"},
+       "number," + header + std::string(40, '9') + "," + good,
+       1,
+       "is not a question number"},
+      {"a number taken",
+       {"questions", "import", "standard", "in.csv"},
+       "number," + header + "7," + good,
+       1,
+       "in.csv:2: number 7 is taken"},
+      {"a number of nine digits' stored form",
+       {"questions", "import", "standard", "in.csv"},
+       "number," + header + "90000000," + good,
+       1,
+       "90000000 or more"},
+      {"no retry limit for the standard bank",
+       {"questions", "import", "standard", "in.csv"},
+       "question,answer,difficulty\nWhat is two and two?,four,easy\n",
+       1,
+       "--retries N"},
+      {"a retry limit out of range",
+       {"questions", "import", "standard", "in.csv"},
+       header + "What is two and two?,four,21,easy\n",
+       1,
+       "is not 1 to 20"},
+      {"a difficulty unknown",
+       {"questions", "import", "standard", "in.csv"},
+       header + "What is two and two?,four,3,trivial\n",
+       1,
+       "is not 1-3 or hard, medium, easy"},
+      {"no answer",
+       {"questions", "import", "standard", "in.csv"},
+       header + "What is two and two?,,3,1\n",
+       1,
+       "in.csv:2: answer required"},
+      {"a question too short",
+       {"questions", "import", "standard", "in.csv"},
+       header + "Why?,x,3,1\n",
+       1,
+       "at least 5 characters"},
+      {"a key word too long",
+       {"questions", "import", "standard", "in.csv"},
+       "keyw1," + header + "abcdefghijklm," + good,
+       1,
+       "key word 1 is longer than 12"},
+      {"a column no question has",
+       {"questions", "import", "standard", "in.csv"},
+       "colour," + header + "red," + good,
+       1,
+       "column \"colour\" is not a question column"},
+      {"JSON of the wrong shape",
+       {"questions", "import", "standard", "in.json"},
+       "{\"questions\": []}",
+       1,
+       "without a \"results\" array"},
+      {"JSON cut short",
+       {"questions", "import", "standard", "in.json"},
+       "[{\"question\": \"a",
+       1,
+       "in.json: parse error at line 1, column 17"},
+      {"a good row among bad ones",
+       {"questions", "import", "standard", "in.csv"},
+       header + good + "Why?,x,3,1\n",
+       1,
+       "1 of 2 rows refused; nothing was written"},
+      {"load: a column the table lacks",
+       {"load", "question", "in.csv"},
+       "Number,colour\n1,red\n",
+       1,
+       "column \"colour\" is not a field of question"},
+      {"load: a record too long",
+       {"load", "question", "in.csv"},
+       "Number,Question1\n1," + std::string(40000, 'q') + "\n",
+       1,
+       "in.csv:2: the record would be"},
+      {"a table another program holds",
+       {"questions", "import", "standard", "in.csv"},
+       header + good,
+       2,
+       "question: in use by another program"},
+  };
+  std::map<std::string, std::string> before = snapshot();
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    std::string file = r.args[0] == "load" ? r.args[2] : r.args[3];
+    write(file, r.file);
+    Table* held = nullptr;
+    if (r.status == 2) held = tbl_open("question");
+    ToolRun run = tool(r.args);
+    if (held) tbl_close(held);
+    EXPECT_EQ(run.status, r.status) << run.err;
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << "expected \"" << r.says << "\" in\n"
+                                                       << run.err.substr(0, 2000);
+    EXPECT_TRUE(run.out.empty());
+    std::filesystem::remove(dir_.file(file));
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(ToolTest, SkipInvalidStoresTheGoodRowsAndListsTheBadOnes) {
+  write("in.csv",
+        "question,answer,difficulty\nWhat is two and two?,four,easy\nWhy?,x,3\n"
+        "What is three and three?,six,hard\n");
+  ToolRun run =
+      tool({"questions", "import", "standard", "in.csv", "--retries", "4", "--skip-invalid"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("in.csv:3: question: the first line needs at least 5 characters"),
+            std::string::npos)
+      << run.err;
+  std::vector<std::vector<std::string>> stored = bank("question");
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0][6], "FOUR");
+  EXPECT_EQ(stored[0][13], "4");
+  EXPECT_EQ(stored[1][16], "1");
+}
+
+TEST_F(ToolTest, ThePublishedShapeIsReadWithItsReferencesDecoded) {
+  write("set.json", R"({"response_code": 0, "results": [
+    {"type": "multiple", "difficulty": "easy", "category": "Science &amp; Nature",
+     "question": "Which gas do plants take in, &quot;mostly&quot;?",
+     "correct_answer": "Carbon dioxide", "incorrect_answers": ["Oxygen", "Helium"]},
+    {"type": "boolean", "difficulty": "hard", "category": "History",
+     "question": "The caf&eacute; opened in 1900.", "correct_answer": "True",
+     "incorrect_answers": ["False"]}]})");
+  ToolRun refused = tool({"questions", "import", "standard", "set.json"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("set.json:2: no retry limit: give a retries column or --retries N"),
+            std::string::npos)
+      << refused.err;
+  ToolRun run = tool({"questions", "import", "standard", "set.json", "--retries", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<std::string>> stored = bank("question");
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0][1], "Which gas do plants take in, \"mostly\"?");
+  EXPECT_EQ(stored[0][6], "CARBON DIOXIDE");
+  EXPECT_EQ(stored[0][14], "Category: Science & Nature" + std::string(33, ' '));
+  EXPECT_EQ(stored[0][16], "3");
+  EXPECT_EQ(stored[1][1], "The caf\x82 opened in 1900.");
+  EXPECT_EQ(stored[1][16], "1");
+  // The advanced bank needs no retry limit.
+  EXPECT_EQ(tool({"questions", "import", "advanced", "set.json"}).status, 0);
+}
+
+TEST_F(ToolTest, LoadedRecordsDumpAsTheyWereGivenInEveryFormat) {
+  // Columns in another order than the table's, one missing (stored empty),
+  // a value with a comma, a quote and a character beyond ASCII.
+  write("players.csv",
+        "username,usernum,points,date\n"
+        "\"Smith, \"\"Ace\"\"\",1,900,11/10/92\n"
+        "Ren\xC3\xA9"
+        "e,2,300,01/02/93\n");
+  ToolRun load = tool({"load", "userfile", "players.csv"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ToolRun csv = tool({"dump", "userfile", "--index", "Number"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "usernum,username,points,alias,prompt,xpertmode,hint,letter,question,xpertquest,"
+            "libnum,date\r\n"
+            "1,\"Smith, \"\"Ace\"\"\",900,,,,,,,,,11/10/92\r\n"
+            "2,Ren\xC3\xA9"
+            "e,300,,,,,,,,,01/02/93\r\n");
+  ToolRun raw = tool({"dump", "userfile", "--index", "Number", "--raw", "--format", "jsonl"});
+  EXPECT_NE(raw.out.find("\"username\": \"Ren\x82"
+                         "e\""),
+            std::string::npos)
+      << raw.out;
+  for (const char* format : {"csv", "json", "jsonl"}) {
+    SCOPED_TRACE(format);
+    ToolRun out = tool({"dump", "userfile", "--format", format});
+    ASSERT_EQ(out.status, 0);
+    std::string file = std::string("again.") + format;
+    write(file, out.out);
+    ASSERT_TRUE(make_table("userfile", schema_fields(userfile_schema),
+                           schema_indexes(userfile_schema), {}));
+    ToolRun again = tool({"load", "userfile", file});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(tool({"dump", "userfile", "--index", "Number"}).out, csv.out);
+  }
+  EXPECT_EQ(tool({"check", "userfile"}).status, 0);
+  ToolRun no_index = tool({"dump", "userfile", "--index", "Nope"});
+  EXPECT_EQ(no_index.status, 2);
+  EXPECT_NE(no_index.err.find("no index Nope"), std::string::npos);
 }
 
 }  // namespace

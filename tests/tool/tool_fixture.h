@@ -24,6 +24,7 @@ class ToolDirTest : public HeadlessTest {
   void SetUp() override;
   void TearDown() override;
 
+ public:
   // Runs build/trivia-db with `args` (each passed as one word) in the data
   // directory.
   ToolRun tool(const std::vector<std::string>& args);

@@ -1,0 +1,192 @@
+// The tool's parsing and conversion rules, case by case: UTF-8 to code
+// page 437 and back, HTML character references, CSV quoting and reading,
+// wrapping a question onto the five lines, difficulty names and numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool/formats.h"
+#include "tool/questions.h"
+#include "tool/text.h"
+
+namespace {
+
+TEST(CodePage, EveryStoredByteSurvivesTheRoundTrip) {
+  for (int c = 1; c < 256; ++c) {
+    std::string stored(1, char(c));
+    std::string back;
+    size_t column = 0;
+    std::string why;
+    ASSERT_TRUE(utf8_to_cp437(cp437_to_utf8(stored), &back, &column, &why)) << c << " " << why;
+    EXPECT_EQ(back, stored) << c;
+  }
+}
+
+TEST(CodePage, TextsInAndOut) {
+  struct Case {
+    std::string utf8;
+    bool ok;
+    std::string stored;  // when ok
+    size_t column;       // when not
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"plain ASCII", true, "plain ASCII", 0, ""},
+      {"caf\xC3\xA9 \xC3\xBC", true, "caf\x82 \x81", 0, ""},
+      {"\xE2\x94\x80\xE2\x95\x90", true, "\xC4\xCD", 0, ""},  // box lines
+      {"\xE2\x98\xBA", true, "\x01", 0, ""},                  // the smiley of code 1
+      {"ab\xE2\x80\x9C", false, "", 3, "U+201C"},             // a curly quote
+      {"tab\there", false, "", 4, "U+0009"},
+      {"x\xFFy", false, "", 2, "invalid UTF-8"},
+      {"\xC3", false, "", 1, "invalid UTF-8"},          // cut short
+      {"\xC0\xAF", false, "", 1, "invalid UTF-8"},      // overlong
+      {"\xED\xA0\x80", false, "", 1, "invalid UTF-8"},  // a surrogate
+      {std::string("a\0b", 3), false, "", 2, "U+0000"},
+      {"\xF0\x9F\x98\x80", false, "", 1, "U+1F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string stored;
+    size_t column = 0;
+    std::string why;
+    EXPECT_EQ(utf8_to_cp437(c.utf8, &stored, &column, &why), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(stored, c.stored);
+    } else {
+      EXPECT_EQ(column, c.column);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(HtmlReferences, AreDecodedWhenKnown) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"&quot;quoted&quot; &#039;single&#039;", "\"quoted\" 'single'"},
+      {"caf&eacute;", "caf\xC3\xA9"},
+      {"&#x263A; &#9786;", "\xE2\x98\xBA \xE2\x98\xBA"},
+      {"&lt;b&gt;", "<b>"},
+      {"AT&T and &unknown; and &#xZZ; and &#0;", "AT&T and &unknown; and &#xZZ; and &#0;"},
+      {"a lone & at the end &", "a lone & at the end &"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(decode_html_references(in), out) << in;
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"RED         ", "\"RED         \""},
+      {" lead", "\" lead\""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(csv_field(in), out) << in;
+}
+
+TEST(Csv, ReadsWhatItWritesAndKeepsSpaces) {
+  std::string text = "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",  padded  \r\n\"two\nlines\",,z\r\n";
+  InputTable table;
+  InputError error;
+  ASSERT_TRUE(parse_input(text, DataFormat::kCsv, &table, &error)) << error.what;
+  ASSERT_EQ(table.columns, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].values, (std::vector<std::string>{"x, y", "say \"hi\"", "  padded  "}));
+  EXPECT_EQ(table.rows[0].line, 2u);
+  EXPECT_EQ(table.rows[1].values, (std::vector<std::string>{"two\nlines", "", "z"}));
+  EXPECT_EQ(table.rows[1].line, 3u);
+}
+
+TEST(Csv, RefusalsNameTheirLine) {
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"a,b\n1,2\n\"open,3\n4,5\n", 3},  // the quote opened on line 3 never closes
+      {"a,b\n1,2,3\n", 2},
+      {"a,b\n1,x\"y\n", 2},
+      {"a,a\n1,2\n", 1},
+      {"", 0},
+  };
+  for (const auto& [text, line] : cases) {
+    SCOPED_TRACE(text);
+    InputTable table;
+    InputError error;
+    EXPECT_FALSE(parse_input(text, DataFormat::kCsv, &table, &error));
+    EXPECT_EQ(error.line, line) << error.what;
+  }
+}
+
+TEST(Json, ShapesAndLines) {
+  InputTable table;
+  InputError error;
+  ASSERT_TRUE(parse_input("[\n {\"a\": \"1\"},\n {\"b\": 2, \"a\": null}\n]", DataFormat::kJson,
+                          &table, &error));
+  ASSERT_EQ(table.columns, (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[1].line, 3u);
+  EXPECT_FALSE(table.rows[1].present[0]);
+  EXPECT_EQ(table.rows[1].values[1], "2");
+  EXPECT_FALSE(parse_input("[{\"a\": true}]", DataFormat::kJson, &table, &error));
+  EXPECT_NE(error.what.find("not a text or a number"), std::string::npos);
+  EXPECT_FALSE(parse_input("[1]", DataFormat::kJson, &table, &error));
+  EXPECT_FALSE(parse_input("\"text\"", DataFormat::kJson, &table, &error));
+  ASSERT_TRUE(
+      parse_input("{\"a\": \"1\"}\n\n{\"a\": \"2\"}\n", DataFormat::kJsonl, &table, &error));
+  EXPECT_EQ(table.rows[1].line, 3u);
+  EXPECT_FALSE(parse_input("{\"a\": \"1\"}\n{\"a\": \n", DataFormat::kJsonl, &table, &error));
+  EXPECT_EQ(error.line, 2u);
+}
+
+TEST(Questions, WrapOntoFiveLinesAtWordBoundaries) {
+  std::string sixty(60, 'x');
+  struct Case {
+    std::string text;
+    bool fits;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"A short question?", true, {"A short question?", "", "", "", ""}},
+      {"  spaces   collapse  between words ",
+       true,
+       {"spaces collapse between words", "", "", "", ""}},
+      {sixty + " next", true, {sixty, "next", "", "", ""}},
+      {std::string(59, 'y') + " z", true, {std::string(59, 'y'), "z", "", "", ""}},
+      {std::string(58, 'y') + " z", true, {std::string(58, 'y') + " z", "", "", "", ""}},
+      {sixty + "x", false, {}},  // one word longer than a line
+      {sixty + " " + sixty + " " + sixty + " " + sixty + " " + sixty,
+       true,
+       {sixty, sixty, sixty, sixty, sixty}},
+      {sixty + " " + sixty + " " + sixty + " " + sixty + " " + sixty + " x", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string lines[5];
+    ASSERT_EQ(wrap_question(c.text, lines), c.fits);
+    if (c.fits) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i], c.lines[size_t(i)]) << i;
+    }
+  }
+}
+
+TEST(Questions, DifficultyNamesAndNumbers) {
+  const std::vector<std::pair<std::string, int>> levels = {
+      {"1", 1}, {"2", 2}, {"3", 3}, {"hard", 1},   {"Medium", 2}, {" EASY ", 3},
+      {"0", 0}, {"4", 0}, {"", 0},  {"easier", 0}, {"01", 0},
+  };
+  for (const auto& [text, level] : levels) EXPECT_EQ(difficulty_level(text), level) << text;
+  const std::vector<std::pair<std::string, int32_t>> numbers = {
+      {"1", 1},        {" 42 ", 42},      {"89999999", 89999999},
+      {"00000007", 7}, {"", -1},          {"-3", -1},
+      {"1.5", -1},     {"123456789", -1}, {std::string(40, '9'), -1},
+  };
+  for (const auto& [text, value] : numbers) {
+    int32_t got = -1;
+    bool ok = read_small_number(text, 8, &got);
+    EXPECT_EQ(ok, value >= 0) << text;
+    if (ok) {
+      EXPECT_EQ(got, value) << text;
+    }
+  }
+}
+
+}  // namespace
