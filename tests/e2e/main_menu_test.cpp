@@ -253,7 +253,7 @@ TEST_F(MainMenuTerminal, SmallTerminalAsksToBeEnlargedAndLargerShowsTopLeft) {
   small.columns = 70;
   small.rows = 20;
   ASSERT_TRUE(tmux.start(shell_quote(TRIVIA_EDITOR_PATH), dir.path(), small));
-  ASSERT_TRUE(tmux.wait_for_text("80 columns and 25 rows")) << tmux.capture_text();
+  ASSERT_TRUE(tmux.wait_for_text("80 columns and 24 rows")) << tmux.capture_text();
   EXPECT_EQ(tmux.capture_text().find("Your Choice ??"), std::string::npos);
   // Keys typed blind are not acted on.
   tmux.send_keys({"Down", "E"});
@@ -272,8 +272,8 @@ TEST_F(MainMenuTerminal, SmallTerminalAsksToBeEnlargedAndLargerShowsTopLeft) {
 
   // The menu still answers after the resizes.
   expect_highlight_after({"Down"}, 1);
-  tmux.resize(80, 24);
-  ASSERT_TRUE(tmux.wait_for_text("80 columns and 25 rows")) << tmux.capture_text();
+  tmux.resize(80, 23);
+  ASSERT_TRUE(tmux.wait_for_text("80 columns and 24 rows")) << tmux.capture_text();
   tmux.resize(80, 25);
   ASSERT_TRUE(tmux.wait_for([](const TmuxScreen& screen) { return highlighted(screen) == 1; }))
       << tmux.capture().dump();

@@ -24,6 +24,7 @@
 #include "ui/screen/cursor.h"
 #include "ui/screen/terminal_caps.h"
 #include "ui/screen/terminal_colours.h"
+#include "ui/screen/terminal_rows.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ int cursor_row = 0;
 int cursor_col = 0;
 uint16_t cursor_shape = 0x0607;
 bool size_notice_shown = false;
+// The screen row left out on a terminal one row shorter than the screen,
+// -1 while every row is shown.
+int hidden_row = -1;
 
 // Cursor styles: the terminal's own control (xterm's DECSCUSR, the Linux
 // console's cursor size sequence) when it has one.
@@ -204,7 +208,7 @@ void show_size_notice() {
   if (!size_notice_shown) {
     out += look_of(0x07) + seq.clear;
     static const char* const kLines[] = {"The editor needs a terminal of at least",
-                                         "80 columns and 25 rows.",
+                                         "80 columns and 24 rows.",
                                          "Please make the window larger."};
     int row = 0;
     for (const char* line : kLines) {
@@ -223,26 +227,34 @@ void show_size_notice() {
 
 void paint() {
   if (wanted_rows == 0) return;
-  if (LINES < wanted_rows || COLS < wanted_columns) {
+  if (LINES < wanted_rows - 1 || COLS < wanted_columns) {
+    hidden_row = -1;
     show_size_notice();
     return;
   }
+  bool cursor_visible = (cursor_shape & CURSOR_HIDDEN) == 0;
+  hidden_row = LINES >= wanted_rows ? -1
+                                    : term_hidden_row(wanted.data(), wanted_rows, wanted_columns,
+                                                      cursor_row, cursor_visible);
+  int shown_rows = hidden_row < 0 ? wanted_rows : wanted_rows - 1;
   std::string out;
   if (size_notice_shown) {
     out += look_of(0x07) + seq.clear;
     size_notice_shown = false;
   }
-  size_t count = static_cast<size_t>(wanted_rows) * static_cast<size_t>(wanted_columns);
+  size_t count = static_cast<size_t>(shown_rows) * static_cast<size_t>(wanted_columns);
   if (shown.size() != count) shown.assign(count, kUnknown);
   int at_row = -1, at_col = -1;  // where the terminal's cursor is, when known
   int look = -1;                 // the attribute the terminal draws in, when known
   bool alternate = false;
-  for (int row = 0; row < wanted_rows; row++) {
+  for (int row = 0; row < shown_rows; row++) {
+    size_t source = static_cast<size_t>(term_row_on_screen(row, hidden_row));
     for (int col = 0; col < wanted_columns; col++) {
       size_t i =
           static_cast<size_t>(row) * static_cast<size_t>(wanted_columns) + static_cast<size_t>(col);
-      uint8_t code = wanted[i * 2];
-      uint8_t attr = wanted[i * 2 + 1];
+      size_t from = source * static_cast<size_t>(wanted_columns) + static_cast<size_t>(col);
+      uint8_t code = wanted[from * 2];
+      uint8_t attr = wanted[from * 2 + 1];
       uint32_t cell = static_cast<uint32_t>(code | attr << 8);
       if (shown[i] == cell) continue;
       if (row != at_row || col != at_col) out += term_with_params(seq.cup, row, col);
@@ -266,12 +278,14 @@ void paint() {
   if (alternate) out += seq.rmacs;
   if (look != -1) out += seq.sgr0;
   CursorStyle style = STYLE_HIDDEN;
-  if ((cursor_shape & CURSOR_HIDDEN) == 0) {
+  if (cursor_visible) {
     int start = (cursor_shape >> 8) & 0x1F;
     int end = cursor_shape & 0x1F;
     style = end - start >= 2 ? STYLE_BLOCK : STYLE_UNDERLINE;
   }
   int row = std::clamp(cursor_row, 0, wanted_rows - 1);
+  if (hidden_row >= 0 && row > hidden_row) row--;
+  row = std::min(row, shown_rows - 1);
   int col = std::clamp(cursor_col, 0, wanted_columns - 1);
   out += term_with_params(seq.cup, row, col);
   show_cursor_style(style, &out);
@@ -343,6 +357,10 @@ void term_display_present(const uint8_t* cells, int rows, int columns, int row, 
 
 bool term_display_too_small() {
   return size_notice_shown;
+}
+
+int term_display_hidden_row() {
+  return hidden_row;
 }
 
 void term_display_resize() {

@@ -1,6 +1,7 @@
 // The display half of the terminal backend: the PC screen's cells drawn
 // with ncursesw. Only cells that differ from what the terminal shows are
-// sent. A terminal smaller than the screen shows a request to enlarge it;
+// sent. A terminal one row shorter than the screen shows it with one row
+// left out (terminal_rows.h); a smaller one shows a request to enlarge it;
 // a larger one shows the screen in its top-left corner.
 #pragma once
 
@@ -22,6 +23,8 @@ void term_display_present(const uint8_t* cells, int rows, int columns, int curso
 // True while the terminal is too small for the screen and shows the
 // request to enlarge it instead.
 bool term_display_too_small();
+// The screen row left out of the last picture, -1 when none was.
+int term_display_hidden_row();
 // Adapts to the terminal's new size and draws everything again.
 void term_display_resize();
 // Gives the terminal back. Safe to call when not started.
