@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -506,6 +507,52 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
 
 // ---- questions -------------------------------------------------------
 
+namespace {
+
+// The stored form of the number the editor's add form offers first: the
+// one after the last entry of "Number" when that entry is in the stored
+// form; otherwise (another program stored "5" or nine digits, which sort
+// by text) the one after the highest stored form in the index, or with
+// none the first question number no entry's value takes. False when the
+// index cannot be read.
+bool next_question_number(Table* table, TableIndex* index, const std::vector<std::string>& fields,
+                          int32_t* next) {
+  size_t pos = 0;
+  while (pos < fields.size() && strcasecmp(fields[pos].c_str(), "Number") != 0) ++pos;
+  std::vector<std::string> values;
+  auto number = [&]() { return pos < values.size() ? values[pos] : std::string(); };
+  int r = tbl_last(table, index);
+  if (r == -2) {
+    *next = question_next_stored(false, 0);
+    return true;
+  }
+  if (r != 1 || !read_current(table, index, fields.size(), &values)) return false;
+  if (question_is_stored_form(number().c_str())) {
+    *next = question_next_stored(true, app_text_to_number(number().c_str()));
+    return true;
+  }
+  int32_t highest = 0;
+  std::vector<int32_t> taken;
+  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
+    if (!read_current(table, index, fields.size(), &values)) return false;
+    int32_t value = app_text_to_number(number().c_str());
+    if (question_is_stored_form(number().c_str()) && value > highest) highest = value;
+    taken.push_back(value);
+  }
+  if (r != -3) return false;
+  if (highest > 0) {
+    *next = question_next_stored(true, highest);
+    return true;
+  }
+  std::sort(taken.begin(), taken.end());
+  *next = question_number_base + 1;
+  for (int32_t t : taken)
+    if (t == *next) ++*next;
+  return true;
+}
+
+}  // namespace
+
 int run_questions_import(const QuestionImport& args, Streams io) {
   ImportOptions options;
   if (!parse_bank_name(args.bank, &options.bank)) {
@@ -544,16 +591,9 @@ int run_questions_import(const QuestionImport& args, Streams io) {
   }
   std::vector<std::string> fields = field_names(table);
   // The editor's numbering: the number after the bank's last one.
-  int32_t next = question_next_stored(false, 0);
-  int last = tbl_last(table, number_index);
-  std::vector<std::string> values;
-  if (last == 1 && read_current(table, number_index, fields.size(), &values)) {
-    size_t pos = 0;
-    while (pos < fields.size() && strcasecmp(fields[pos].c_str(), "Number") != 0) ++pos;
-    next = question_next_stored(true,
-                                app_text_to_number(pos < values.size() ? values[pos].c_str() : ""));
-  } else if (last != -2) {
-    std::fprintf(io.err, "trivia-db: %s: the last question cannot be read (%s)\n", name.c_str(),
+  int32_t next = 0;
+  if (!next_question_number(table, number_index, fields, &next)) {
+    std::fprintf(io.err, "trivia-db: %s: the question numbers cannot be read (%s)\n", name.c_str(),
                  table_error_text(tbl_error).c_str());
     tbl_close(table);
     return 1;
@@ -583,6 +623,15 @@ int run_questions_import(const QuestionImport& args, Streams io) {
       stored = next;
       for (int32_t t : taken_in_file)
         if (t >= stored) stored = t + 1;
+      // Only a bank without any number in the stored form can hold the
+      // numbers after the first free one.
+      while (stored < question_number_base + question_number_limit) {
+        char key_text[QUESTION_NUMBER_TEXT_SIZE];
+        app_number_to_text(stored, key_text, sizeof key_text);
+        const char* key[] = {key_text, nullptr};
+        if (tbl_find(table, number_index, key) != 2) break;
+        ++stored;
+      }
       if (stored >= question_number_base + question_number_limit) {
         errors.push_back({row.line, "no question number below 90000000 is left"});
         continue;

@@ -457,4 +457,37 @@ TEST_F(ToolTest, LoadedRecordsDumpAsTheyWereGivenInEveryFormat) {
   EXPECT_NE(no_index.err.find("no index Nope"), std::string::npos);
 }
 
+TEST_F(ToolTest, NumbersFollowTheEditorsRuleAndTakenOnesAreSkippedOrRefused) {
+  // Another program stored "5", which sorts after every eight-digit text:
+  // the number after the highest stored form is the next.
+  std::vector<std::string> record(17, "");
+  record[1] = "Stored elsewhere";
+  record[6] = "X";
+  std::vector<std::vector<std::string>> records = {record, record};
+  records[0][0] = "10000003";
+  records[1][0] = "5";
+  ASSERT_TRUE(make_table("question", schema_fields(question_schema),
+                         schema_indexes(question_schema), records));
+  write("in.csv",
+        "number,question,answer,retries,difficulty\n"
+        ",What comes next?,four,3,easy\n"
+        "9,What comes at nine?,nine,3,easy\n"
+        ",And after nine?,ten,3,easy\n");
+  ToolRun run = tool({"questions", "import", "standard", "in.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<std::string>> stored = bank("question");
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored[1][0], "10000004");
+  EXPECT_EQ(stored[2][0], "10000009");
+  EXPECT_EQ(stored[3][0], "10000010");
+  write("again.csv",
+        "number,question,answer,retries,difficulty\n9,Nine again?,nine,3,easy\n"
+        "12,Twelve here?,x,3,1\n12,Twelve twice?,x,3,1\n");
+  run = tool({"questions", "import", "standard", "again.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("again.csv:2: number 9 is taken"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("again.csv:4: number 12 is taken"), std::string::npos) << run.err;
+  EXPECT_EQ(bank("question").size(), 5u);
+}
+
 }  // namespace
