@@ -1,5 +1,5 @@
-// btree_bench: times the index engine against SQLite on the same work and
-// prints one Markdown table.
+// btree_bench: times the index engine against SQLite on the same work, with
+// LMDB and std::map as reference limits, and prints Markdown tables.
 //
 //   btree_bench [N ...]        (default 10000 100000 1000000;
 //                               or the list in BTREE_BENCH_N, e.g. "10000,100000")
@@ -7,7 +7,7 @@
 // For each N: N distinct random keys of 8 to 24 bytes are inserted (key i
 // with record number i), found again in random order, N absent keys are
 // looked up, the whole index is scanned forwards, and every key is deleted in
-// insertion order. Five configurations do the same work:
+// insertion order. Seven configurations do the same work:
 //   engine 5x512      the editor's pool: 5 buffers of 512 bytes, 512-byte pages
 //   SQLite 512 B x 5  page_size 512, cache_size 5 pages
 //   engine 4000x512   as many bytes as SQLite's default cache (cache_size
@@ -15,13 +15,23 @@
 //   engine 500x4096   the same bytes in buffers and pages of SQLite's default
 //                     page size
 //   SQLite default    SQLite's default page size and cache
+//   LMDB              maps its file (the operating system's page cache is its
+//                     cache), one write transaction per changing phase
+//   std::map          in memory, no file
 // SQLite runs with journal_mode=OFF and synchronous=OFF, one transaction per
 // phase; the engine runs each changing phase as one transaction (bt_begin ..
-// bt_commit) with durability off. Each configuration runs
-// BTREE_BENCH_REPEAT times (default 2) and the fastest time of each phase is
-// shown. BTREE_BENCH_ONLY=text runs only the configurations whose label
-// contains the text (for profiling one side);
-// BTREE_BENCH_SQLITE_MMAP=bytes sets SQLite's mmap_size (0 by default).
+// bt_commit) with durability off; LMDB without syncs.
+//
+// The machine may be shared: the configurations are interleaved (run 1 of
+// each, then run 2 of each, ...), BTREE_BENCH_REPEAT times (default 3), and
+// the median and the best of the runs are shown per phase. The reads and
+// writes per operation (every pread / pwrite / read / write call of the
+// engine, its journal included, and of SQLite through a counting file
+// system layer) come from the first run; they do not vary between runs.
+// BTREE_BENCH_ONLY=text runs only the configurations whose label contains
+// the text; BTREE_BENCH_SQLITE_MMAP=bytes sets SQLite's mmap_size (0 by
+// default); BTREE_BENCH_LEAF_SHARE and BTREE_BENCH_SUMMARY=off change the
+// engine's replacement rule and switch its page summary off (engine_side).
 //
 // Then the journal benchmark (journal_bench.h) adds and updates player
 // records through the table layer with durable commits against SQLite with
@@ -30,6 +40,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +51,7 @@
 
 #include "bench/engine_side.h"
 #include "bench/journal_bench.h"
+#include "bench/reference_sides.h"
 #include "bench/sqlite_side.h"
 #include "bench/workload.h"
 
@@ -86,43 +98,65 @@ std::string cpu_model() {
   return "unknown";
 }
 
-std::string ops(const RunResult& r, int p, uint32_t n) {
-  if (!r.ran) return "-";
-  if (!r.ok[p]) return "failed";
-  char b[32];
-  double v = r.seconds[p] > 0 ? n / r.seconds[p] : 0;
-  std::snprintf(b, sizeof b, "%.0f", v);
+// The runs of one configuration on one N.
+struct Runs {
+  std::vector<RunResult> runs;
+  bool ran() const { return !runs.empty(); }
+  bool ok(int p) const {
+    if (runs.empty()) return false;
+    for (const RunResult& r : runs)
+      if (!r.ok[p]) return false;
+    return true;
+  }
+  std::vector<double> times(int p) const {
+    std::vector<double> t;
+    for (const RunResult& r : runs) t.push_back(r.seconds[p]);
+    std::sort(t.begin(), t.end());
+    return t;
+  }
+  double median(int p) const {
+    std::vector<double> t = times(p);
+    size_t k = t.size();
+    return k % 2 ? t[k / 2] : (t[k / 2 - 1] + t[k / 2]) / 2;
+  }
+  double best(int p) const { return times(p).front(); }
+};
+
+// "median (best)" operations per second.
+std::string ops(const Runs& r, int p, uint32_t n) {
+  if (!r.ran()) return "-";
+  if (!r.ok(p)) return "failed";
+  char b[64];
+  double m = r.median(p), f = r.best(p);
+  std::snprintf(b, sizeof b, "%.0f (%.0f)", m > 0 ? n / m : 0, f > 0 ? n / f : 0);
   return b;
 }
 
-std::string ratio(const RunResult& a, const RunResult& b, int p) {
-  if (!a.ok[p] || !b.ok[p] || a.seconds[p] <= 0) return "-";
+// Median time of b over median time of a: above 1, a is faster.
+std::string ratio(const Runs& a, const Runs& b, int p) {
+  if (!a.ok(p) || !b.ok(p) || a.median(p) <= 0) return "-";
   char s[32];
-  std::snprintf(s, sizeof s, "%.2f", b.seconds[p] / a.seconds[p]);
+  std::snprintf(s, sizeof s, "%.2f", b.median(p) / a.median(p));
   return s;
 }
 
-std::string per_op(const RunResult& r, int p, uint32_t n, int divisor) {
-  if (!r.ok[p] || divisor <= 0) return "-";
-  char b[32];
-  std::snprintf(b, sizeof b, "%.0f", r.seconds[p] * 1e9 / n / divisor);
+// Reads / writes per operation of the first run.
+std::string transfers(const Runs& r, int p, uint32_t n) {
+  if (!r.ran() || !r.runs[0].counted) return "-";
+  char b[64];
+  const RunResult& f = r.runs[0];
+  if (f.pages_counted)
+    std::snprintf(b, sizeof b, "%.2f / %.2f (%.2f / %.2f)", double(f.reads[p]) / n,
+                  double(f.writes[p]) / n, double(f.page_reads[p]) / n,
+                  double(f.page_writes[p]) / n);
+  else
+    std::snprintf(b, sizeof b, "%.2f / %.2f", double(f.reads[p]) / n, double(f.writes[p]) / n);
   return b;
-}
-
-// Keeps, phase by phase, the faster of two runs of one configuration (the
-// machine may be busy with other work during one of them).
-void keep_best(RunResult* best, const RunResult& run, bool first) {
-  for (int p = 0; p < kPhaseCount; ++p) {
-    if (first || (run.ok[p] && (!best->ok[p] || run.seconds[p] < best->seconds[p])))
-      best->seconds[p] = run.seconds[p];
-    best->ok[p] = first ? run.ok[p] : best->ok[p] && run.ok[p];
-  }
-  best->height = run.height;
 }
 
 int repeat_count() {
   const char* r = std::getenv("BTREE_BENCH_REPEAT");
-  long v = r ? std::strtol(r, nullptr, 10) : 2;
+  long v = r ? std::strtol(r, nullptr, 10) : 3;
   return v < 1 ? 1 : (v > 10 ? 10 : int(v));
 }
 
@@ -154,23 +188,29 @@ int main(int argc, char** argv) {
   std::string idx = std::string(dir.data()) + "/bench.idx";
   std::string sdb = std::string(dir.data()) + "/bench.sqlite";
 
+  std::string lmdb_path = std::string(dir.data()) + "/bench.lmdb";
+
   // The configurations, in the order of the table's columns.
+  enum Kind { kEngine, kSqlite, kLmdb, kMap };
   struct Config {
     const char* label;
-    bool engine;
+    Kind kind;
     int buffers, buffer_size;  // engine: pool; SQLite: page_size, cache_size
   };
   const Config configs[] = {
-      {"engine 5x512", true, kSmallBuffers, kPage},
-      {"SQLite 512 B x 5", false, kPage, kSmallBuffers},
-      {"engine 4000x512", true, kLargeBuffers, kPage},
-      {"engine 500x4096", true, kLargeBuffers * kPage / kBigPage, kBigPage},
-      {"SQLite default", false, 0, 0},
+      {"engine 5x512", kEngine, kSmallBuffers, kPage},
+      {"SQLite 512 B x 5", kSqlite, kPage, kSmallBuffers},
+      {"engine 4000x512", kEngine, kLargeBuffers, kPage},
+      {"engine 500x4096", kEngine, kLargeBuffers * kPage / kBigPage, kBigPage},
+      {"SQLite default", kSqlite, 0, 0},
+      {"LMDB", kLmdb, 0, 0},
+      {"std::map", kMap, 0, 0},
   };
   constexpr int kConfigs = sizeof configs / sizeof configs[0];
 
-  std::printf("Machine: %s, %u logical CPUs; SQLite %s\n", cpu_model().c_str(),
-              std::thread::hardware_concurrency(), sqlite3_libversion());
+  std::printf("Machine: %s, %u logical CPUs; SQLite %s; %s\n", cpu_model().c_str(),
+              std::thread::hardware_concurrency(), sqlite3_libversion(),
+              lmdb_version() ? lmdb_version() : "LMDB not built in");
   if (!sizes.empty())
     std::printf(
         "Pools: engine 5 x 512 = 2560 bytes; engine 4000 x 512 and 500 x 4096 = %ld bytes, "
@@ -179,7 +219,7 @@ int main(int argc, char** argv) {
 
   struct Row {
     uint32_t n;
-    RunResult r[kConfigs];
+    Runs r[kConfigs];
   };
   std::vector<Row> rows;
   SqliteReport reports[kConfigs] = {};
@@ -188,21 +228,33 @@ int main(int argc, char** argv) {
     Workload w;
     make_workload(n, 0x5eed0000u + n, &w);
     Row row{n, {}};
-    for (int c = 0; c < kConfigs; ++c) {
-      if (only != nullptr && std::strstr(configs[c].label, only) == nullptr) continue;
-      for (int rep = 0; rep < repeats; ++rep) {
+    for (int rep = 0; rep < repeats; ++rep) {
+      for (int c = 0; c < kConfigs; ++c) {
+        if (only != nullptr && std::strstr(configs[c].label, only) == nullptr) continue;
+        if (configs[c].kind == kLmdb && lmdb_version() == nullptr) continue;
         std::fprintf(stderr, "N=%u: %s, run %d of %d\n", n, configs[c].label, rep + 1, repeats);
         RunResult run;
         const Config& cf = configs[c];
-        bool ok = cf.engine
-                      ? run_engine(w, idx.c_str(), cf.buffers, cf.buffer_size, cf.buffer_size, &run)
-                      : run_sqlite(w, sdb.c_str(), {cf.buffers, cf.buffer_size}, &run, &reports[c]);
+        bool ok = false;
+        switch (cf.kind) {
+          case kEngine:
+            ok = run_engine(w, idx.c_str(), cf.buffers, cf.buffer_size, cf.buffer_size, &run);
+            break;
+          case kSqlite:
+            ok = run_sqlite(w, sdb.c_str(), {cf.buffers, cf.buffer_size}, &run, &reports[c]);
+            break;
+          case kLmdb:
+            ok = run_lmdb(w, lmdb_path.c_str(), &run);
+            break;
+          case kMap:
+            ok = run_std_map(w, &run);
+            break;
+        }
         failed_setup |= !ok;
-        keep_best(&row.r[c], run, rep == 0);
-        row.r[c].ran = true;
+        row.r[c].runs.push_back(run);
       }
     }
-    rows.push_back(row);
+    rows.push_back(std::move(row));
   }
   if (!sizes.empty()) {
     std::printf(
@@ -210,29 +262,63 @@ int main(int argc, char** argv) {
         "cache_size %ld (as SQLite reports them)\n",
         reports[1].page_size, reports[1].cache_size, reports[4].page_size, reports[4].cache_size);
     std::printf(
-        "Best of %d runs per phase. Operations per second; ratio = engine / SQLite with "
-        "equal memory (above 1: the engine is faster);\n"
-        "ns/op/level = time per operation divided by the engine's tree height; "
-        "heights for 512- and 4096-byte pages.\n\n",
+        "Median (best) of %d interleaved runs per phase, operations per second; ratio = median "
+        "time of SQLite / median time of the engine with equal memory (above 1: the engine is "
+        "faster); heights for 512- and 4096-byte pages.\n\n",
         repeats);
     std::printf("| N | heights | phase |");
     for (const Config& cf : configs) std::printf(" %s |", cf.label);
-    std::printf(
-        " ratio 5x512 | ratio 4000x512 | ratio 500x4096 | ns/op/level 5x512 |"
-        " ns/op/level 4000x512 | ns/op/level 500x4096 |\n");
+    std::printf(" ratio 5x512 | ratio 4000x512 | ratio 500x4096 |\n");
     std::printf("|---:|---:|---|");
-    for (int c = 0; c < kConfigs + 6; ++c) std::printf("---:|");
+    for (int c = 0; c < kConfigs + 3; ++c) std::printf("---:|");
+    std::printf("\n");
+    for (const Row& r : rows) {
+      int h512 = r.r[0].ran() ? r.r[0].runs[0].height : 0;
+      int h4096 = r.r[3].ran() ? r.r[3].runs[0].height : 0;
+      for (int p = 0; p < kPhaseCount; ++p) {
+        std::printf("| %u | %d/%d | %s |", r.n, h512, h4096, kPhaseNames[p]);
+        for (int c = 0; c < kConfigs; ++c) std::printf(" %s |", ops(r.r[c], p, r.n).c_str());
+        std::printf(" %s | %s | %s |\n", ratio(r.r[0], r.r[1], p).c_str(),
+                    ratio(r.r[2], r.r[4], p).c_str(), ratio(r.r[3], r.r[4], p).c_str());
+      }
+    }
+    std::printf(
+        "\nReads / writes per operation (every pread, pwrite, read and write call; the "
+        "engine's journal included; in brackets the engine's page transfers through its pool, "
+        "the rest are its journal's). LMDB maps its file and std::map has none.\n\n");
+    std::printf("| N | phase |");
+    for (int c = 0; c < 5; ++c) std::printf(" %s |", configs[c].label);
+    std::printf("\n|---:|---|");
+    for (int c = 0; c < 5; ++c) std::printf("---:|");
     std::printf("\n");
     for (const Row& r : rows)
       for (int p = 0; p < kPhaseCount; ++p) {
-        std::printf("| %u | %d/%d | %s |", r.n, r.r[0].height, r.r[3].height, kPhaseNames[p]);
-        for (int c = 0; c < kConfigs; ++c) std::printf(" %s |", ops(r.r[c], p, r.n).c_str());
-        std::printf(" %s | %s | %s | %s | %s | %s |\n", ratio(r.r[0], r.r[1], p).c_str(),
-                    ratio(r.r[2], r.r[4], p).c_str(), ratio(r.r[3], r.r[4], p).c_str(),
-                    per_op(r.r[0], p, r.n, r.r[0].height).c_str(),
-                    per_op(r.r[2], p, r.n, r.r[2].height).c_str(),
-                    per_op(r.r[3], p, r.n, r.r[3].height).c_str());
+        std::printf("| %u | %s |", r.n, kPhaseNames[p]);
+        for (int c = 0; c < 5; ++c) std::printf(" %s |", transfers(r.r[c], p, r.n).c_str());
+        std::printf("\n");
       }
+    std::printf(
+        "\nMemory, bytes: the engine's page buffers (buffers x size) + its page summary at its "
+        "largest; SQLite's whole heap at its largest (sqlite3_memory_highwater), its page "
+        "cache included.\n\n");
+    std::printf("| N |");
+    for (int c = 0; c < 5; ++c) std::printf(" %s |", configs[c].label);
+    std::printf("\n|---:|");
+    for (int c = 0; c < 5; ++c) std::printf("---:|");
+    std::printf("\n");
+    for (const Row& r : rows) {
+      std::printf("| %u |", r.n);
+      for (int c = 0; c < 5; ++c) {
+        long long b = r.r[c].ran() ? r.r[c].runs[0].extra_bytes : -1;
+        if (b < 0)
+          std::printf(" - |");
+        else if (configs[c].kind == kEngine)
+          std::printf(" %d + %lld |", configs[c].buffers * configs[c].buffer_size, b);
+        else
+          std::printf(" %lld |", b);
+      }
+      std::printf("\n");
+    }
   }
   if (journal_part_wanted(journal)) failed_setup |= !run_journal_bench(dir.data(), repeats, only);
   rmdir(dir.data());

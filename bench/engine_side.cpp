@@ -10,10 +10,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "bench/transfer_count.h"
 #include "db/btree/btree.h"
 #include "db/journal/file_io.h"
+// The knobs of the engine's read avoidance, where the engine has them (the
+// same benchmark also builds against an engine from before them, to
+// compare).
+#if __has_include("db/btree/summary.h")
+#include "db/btree/summary.h"
+#include "db/btree/tree.h"
+#define BENCH_ENGINE_KNOBS 1
+#endif
 
 namespace {
 
@@ -106,6 +116,17 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
                 RunResult* out) {
   *out = RunResult();
   if (bt_init(buffers, buffer_size) != 1) return false;
+#ifdef BENCH_ENGINE_KNOBS
+  // BTREE_BENCH_LEAF_SHARE=percent sets the pool's leaf share (100: strict
+  // least-recently-used order); BTREE_BENCH_SUMMARY=off makes merges and
+  // shifts read every neighbour.
+  const char* share = std::getenv("BTREE_BENCH_LEAF_SHARE");
+  if (share && *share) bt_pool_set_leaf_share(bt_engine.pool, int(std::strtol(share, nullptr, 10)));
+  const char* use = std::getenv("BTREE_BENCH_SUMMARY");
+  summary_set_use(!(use && std::strcmp(use, "off") == 0));
+  summary_reset_peak();
+  summary_counts = {};
+#endif
   const bool was_durable = file_io_durable();
   file_io_set_durable(false);
   IndexFile* f = bt_create(path, bytewise, page_size);
@@ -116,13 +137,37 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
   }
   bool (*const phases[kPhaseCount])(IndexFile*, const Workload&) = {insert_all, find_present,
                                                                     find_absent, scan, delete_all};
+  count_engine_transfers(true);
+  out->counted = true;
   for (int p = 0; p < kPhaseCount; ++p) {
+    transfer_count = {};
+#ifdef BENCH_ENGINE_KNOBS
+    bt_pool_transfers = {0, 0};
+#endif
     double t0 = now();
     out->ok[p] = phases[p](f, w);
     out->seconds[p] = now() - t0;
+    out->reads[p] = transfer_count.reads;
+    out->writes[p] = transfer_count.writes;
+#ifdef BENCH_ENGINE_KNOBS
+    out->page_reads[p] = (long long)bt_pool_transfers.reads;
+    out->page_writes[p] = (long long)bt_pool_transfers.writes;
+    out->pages_counted = true;
+#endif
     if (p == kInsert) out->height = read_height(path);
     if (!out->ok[p] && p == kInsert) break;  // nothing to measure on a broken tree
   }
+  count_engine_transfers(false);
+#ifdef BENCH_ENGINE_KNOBS
+  out->extra_bytes = (long long)summary_peak_memory();
+  std::fprintf(stderr,
+               "  page summary: merge checks %llu decided without reading, %llu read; "
+               "leaf shifts %llu decided without reading, %llu read\n",
+               (unsigned long long)summary_counts.merge_skipped,
+               (unsigned long long)summary_counts.merge_read,
+               (unsigned long long)summary_counts.shift_skipped,
+               (unsigned long long)summary_counts.shift_read);
+#endif
   bt_close(f);
   bt_shutdown();
   file_io_set_durable(was_durable);

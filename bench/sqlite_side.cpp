@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "bench/transfer_count.h"
+
 namespace {
 
 double now() {
@@ -120,7 +122,9 @@ bool run_sqlite(const Workload& w, const char* path, SqliteSettings settings, Ru
   *out = RunResult();
   unlink(path);
   sqlite3* db = nullptr;
-  if (sqlite3_open(path, &db) != SQLITE_OK) {
+  const char* vfs = counting_sqlite_vfs();
+  sqlite3_memory_highwater(1);
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) != SQLITE_OK) {
     sqlite3_close(db);
     return false;
   }
@@ -149,16 +153,21 @@ bool run_sqlite(const Workload& w, const char* path, SqliteSettings settings, Ru
   if (ok) {
     bool (*const phases[kPhaseCount])(const Statements&, const Workload&) = {
         insert_all, find_present, find_absent, scan, delete_all};
+    out->counted = vfs != nullptr;
     for (int p = 0; p < kPhaseCount; ++p) {
+      transfer_count = {};
       double t0 = now();
       out->ok[p] = exec(db, "BEGIN") && phases[p](s, w) && exec(db, "COMMIT");
       out->seconds[p] = now() - t0;
+      out->reads[p] = transfer_count.reads;
+      out->writes[p] = transfer_count.writes;
       if (!out->ok[p]) {
         exec(db, "ROLLBACK");
         if (p == kInsert) break;
       }
     }
   }
+  out->extra_bytes = sqlite3_memory_highwater(0);
   sqlite3_finalize(s.insert);
   sqlite3_finalize(s.find);
   sqlite3_finalize(s.scan);

@@ -34,6 +34,21 @@ extern const char* const kPhaseNames[kPhaseCount];
 struct RunResult {
   double seconds[kPhaseCount] = {};
   bool ok[kPhaseCount] = {};
+  // Reads and writes of file bytes (pread, pwrite, read, write calls) made
+  // during each phase; counted marks a side whose transfers are counted
+  // (a side that maps its file has none to count).
+  uint64_t reads[kPhaseCount] = {};
+  uint64_t writes[kPhaseCount] = {};
+  bool counted = false;
+  // Of those, the engine's page transfers through its pool (the rest are
+  // its journal's); -1 when the engine does not count them.
+  long long page_reads[kPhaseCount] = {};
+  long long page_writes[kPhaseCount] = {};
+  bool pages_counted = false;
+  // Memory beside the page buffers: the engine's page summary at its
+  // largest; for SQLite all its heap at its largest, page cache included
+  // (-1: not known).
+  long long extra_bytes = -1;
   int height = 0;    // tree height after the insertions (0 when unknown)
   bool ran = false;  // set by the driver once the configuration has run
 };

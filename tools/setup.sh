@@ -5,7 +5,7 @@
 set -eu
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev tmux locales
-          libcli11-dev nlohmann-json3-dev libcsv-dev)
+          libcli11-dev nlohmann-json3-dev libcsv-dev liblmdb-dev)
 
 missing=()
 for p in "${packages[@]}"; do

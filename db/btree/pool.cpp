@@ -72,6 +72,8 @@ struct PagedFile {
   bool write_failed;  // a page write failed since the last bt_file_take_write_failure
 };
 
+PoolTransfers bt_pool_transfers = {0, 0};
+
 static void* live_pools = nullptr;
 static void* open_files = nullptr;
 
@@ -263,8 +265,12 @@ static bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
   PagedFile* file = b->file;
-  if ((file->write_hook && !file->write_hook(file->write_context, b->page)) ||
-      file_io().pwrite(file->fd, b->bytes(), b->size, pos) != int64_t(b->size)) {
+  bool written = !file->write_hook || file->write_hook(file->write_context, b->page);
+  if (written) {
+    ++bt_pool_transfers.writes;
+    written = file_io().pwrite(file->fd, b->bytes(), b->size, pos) == int64_t(b->size);
+  }
+  if (!written) {
     file->write_failed = true;
     return false;
   }
@@ -275,6 +281,7 @@ static bool write_buffer(PageBuffer* b) {
 static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   off_t pos;
   if (!page_position(page, file->page_size, &pos)) return false;
+  ++bt_pool_transfers.reads;
   return file_read_exact(file->fd, bytes, file->page_size, pos) == 1;
 }
 

@@ -52,7 +52,16 @@ constexpr int kPageBranch = 1;
 using PageNote = int (*)(void* context, uint32_t page, const unsigned char* bytes, uint16_t size);
 
 // The leaf share a new pool starts with, in percent of its buffers.
-constexpr int kDefaultLeafShare = 10;
+constexpr int kDefaultLeafShare = 2;
+
+// Page transfers the pools have made since the program started (or the
+// counts were last set to zero): every pread and pwrite of a whole page,
+// failed ones included. A journal's own transfers are not among them.
+struct PoolTransfers {
+  uint64_t reads;
+  uint64_t writes;
+};
+extern PoolTransfers bt_pool_transfers;
 
 // --- pool -----------------------------------------------------------------
 
