@@ -353,11 +353,28 @@ TEST_F(ToolTest, RefusedInputsLeaveEveryFileAsItWas) {
        header + good,
        2,
        "question: in use by another program"},
+      {"reindex of a table another program holds",
+       {"reindex", "question"},
+       "",
+       2,
+       "question: in use by another program"},
+      {"compact of a table another program holds",
+       {"compact", "question"},
+       "",
+       2,
+       "question: in use by another program"},
+      {"load into a table another program holds",
+       {"load", "question", "in.csv"},
+       "Number\n1\n",
+       2,
+       "question: in use by another program"},
   };
   std::map<std::string, std::string> before = snapshot();
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
-    std::string file = r.args[0] == "load" ? r.args[2] : r.args[3];
+    std::string file = r.args[0] == "load"        ? r.args[2]
+                       : r.args[0] == "questions" ? r.args[3]
+                                                  : "unused.csv";
     write(file, r.file);
     Table* held = nullptr;
     if (r.status == 2) held = tbl_open("question");
@@ -488,6 +505,30 @@ TEST_F(ToolTest, NumbersFollowTheEditorsRuleAndTakenOnesAreSkippedOrRefused) {
   EXPECT_NE(run.err.find("again.csv:2: number 9 is taken"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("again.csv:4: number 12 is taken"), std::string::npos) << run.err;
   EXPECT_EQ(bank("question").size(), 5u);
+}
+
+TEST_F(ToolTest, UsageErrorsExitWithTwoAndHelpWithZero) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+      {{}, "A subcommand is required"},
+      {{"dump"}, "TABLE is required"},
+      {{"dump", "question", "--format", "xml"}, "xml not in {csv,json,jsonl}"},
+      {{"questions", "import", "standard"}, "FILE is required"},
+      {{"questions", "import", "standard", "none.csv"}, "none.csv: cannot be opened"},
+      {{"questions", "import", "weekly", "none.csv"}, "bank must be standard or advanced"},
+      {{"questions", "import", "standard", "none.csv", "--retries", "21"}, "--retries"},
+      {{"-d", "no/such/dir", "info"}, "no/such/dir"},
+      {{"compact", "nosuch"}, "nosuch: no such table"},
+  };
+  for (const auto& [args, says] : usage) {
+    ToolRun run = tool(args);
+    EXPECT_EQ(run.status, 2) << says;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+  }
+  for (const char* command : {"check", "info", "dump", "load", "questions", "reindex", "compact"}) {
+    ToolRun help = tool({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
+  }
 }
 
 }  // namespace
