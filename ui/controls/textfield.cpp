@@ -267,18 +267,41 @@ int edit_key(TextField* f, uint16_t key) {
   return result;
 }
 
+// A pasted character that the field has no room for: typed at the end of
+// a full text in insert mode, or after an earlier character of the same
+// paste filled the last position.
+bool no_room_for_paste(const TextField* f, bool filled) {
+  if (filled) return true;
+  return f->insert && !has_templates(f) && text_length(f) >= f->max_len;
+}
+
 int run(TextField* f) {
   set_shape(f);
   if (is_template(f, at(f, f->cursor))) move_right(f);
   place_cursor(f);
+  // Pasted text stays in this field: what does not fit is dropped rather
+  // than carried on into the next field, and a character the field's class
+  // refuses is dropped without ending the run.
+  bool paste_filled = false;
   for (;;) {
     uint16_t key = kbd_get();
+    bool pasted = kbd_last_key_pasted();
+    if (!pasted) paste_filled = false;
+    if (pasted && no_room_for_paste(f, paste_filled)) continue;
     if (ctl_is_exit_key(f->exit_keys, key)) {
       f->last_key = key;
       draw_value(f);
       return CTL_EXIT_KEY;
     }
     int result = edit_key(f, key);
+    if (pasted) {
+      if (result == CTL_END_REACHED) {
+        paste_filled = true;
+        continue;
+      }
+      if (result == CTL_UNUSED_KEY && f->last_key == 0) continue;  // refused by the class
+      if (result == CTL_FIELD_FULL) continue;
+    }
     if (result != CTL_NOTHING) return result;
   }
 }

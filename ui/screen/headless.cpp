@@ -20,7 +20,11 @@ constexpr uint32_t kDay = 24u * 60 * 60 * 100;
 constexpr int kMaxExhaustedReads = 10000;
 constexpr int kMaxIdlePolls = 100000;
 
-std::deque<uint16_t> queue;
+struct QueuedKey {
+  uint16_t key;
+  bool pasted;
+};
+std::deque<QueuedKey> queue;
 uint64_t now_us = 0;
 uint32_t day_base = kNoon;  // time of day at now_us == 0, in hundredths
 uint64_t day_base_us = 0;
@@ -52,9 +56,10 @@ void present(const uint8_t* cells, int rows, int columns, int cursor_row, int cu
 uint16_t read_key(int timeout_ms) {
   if (!queue.empty()) {
     idle_polls = 0;
-    uint16_t key = queue.front();
+    QueuedKey key = queue.front();
     queue.pop_front();
-    return key;
+    platform_note_key_pasted(key.pasted);
+    return key.key;
   }
   if (timeout_ms >= 0) {
     if (timeout_ms == 0) {
@@ -128,15 +133,19 @@ void headless_install(bool colour) {
 }
 
 void headless_push_key(uint16_t key) {
-  queue.push_back(key);
+  queue.push_back({key, false});
 }
 
 void headless_push_keys(std::initializer_list<uint16_t> keys) {
-  for (uint16_t key : keys) queue.push_back(key);
+  for (uint16_t key : keys) queue.push_back({key, false});
 }
 
 void headless_push_text(const char* text) {
-  for (const char* p = text; *p != '\0'; p++) queue.push_back(key_from_ascii(uint8_t(*p)));
+  for (const char* p = text; *p != '\0'; p++) queue.push_back({key_from_ascii(uint8_t(*p)), false});
+}
+
+void headless_push_paste(const char* text) {
+  for (const char* p = text; *p != '\0'; p++) queue.push_back({key_from_ascii(uint8_t(*p)), true});
 }
 
 int headless_pending_keys() {

@@ -7,6 +7,15 @@
 namespace {
 
 uint16_t lookahead = 0;  // 0: empty
+bool lookahead_pasted = false;
+bool last_pasted = false;
+
+uint16_t read_backend(const PlatformBackend* backend, int timeout_ms) {
+  platform_note_key_pasted(false);
+  uint16_t key = backend->read_key(timeout_ms);
+  lookahead_pasted = key != 0 && platform_key_pasted();
+  return key;
+}
 
 // Reads one key from the backend into the look-ahead, waiting at most
 // timeout_ms (negative: no limit).
@@ -15,14 +24,14 @@ void fill(int timeout_ms) {
   const PlatformBackend* backend = platform_backend();
   if (timeout_ms >= 0) {
     platform_present();
-    lookahead = backend->read_key(timeout_ms);
+    lookahead = read_backend(backend, timeout_ms);
     return;
   }
   // A wait without limit that comes back empty (the terminal was resized,
   // say) shows the screen again and goes on waiting.
   while (lookahead == 0) {
     platform_present();
-    lookahead = backend->read_key(-1);
+    lookahead = read_backend(backend, -1);
   }
 }
 
@@ -43,7 +52,12 @@ uint16_t kbd_get() {
   fill(-1);
   uint16_t key = lookahead;
   lookahead = 0;
+  last_pasted = lookahead_pasted;
   return key;
+}
+
+bool kbd_last_key_pasted() {
+  return last_pasted;
 }
 
 void kbd_flush() {

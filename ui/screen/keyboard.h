@@ -14,6 +14,8 @@
 uint16_t kbd_peek();
 // The next key, waiting (without using the CPU) for one if necessary.
 uint16_t kbd_get();
+// True when the key kbd_get returned last came from pasted text.
+bool kbd_last_key_pasted();
 // Discards every waiting key.
 void kbd_flush();
 // kbd_flush, then waits for a key and returns it.

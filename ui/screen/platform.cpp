@@ -14,6 +14,7 @@ uint8_t video_memory[PLATFORM_VIDEO_BYTES];
 
 const PlatformBackend* installed = nullptr;
 unsigned install_count = 0;
+bool key_pasted = false;
 
 // What the backend was last shown: the visible cells and the cursor.
 uint8_t shown_cells[PLATFORM_VIDEO_BYTES];
@@ -41,6 +42,14 @@ const PlatformBackend* platform_backend() {
 
 unsigned platform_install_count() {
   return install_count;
+}
+
+void platform_note_key_pasted(bool pasted) {
+  key_pasted = pasted;
+}
+
+bool platform_key_pasted() {
+  return key_pasted;
 }
 
 void platform_invalidate() {

@@ -52,6 +52,13 @@ void platform_present();
 // (for example after the terminal was resized or cleared by someone else).
 void platform_invalidate();
 
+// Whether the key a backend's read_key is returning came from text the
+// operator pasted rather than from a key press. The backend notes it for
+// every key it returns (false unless it knows better); the keyboard keeps
+// it with the key (kbd_last_key_pasted).
+void platform_note_key_pasted(bool pasted);
+bool platform_key_pasted();
+
 // The video buffer: the stand-in for the adapter's video memory. It holds
 // four 80-column pages of 4096 bytes, which is also eight 40-column pages
 // of 2048 bytes. Cell (row, col) of page p lies at byte

@@ -2,6 +2,8 @@
 // understood; the tables below hold the PC side of every mapping.
 #include "ui/screen/term_keys.h"
 
+#include <algorithm>
+
 #include "ui/screen/cp437.h"
 #include "ui/screen/keys.h"
 
@@ -257,29 +259,58 @@ int utf8_length(uint8_t lead) {
   return 0;
 }
 
-int decode_utf8(const uint8_t* buf, int len, bool final, uint16_t* key) {
+// The code point of the UTF-8 sequence at buf into *ch (0xFFFFFFFF for a
+// broken sequence). Returns the bytes used, or 0 when more are to come.
+int utf8_code_point(const uint8_t* buf, int len, bool final, char32_t* ch) {
   int need = utf8_length(buf[0]);
-  if (need == 0) {
-    *key = 0;
-    return 1;
-  }
-  char32_t ch = buf[0] & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+  *ch = 0xFFFFFFFFu;
+  if (need == 0) return 1;
+  char32_t value = buf[0] & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
   for (int i = 1; i < need; i++) {
-    if (i >= len) {
-      if (!final) return 0;
-      *key = 0;
-      return 1;
-    }
-    if ((buf[i] & 0xC0) != 0x80) {
-      *key = 0;
-      return 1;
-    }
-    ch = (ch << 6) | (buf[i] & 0x3F);
+    if (i >= len) return final ? 1 : 0;
+    if ((buf[i] & 0xC0) != 0x80) return 1;
+    value = (value << 6) | (buf[i] & 0x3F);
   }
-  int code = cp437_from_unicode(ch);
-  *key = code > 0 ? static_cast<uint16_t>(code) : 0;
+  *ch = value;
   return need;
 }
+
+int decode_utf8(const uint8_t* buf, int len, bool final, uint16_t* key) {
+  char32_t ch;
+  int used = utf8_code_point(buf, len, final, &ch);
+  if (used == 0) return 0;
+  int code = ch == 0xFFFFFFFFu ? -1 : cp437_from_unicode(ch);
+  *key = code > 0 ? static_cast<uint16_t>(code) : 0;
+  return used;
+}
+
+struct PlainText {
+  char32_t ch;
+  const char* text;
+};
+
+// Sorted by character.
+constexpr PlainText kPlainText[] = {
+    {0x00A0, " "},   {0x00A6, "|"},   {0x00A8, "\""},  {0x00A9, "(C)"}, {0x00AD, ""},
+    {0x00AE, "(R)"}, {0x00AF, "-"},   {0x00B3, "3"},   {0x00B4, "'"},   {0x00B8, ","},
+    {0x00B9, "1"},   {0x00BE, "3/4"}, {0x00C0, "A"},   {0x00C1, "A"},   {0x00C2, "A"},
+    {0x00C3, "A"},   {0x00C8, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},
+    {0x00CD, "I"},   {0x00CE, "I"},   {0x00CF, "I"},   {0x00D0, "D"},   {0x00D2, "O"},
+    {0x00D3, "O"},   {0x00D4, "O"},   {0x00D5, "O"},   {0x00D7, "x"},   {0x00D8, "O"},
+    {0x00D9, "U"},   {0x00DA, "U"},   {0x00DB, "U"},   {0x00DD, "Y"},   {0x00DE, "Th"},
+    {0x00E3, "a"},   {0x00F0, "d"},   {0x00F5, "o"},   {0x00F8, "o"},   {0x00FD, "y"},
+    {0x00FE, "th"},  {0x0152, "OE"},  {0x0153, "oe"},  {0x0160, "S"},   {0x0161, "s"},
+    {0x0178, "Y"},   {0x017D, "Z"},   {0x017E, "z"},   {0x02BC, "'"},   {0x02C6, "^"},
+    {0x02DC, "~"},   {0x2002, " "},   {0x2003, " "},   {0x2004, " "},   {0x2005, " "},
+    {0x2006, " "},   {0x2007, " "},   {0x2008, " "},   {0x2009, " "},   {0x200A, " "},
+    {0x200B, ""},    {0x200C, ""},    {0x200D, ""},    {0x2010, "-"},   {0x2011, "-"},
+    {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},   {0x2015, "-"},   {0x2018, "'"},
+    {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x201C, "\""},  {0x201D, "\""},
+    {0x201E, "\""},  {0x201F, "\""},  {0x2020, "+"},   {0x2026, "..."}, {0x202F, " "},
+    {0x2032, "'"},   {0x2033, "\""},  {0x2039, "<"},   {0x203A, ">"},   {0x2044, "/"},
+    {0x205F, " "},   {0x2060, ""},    {0x20AC, "EUR"}, {0x2122, "TM"},  {0x2212, "-"},
+    {0x3000, " "},   {0xFEFF, ""},
+};
 
 // Esc followed by at least one more byte.
 int decode_escape(const uint8_t* buf, int len, bool final, uint16_t* key) {
@@ -369,4 +400,36 @@ int term_decode_key(const uint8_t* buf, int len, bool final, uint16_t* key) {
     return 1;
   }
   return decode_utf8(buf, len, final, key);
+}
+
+const char* term_plain_text(char32_t ch) {
+  const PlainText* end = kPlainText + sizeof kPlainText / sizeof kPlainText[0];
+  const PlainText* it = std::lower_bound(
+      kPlainText, end, ch, [](const PlainText& entry, char32_t c) { return entry.ch < c; });
+  return it != end && it->ch == ch ? it->text : nullptr;
+}
+
+int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input) {
+  input->count = 0;
+  input->unknown_character = false;
+  if (buf[0] < 0x80) {
+    uint16_t key = 0;
+    int used = term_decode_key(buf, len, final, &key);
+    if (used > 0 && key != 0) input->keys[input->count++] = key;
+    return used;
+  }
+  char32_t ch;
+  int used = utf8_code_point(buf, len, final, &ch);
+  if (used == 0 || ch == 0xFFFFFFFFu) return used;
+  const char* plain = term_plain_text(ch);
+  int code = ch == 0x00A0 ? -1 : cp437_from_unicode(ch);
+  if (code > 0) {
+    input->keys[input->count++] = static_cast<uint16_t>(code);
+  } else if (plain != nullptr) {
+    for (const char* p = plain; *p != '\0' && input->count < 4; ++p)
+      input->keys[input->count++] = term_ascii_key(static_cast<uint8_t>(*p));
+  } else {
+    input->unknown_character = true;
+  }
+  return used;
 }

@@ -76,6 +76,28 @@ bool term_name_starts(const char* prefix) {
   return name != nullptr && strncmp(name, prefix, strlen(prefix)) == 0;
 }
 
+// Bracketed paste: the terminal marks pasted text so that it can be told
+// from typing. terminfo's BE and BD when the entry has them, else xterm's
+// mode 2004 on the terminals known to have it.
+std::string paste_on;
+std::string paste_off;
+
+void find_paste_mode() {
+  paste_on = term_capability("BE");
+  paste_off = term_capability("BD");
+  if (!paste_on.empty() && !paste_off.empty()) return;
+  paste_on.clear();
+  paste_off.clear();
+  static const char* const kWithPaste[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
+                                           "foot",  "kitty", "vte",    "st-",  "wezterm"};
+  for (const char* prefix : kWithPaste) {
+    if (term_name_starts(prefix)) {
+      paste_on = "\033[?2004h";
+      paste_off = "\033[?2004l";
+    }
+  }
+}
+
 void find_cursor_styles() {
   std::string set = term_capability("Ss");
   std::string reset = term_capability("Se");
@@ -325,13 +347,14 @@ bool term_display_start(std::string* error) {
   if (has_colors() && start_color() == OK) colour_mode = term_colour_mode(COLORS, COLOR_PAIRS);
   find_glyphs();
   find_cursor_styles();
-  restore_bytes = seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
+  find_paste_mode();
+  restore_bytes = paste_off + seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
   shown_style = STYLE_UNKNOWN;
   size_notice_shown = false;
   shown.clear();
   wanted.clear();
   wanted_rows = wanted_columns = 0;
-  write_out(seq.smcup + look_of(0x07) + seq.clear + seq.sgr0);
+  write_out(seq.smcup + paste_on + look_of(0x07) + seq.clear + seq.sgr0);
   return true;
 }
 
@@ -378,7 +401,7 @@ void term_display_resize() {
 
 void term_display_stop() {
   if (term_screen == nullptr) return;
-  write_out(seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
+  write_out(paste_off + seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
   endwin();
   delscreen(term_screen);
   term_screen = nullptr;

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ui/screen/platform.h"
 #include "ui/screen/term_keys.h"
 #include "ui/screen/terminal_display.h"
 #include "ui/screen/terminal_signals.h"
@@ -20,6 +21,26 @@ constexpr uint16_t kCtrlC = 0x2E03;
 
 uint8_t pending[512];
 int pending_length = 0;
+
+// Keys decoded but not yet returned (a character that stands for several),
+// each with whether it came inside a bracketed paste.
+struct DecodedKey {
+  uint16_t key;
+  bool pasted;
+};
+DecodedKey decoded[8];
+int decoded_count = 0;
+// Between the terminal's start-of-paste and end-of-paste markers.
+bool in_paste = false;
+
+constexpr char kPasteStart[] = "\033[200~";
+constexpr char kPasteEnd[] = "\033[201~";
+constexpr int kMarkerLength = 6;
+
+void ring_bell() {
+  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+  (void)ignored;
+}
 
 // Reacts to what the signal handlers recorded.
 void handle_events() {
@@ -53,14 +74,57 @@ bool wait_input(int timeout_ms) {
   return (fds[0].revents & POLLIN) != 0;
 }
 
-// Takes one key from the pending bytes; false when they are the start of
-// a longer sequence still coming.
-bool take_key(bool final, uint16_t* key) {
-  int used = term_decode_key(pending, pending_length, final, key);
-  if (used == 0) return false;
+void drop_pending(int used) {
   pending_length -= used;
   for (int i = 0; i < pending_length; i++) pending[i] = pending[i + used];
+}
+
+// A paste marker at the start of the pending bytes: 1 start, 2 end, 0 none.
+int paste_marker() {
+  if (pending_length < kMarkerLength || pending[0] != 0x1B) return 0;
+  if (memcmp(pending, kPasteStart, kMarkerLength) == 0) return 1;
+  if (memcmp(pending, kPasteEnd, kMarkerLength) == 0) return 2;
+  return 0;
+}
+
+// Inside a paste only characters count: line breaks, tabs, Esc and every
+// other control or special key are dropped.
+bool kept_in_paste(uint16_t key) {
+  uint8_t ch = key & 0xFF;
+  return ch >= 0x20 && ch != 0x7F;
+}
+
+// Decodes the next key or character from the pending bytes into the
+// decoded keys (a paste marker switches the paste state; a character with
+// no equivalent sounds the bell). False when the bytes are the start of a
+// longer sequence still coming.
+bool take_key(bool final) {
+  if (int marker = paste_marker()) {
+    in_paste = marker == 1;
+    drop_pending(kMarkerLength);
+    return true;
+  }
+  TermInput input;
+  int used = term_decode_input(pending, pending_length, final, &input);
+  if (used == 0) return false;
+  drop_pending(used);
+  if (input.unknown_character) ring_bell();
+  for (int i = 0; i < input.count; ++i) {
+    if (in_paste && !kept_in_paste(input.keys[i])) continue;
+    if (decoded_count < static_cast<int>(sizeof decoded / sizeof decoded[0]))
+      decoded[decoded_count++] = {input.keys[i], in_paste};
+  }
   return true;
+}
+
+// The first decoded key, or 0.
+uint16_t next_decoded(bool* pasted) {
+  if (decoded_count == 0) return 0;
+  DecodedKey first = decoded[0];
+  for (int i = 1; i < decoded_count; ++i) decoded[i - 1] = decoded[i];
+  decoded_count--;
+  *pasted = first.pasted;
+  return first.key;
 }
 
 }  // namespace
@@ -84,22 +148,28 @@ uint16_t term_input_read_key(int timeout_ms) {
   uint64_t deadline = timeout_ms < 0 ? 0 : term_monotonic_us() + uint64_t(timeout_ms) * 1000u;
   for (;;) {
     handle_events();
-    while (pending_length > 0) {
-      uint16_t key = 0;
-      if (!take_key(false, &key)) {
-        if (pending_length < static_cast<int>(sizeof pending) && wait_input(kEscapePauseMs)) {
-          read_terminal();
-          continue;
+    while (pending_length > 0 || decoded_count > 0) {
+      if (decoded_count == 0) {
+        if (!take_key(false)) {
+          if (pending_length < static_cast<int>(sizeof pending) && wait_input(kEscapePauseMs)) {
+            read_terminal();
+            continue;
+          }
+          take_key(true);
         }
-        take_key(true, &key);
       }
+      bool pasted = false;
+      uint16_t key = next_decoded(&pasted);
       if (key == kCtrlC) {
         term_signals_request_quit(SIGINT);
         handle_events();
       }
       // Keys typed while the screen cannot be seen are dropped, so that
       // nothing is chosen blind.
-      if (key != 0 && !term_display_too_small()) return key;
+      if (key != 0 && !term_display_too_small()) {
+        platform_note_key_pasted(pasted);
+        return key;
+      }
     }
     // Even a wait of no time looks once at what the terminal has sent.
     int wait_ms = -1;
@@ -144,4 +214,6 @@ void term_input_sleep_us(uint64_t us) {
 
 void term_input_reset() {
   pending_length = 0;
+  decoded_count = 0;
+  in_paste = false;
 }

@@ -1,0 +1,107 @@
+// Pasting into the question form in a real terminal (tmux's bracketed
+// paste-buffer -p) and typing the typographic characters of today's
+// systems; afterwards the stored records are read back through the table
+// layer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/question_session.h"
+
+namespace {
+
+using Record = std::vector<std::string>;
+
+class PasteTerminal : public EditorSession {
+ protected:
+  void SetUp() override {
+    make(question_schema);
+    make(advanced_schema);
+    start();
+    choose(4);  // Q)uestions DB - Add
+    wait_text("MODE: Add Questions");
+  }
+
+  void paste(const std::string& text) {
+    ASSERT_EQ(tmux.tmux({"set-buffer", "--", text}), 0);
+    ASSERT_EQ(tmux.tmux({"paste-buffer", "-p", "-t", "main"}), 0);
+  }
+};
+
+// A paste longer than its field, with a line break, does not run on into
+// the retry limit and difficulty below it.
+TEST_F(PasteTerminal, ALongPasteStaysInItsField) {
+  tmux.send_keys({"Tab"});
+  tmux.send_text("Which river is the longest?");
+  tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  tmux.send_text("nile");
+  tmux.send_keys({"Tab", "Tab", "Tab"});  // hint 1, hint 2, retry limit
+  tmux.send_text("5");
+  tmux.send_keys({"Tab"});
+  tmux.send_text("2");  // fills the difficulty: on to the first key word
+  wait_field(19, 18, 1, "2");
+  tmux.send_keys({"BTab", "BTab", "BTab"});  // back to hint 2
+  wait_cursor(15, 14);
+  const std::string line = "It flows north through eleven countries to the sea, 6650 km lo";
+  ASSERT_EQ(line.size(), 62u);
+  paste(line + "ng\n17\t3");
+  wait_field(15, 14, 60, line.substr(0, 60));
+  wait_field(17, 18, 2, "5");
+  wait_field(19, 18, 1, "2");
+  wait_cursor(15, 73);  // on the last position, not in the next field
+  tmux.send_keys({"F10"});
+  wait_field(6, 14, 60, "");
+  tmux.send_keys({"Escape"});
+  quit();
+
+  std::vector<Record> stored = records("question", "Number");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0][0], "10000001");
+  EXPECT_EQ(stored[0][1], "Which river is the longest?");
+  EXPECT_EQ(stored[0][6], "NILE");
+  EXPECT_EQ(stored[0][13], "5");
+  EXPECT_EQ(stored[0][14], "");  // the first form of the program: nothing in hint 1
+  EXPECT_EQ(stored[0][15], line.substr(0, 60));
+  EXPECT_EQ(stored[0][16], "2");
+}
+
+// Characters the PC set lacks, pasted and typed, are stored as their plain
+// equivalents in code page 437; the class rules of the answer field apply
+// to pasted text too.
+TEST_F(PasteTerminal, TypographicCharactersAreStoredPlain) {
+  const struct {
+    std::string text;
+    bool pasted;
+    std::string stored;
+  } cases[] = {
+      {"It\u2019s \u2013 \u201Cquoted\u201D", true, "It's - \"quoted\""},
+      {"It\u2019s \u2013 \u201Cquoted\u201D", false, "It's - \"quoted\""},
+      {"\u2018One\u2019\u2014and\u00A0two\u2026", true, "'One'-and two..."},
+      {"Caf\u00E9 S\u00E3o \u2122", false, "Caf\x82 Sao TM"},
+  };
+  for (const auto& c : cases) {
+    tmux.send_keys({"Tab"});
+    if (c.pasted)
+      paste(c.text);
+    else
+      tmux.send_text(c.text);
+    wait_field(6, 14, static_cast<int>(c.stored.size()), c.stored);
+    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    paste("answer \u201Cx\u201D");
+    wait_field(12, 14, 12, "ANSWER \"X\"");
+    tmux.send_keys({"F10"});
+    wait_field(6, 14, 60, "");
+  }
+  tmux.send_keys({"Escape"});
+  quit();
+
+  std::vector<Record> stored = records("question", "Number");
+  ASSERT_EQ(stored.size(), std::size(cases));
+  for (size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i][1], cases[i].stored) << i;
+    EXPECT_EQ(stored[i][6], "ANSWER \"X\"") << i;
+  }
+}
+
+}  // namespace
