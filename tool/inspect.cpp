@@ -176,6 +176,15 @@ std::string key_text(const std::string& key) {
   return d.substr(1, d.size() - 5);
 }
 
+// A data key as the index's comparator sees it: a-z folded to A-Z. The
+// table layer keeps an entry whose key changed only in letter case, so
+// the stored key and the one built from the record may differ so.
+std::string folded(const std::string& key) {
+  std::string f = key;
+  for (char& c : f) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return f;
+}
+
 uint32_t be32(const std::string& k, size_t at) {
   return (uint32_t(uint8_t(k[at])) << 24) | (uint32_t(uint8_t(k[at + 1])) << 16) |
          (uint32_t(uint8_t(k[at + 2])) << 8) | uint32_t(uint8_t(k[at + 3]));
@@ -241,8 +250,10 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
     if (digits == std::string::npos) digits = p.size();
     std::string where = p.substr(at, digits - at);
     std::string what = at == 0 || p.compare(0, 10, "free page ") == 0 ? p.substr(digits) : p;
-    if (what.compare(0, 2, ": ") == 0) what.erase(0, 2);
-    else if (!what.empty() && what[0] == ' ') what.erase(0, 1);
+    if (what.compare(0, 2, ": ") == 0)
+      what.erase(0, 2);
+    else if (!what.empty() && what[0] == ' ')
+      what.erase(0, 1);
     if (what == "lost") what = "lost: neither in the tree nor on the free list";
     if (p.compare(0, 10, "free page ") == 0) what = "on the free list: " + what;
     problem(where, what);
@@ -320,7 +331,7 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
           def.key_positions.end())
         continue;  // already reported; nothing to compare
       for (const DbBlock& block : db.blocks)
-        if (block.word > 0) expected.insert({data_key(def, block.values), block.address});
+        if (block.word > 0) expected.insert({folded(data_key(def, block.values)), block.address});
     }
   }
   std::map<uint32_t, int32_t> free_blocks;  // address -> size
@@ -374,7 +385,7 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
               "index " + def.name + " points at offset " + std::to_string(address) + ", " + at);
       continue;
     }
-    auto want = expected.find({e.key, address});
+    auto want = expected.find({folded(e.key), address});
     if (want != expected.end()) {
       expected.erase(want);
     } else if (std::find(def.key_positions.begin(), def.key_positions.end(), -1) ==

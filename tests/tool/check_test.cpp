@@ -101,6 +101,19 @@ class CheckTest : public ToolDirTest {
 
 TEST_F(CheckTest, SoundTablesWithFreeBlocksPass) {
   ASSERT_NE(first_free(), 0u);
+  // A name changed only in letter case keeps its index entries as they
+  // were: the indexes compare without case, so they are still right.
+  Table* users = tbl_open("userfile");
+  ASSERT_NE(users, nullptr);
+  const char* player[] = {"1", "bob", "10", nullptr};
+  ASSERT_EQ(tbl_add(users, nullptr, player), 1);
+  TableIndex* name = tbl_index(users, "Name");
+  const char* key[] = {"bob", nullptr};
+  ASSERT_EQ(tbl_find(users, name, key), 2);
+  const char* renamed[] = {"1", "BOB", "10", nullptr};
+  ASSERT_EQ(tbl_update(users, name, renamed), 1);
+  ASSERT_EQ(tbl_close(users), 1);
+
   ToolRun run = tool({"check"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "advanced: OK\nconfig: OK\nquestion: OK\nuserfile: OK\n");
