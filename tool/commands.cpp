@@ -218,7 +218,7 @@ struct TableReport {
   std::vector<Problem> problems;
 };
 
-TableReport inspect_table(const std::string& name) {
+TableReport inspect_table(const std::string& name, std::FILE* progress) {
   TableReport report;
   if (!table_files(name, &report.files)) {
     report.readable = false;
@@ -238,7 +238,7 @@ TableReport inspect_table(const std::string& name) {
     report.why = table_error_text(kTblLocked);
     return report;
   }
-  report.db = scan_db(report.files);
+  report.db = scan_db(report.files, progress);
   report.idx = scan_idx(report.files, report.db);
   if (table) tbl_close(table);
   if (!report.db.read) {
@@ -266,7 +266,7 @@ int run_check(const std::vector<std::string>& tables, bool as_json, Streams io) 
   int status = 0;
   json doc = json::array();
   for (const std::string& name : names) {
-    TableReport r = inspect_table(name);
+    TableReport r = inspect_table(name, io.err);
     if (!r.readable) {
       std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
       status = 2;
@@ -303,7 +303,7 @@ int run_info(const std::vector<std::string>& tables, bool as_json, Streams io) {
   int status = 0;
   json doc = json::array();
   for (const std::string& name : names) {
-    TableReport r = inspect_table(name);
+    TableReport r = inspect_table(name, io.err);
     if (!r.readable) {
       std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
       status = 2;

@@ -14,6 +14,7 @@
 #include "db/btree/btree.h"
 #include "db/btree/tree.h"
 #include "db/table/table_path.h"
+#include "tool/progress.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::vector<std::string> directory_tables() {
   return {names.begin(), names.end()};
 }
 
-DbScan scan_db(const TableFiles& files) {
+DbScan scan_db(const TableFiles& files, std::FILE* progress_to) {
   DbScan scan;
   auto problem = [&](uint64_t at, const std::string& what) {
     scan.problems.push_back({files.db_file, offset_text(at), what});
@@ -113,7 +114,9 @@ DbScan scan_db(const TableFiles& files) {
   size_t fields = scan.fields.size();
 
   uint64_t at = scan.first_record;
+  Progress progress(progress_to, "checking " + files.db_file + " (bytes)", b.size());
   while (at < b.size()) {
+    progress.step(size_t(at));
     if (at + 2 > b.size()) {
       problem(at, "a single byte after the last block: no room for a length word");
       break;

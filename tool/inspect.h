@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ struct DbScan {
   std::vector<Problem> problems;
 };
 
-// Reads the whole .DB file and walks it.
-DbScan scan_db(const TableFiles& files);
+// Reads the whole .DB file and walks it, showing a progress line on
+// `progress` when it is a terminal (null: none).
+DbScan scan_db(const TableFiles& files, std::FILE* progress = nullptr);
 
 // One named index as the directory of the .IDX file defines it.
 struct IndexDefinition {
