@@ -34,8 +34,8 @@ namespace {
 // ---- CSV -------------------------------------------------------------
 
 struct CsvState {
-  size_t line = 1;           // line being fed
-  size_t row_start = 1;      // line where the row being read began
+  size_t line = 1;       // line being fed
+  size_t row_start = 1;  // line where the row being read began
   std::vector<std::string> row;
   size_t row_line = 0;
   std::vector<std::pair<size_t, std::vector<std::string>>> rows;
