@@ -8,6 +8,7 @@
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
+#include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 
 namespace {
@@ -288,6 +289,12 @@ int run(TextField* f) {
     bool pasted = kbd_last_key_pasted();
     if (!pasted) paste_filled = false;
     if (pasted && no_room_for_paste(f, paste_filled)) continue;
+    // Ctrl-C inside a form that watches for it is the form's to answer,
+    // not a character to type.
+    if (key == KEY_CTRL_C && platform_interrupt_check() != nullptr) {
+      f->last_key = key;
+      return CTL_UNUSED_KEY;
+    }
     if (ctl_is_exit_key(f->exit_keys, key)) {
       f->last_key = key;
       draw_value(f);

@@ -6,8 +6,10 @@
 #include "ui/controls/control.h"
 #include "ui/controls/textfield.h"
 #include "ui/form/form_controls.h"
+#include "ui/msgbox/msgbox.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keys.h"
+#include "ui/screen/platform.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ namespace {
 uint16_t table_save_key = 0;
 uint16_t table_help_key = 0;
 const FieldDescriptor* table_rows = nullptr;
+const TextField* table_fields = nullptr;
+int table_count = 0;
+
+// True when the operator changed any field of the table form being run.
+bool table_changed() {
+  for (int i = 0; i < table_count; ++i)
+    if (table_fields[i].modified != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -60,10 +71,17 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
   }
 
   form_handle(1, form, &state);
+  table_fields = fields;
+  table_count = count;
+  InterruptCheck outer_check = platform_interrupt_check();
+  platform_set_interrupt_check(table_changed);
   form_handle(3, form, &state);
+  platform_set_interrupt_check(outer_check);
 
   cur_pop();
   table_rows = nullptr;
+  table_fields = nullptr;
+  table_count = 0;
   delete[] form;
   delete[] fields;
   return state.key == KEY_ESC ? -1 : 1;
@@ -76,6 +94,17 @@ int form_table_callback(FormState* state) {
   if (d->validate != nullptr && r != FORM_STAY && state->key != KEY_ESC) {
     if (d->validate(d) == 0) r = FORM_STAY;
     return r;
+  }
+  if (state->result == CTL_UNUSED_KEY && state->key == KEY_CTRL_C) {
+    // Ctrl-C ends the program as it does everywhere, but asks first when
+    // what was typed would be lost. Should the program go on after all (a
+    // test's quit handler), the form ends as on Esc.
+    if (!table_changed() || msg_ask_yes_no("Quit without saving?  (Y/N)")) {
+      platform_quit();
+      state->key = KEY_ESC;
+      return FORM_FINISH;
+    }
+    return FORM_STAY;
   }
   if (state->result == CTL_UNUSED_KEY) {
     if (d->help != nullptr && state->key == table_help_key) {

@@ -7,6 +7,7 @@
 #include "ui/screen/box.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 
 namespace {
@@ -132,4 +133,35 @@ void msg_show(int number) {
 
   scr_save_restore(attr, BOX_TOP, left, BOX_BOTTOM, right, &state, save_area);
   cur_pop();
+}
+
+bool msg_ask_yes_no(const char* question) {
+  scr_video_segment();
+  const int columns = video_state.columns;
+  constexpr int top = 10, bottom = 14, width = 36;
+  const int left = (columns - width) / 2;
+  const int right = left + width - 1;
+  static uint8_t save[(bottom - top + 1) * width * 2];
+
+  cur_push();
+  cur_hide();
+  uint8_t state = 0;
+  scr_save_restore(message_attr, top, left, bottom, right, &state, save);
+  box_draw(message_attr, BOX_STYLE_DOUBLE, top, left, bottom, right);
+  scr_put_text(message_attr, top + 2, left + (width - static_cast<int>(std::strlen(question))) / 2,
+               question);
+  kbd_flush();
+  bool yes = false;
+  for (;;) {
+    uint16_t key = kbd_get();
+    uint8_t ch = key & 0xFF;
+    if (ch == 'Y' || ch == 'y') {
+      yes = true;
+      break;
+    }
+    if (ch == 'N' || ch == 'n' || key == KEY_ESC) break;
+  }
+  scr_save_restore(message_attr, top, left, bottom, right, &state, save);
+  cur_pop();
+  return yes;
 }

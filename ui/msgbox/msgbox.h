@@ -34,3 +34,8 @@ const char* msg_lookup(int number);
 // then restores the screen under the box and the cursor. At most four
 // lines of 40 characters are shown.
 void msg_show(int number);
+
+// Asks a yes-or-no question (one line of at most 32 characters) in a small
+// window of the message attribute, centred on the screen, and puts the
+// screen back. Y answers yes; N and Esc answer no; other keys are ignored.
+bool msg_ask_yes_no(const char* question);

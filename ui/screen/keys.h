@@ -6,6 +6,7 @@
 constexpr uint16_t KEY_ENTER = 0x1C0D;
 constexpr uint16_t KEY_PAD_ENTER = 0xE00D;
 constexpr uint16_t KEY_ESC = 0x011B;
+constexpr uint16_t KEY_CTRL_C = 0x2E03;
 constexpr uint16_t KEY_TAB = 0x0F09;
 constexpr uint16_t KEY_SHIFT_TAB = 0x0F00;
 constexpr uint16_t KEY_BACKSPACE = 0x0E08;

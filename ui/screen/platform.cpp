@@ -2,6 +2,7 @@
 // screen to the backend before every wait.
 #include "ui/screen/platform.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ui/screen/cursor.h"
@@ -15,6 +16,8 @@ uint8_t video_memory[PLATFORM_VIDEO_BYTES];
 const PlatformBackend* installed = nullptr;
 unsigned install_count = 0;
 bool key_pasted = false;
+InterruptCheck interrupt_check = nullptr;
+void (*quit_handler)() = nullptr;
 
 // What the backend was last shown: the visible cells and the cursor.
 uint8_t shown_cells[PLATFORM_VIDEO_BYTES];
@@ -50,6 +53,30 @@ void platform_note_key_pasted(bool pasted) {
 
 bool platform_key_pasted() {
   return key_pasted;
+}
+
+void platform_set_interrupt_check(InterruptCheck would_lose) {
+  interrupt_check = would_lose;
+}
+
+InterruptCheck platform_interrupt_check() {
+  return interrupt_check;
+}
+
+bool platform_interrupt_asks() {
+  return interrupt_check != nullptr && interrupt_check();
+}
+
+void platform_quit() {
+  if (quit_handler != nullptr) {
+    quit_handler();
+    return;
+  }
+  exit(0);
+}
+
+void platform_set_quit_handler(void (*handler)()) {
+  quit_handler = handler;
 }
 
 void platform_invalidate() {

@@ -59,6 +59,22 @@ void platform_invalidate();
 void platform_note_key_pasted(bool pasted);
 bool platform_key_pasted();
 
+// A form whose typed changes Ctrl-C would lose installs `would_lose`
+// while it runs (nullptr removes it). Ctrl-C typed at the terminal then
+// comes to the program as the Ctrl-C key (0x2E03) when would_lose() is
+// true, so that the form can ask first; otherwise, and without a check,
+// it ends the program at once. Signals from outside always end it.
+using InterruptCheck = bool (*)();
+void platform_set_interrupt_check(InterruptCheck would_lose);
+InterruptCheck platform_interrupt_check();
+// True when a check is installed and says that something would be lost.
+bool platform_interrupt_asks();
+// Ends the program the safe way (everything registered to run at exit
+// runs, the terminal is given back): exit(0), unless a test installed a
+// handler of its own, which may return.
+void platform_quit();
+void platform_set_quit_handler(void (*handler)());
+
 // The video buffer: the stand-in for the adapter's video memory. It holds
 // four 80-column pages of 4096 bytes, which is also eight 40-column pages
 // of 2048 bytes. Cell (row, col) of page p lies at byte

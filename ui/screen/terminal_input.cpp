@@ -160,7 +160,7 @@ uint16_t term_input_read_key(int timeout_ms) {
       }
       bool pasted = false;
       uint16_t key = next_decoded(&pasted);
-      if (key == kCtrlC) {
+      if (key == kCtrlC && !platform_interrupt_asks()) {
         term_signals_request_quit(SIGINT);
         handle_events();
       }
@@ -206,7 +206,8 @@ void term_input_sleep_us(uint64_t us) {
     } else {
       term_signals_request_quit(SIGHUP);  // the terminal is gone
     }
-    if (memchr(pending + before, 0x03, pending_length - before) != nullptr) {
+    if (memchr(pending + before, 0x03, pending_length - before) != nullptr &&
+        !platform_interrupt_asks()) {
       term_signals_request_quit(SIGINT);
     }
   }
