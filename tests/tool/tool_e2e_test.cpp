@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -529,6 +530,33 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
   }
+}
+
+TEST_F(ToolTest, InfoCountsRecordsFreeSpaceAndIndexEntries) {
+  write("q.csv", question_csv(40));
+  ASSERT_EQ(tool({"questions", "import", "standard", "q.csv"}).status, 0);
+  grow_some("question");  // five records move, one shrinks: free blocks
+  ToolRun run = tool({"info", "question", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(doc.is_array()) << run.out;
+  const nlohmann::json& t = doc[0];
+  EXPECT_EQ(t["records"], 40);
+  EXPECT_EQ(t["db_bytes"], std::filesystem::file_size(dir_.file("QUESTION.DB")));
+  EXPECT_EQ(t["idx_bytes"], std::filesystem::file_size(dir_.file("QUESTION.IDX")));
+  EXPECT_EQ(t["page_size"], 512);
+  EXPECT_GT(t["free_blocks"].get<int>(), 0);
+  EXPECT_EQ(t["free_space_keys"], 2 * t["free_blocks"].get<int>());
+  uint64_t header = 4;
+  for (const auto& f : t["fields"]) header += f.get<std::string>().size() + 1;
+  EXPECT_EQ(t["live_bytes"].get<uint64_t>() + t["free_bytes"].get<uint64_t>() +
+                2 * (t["records"].get<uint64_t>() + t["free_blocks"].get<uint64_t>()) + header,
+            t["db_bytes"].get<uint64_t>());
+  ASSERT_EQ(t["indexes"].size(), 2u);
+  for (const auto& index : t["indexes"]) EXPECT_EQ(index["entries"], 40) << index.dump();
+  ToolRun text = tool({"info", "question"});
+  EXPECT_NE(text.out.find("index difficulty (difflevel, Number): 40 entries"), std::string::npos)
+      << text.out;
 }
 
 }  // namespace
