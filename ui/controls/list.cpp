@@ -10,6 +10,7 @@
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
+#include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 
 namespace {
@@ -199,6 +200,23 @@ int run(ListBox* l) {
     l->last_key = key;
     return CTL_EXIT_KEY;
   }
+  // The mouse: a click on a line chooses it as Enter would, the wheel
+  // moves through the list as the arrows do.
+  if (key == KEY_MOUSE_CLICK) {
+    int row = platform_mouse_row(), col = platform_mouse_col();
+    int n = l->first + row - l->top - 1;
+    if (row > l->top && row < l->top + 1 + l->rows && col > l->left && col < l->right &&
+        n < l->item_count) {
+      go_to(l, n);
+      if (ctl_is_exit_key(l->exit_keys, KEY_ENTER)) {
+        l->last_key = KEY_ENTER;
+        return CTL_EXIT_KEY;
+      }
+      return CTL_MOVED;
+    }
+  }
+  if (key == KEY_WHEEL_UP) return up(l);
+  if (key == KEY_WHEEL_DOWN) return down(l);
   switch (ctl_cursor_key(key)) {
     case KEY_UP:
       return up(l);

@@ -7,6 +7,7 @@
 #include "ui/screen/box.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 
 namespace {
@@ -245,6 +246,16 @@ int16_t page_down(Menu* m) {
   return go_to(m, unsigned(n));
 }
 
+// The item shown at screen cell (row, col), or -1.
+int item_at(const Menu* m, int row, int col) {
+  if (m->rows == 0 || m->column_width == 0) return -1;
+  if (row < m->top + 1 || row > m->top + m->rows || col < m->left + 1 || col >= m->right) return -1;
+  int column = (col - m->left - 1) / m->column_width;
+  if (column >= m->columns) return -1;
+  int i = m->first + column * m->rows + (row - m->top - 1);
+  return i < m->item_count ? i : -1;
+}
+
 int16_t run(Menu* m) {
   if (m->items == nullptr) return CTL_NO_ITEMS;
   cursor_to_current(m);
@@ -253,6 +264,21 @@ int16_t run(Menu* m) {
     m->last_key = key;
     return CTL_EXIT_KEY;
   }
+  // The mouse: a click on an item chooses it as Enter would, the wheel
+  // moves the highlight as the arrows do.
+  if (key == KEY_MOUSE_CLICK) {
+    int i = item_at(m, platform_mouse_row(), platform_mouse_col());
+    if (i >= 0) {
+      go_to(m, unsigned(i));
+      if (ctl_is_exit_key(m->exit_keys, KEY_ENTER)) {
+        m->last_key = KEY_ENTER;
+        return CTL_EXIT_KEY;
+      }
+      return CTL_MOVED;
+    }
+  }
+  if (key == KEY_WHEEL_UP) return up(m);
+  if (key == KEY_WHEEL_DOWN) return down(m);
   switch (ctl_cursor_key(key)) {
     case KEY_HOME:
     case KEY_CTRL_HOME:

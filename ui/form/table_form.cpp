@@ -106,6 +106,21 @@ int form_table_callback(FormState* state) {
     }
     return FORM_STAY;
   }
+  if (state->result == CTL_UNUSED_KEY && state->key == KEY_MOUSE_CLICK) {
+    // A click in another field's input area goes there as Tab would: the
+    // current field's check first.
+    int row = platform_mouse_row(), col = platform_mouse_col();
+    for (int i = 0; i < table_count; ++i) {
+      const FieldDescriptor& f = table_rows[i];
+      if (i == state->current || row != f.input_row || col < f.input_col ||
+          col >= f.input_col + f.length)
+        continue;
+      if (d->validate != nullptr && d->validate(d) == 0) return FORM_STAY;
+      state->current = static_cast<int16_t>(i);
+      return FORM_GOTO;
+    }
+    return FORM_STAY;
+  }
   if (state->result == CTL_UNUSED_KEY) {
     if (d->help != nullptr && state->key == table_help_key) {
       d->help(d);

@@ -23,6 +23,8 @@ constexpr int kMaxIdlePolls = 100000;
 struct QueuedKey {
   uint16_t key;
   bool pasted;
+  int mouse_row = -1;
+  int mouse_col = -1;
 };
 std::deque<QueuedKey> queue;
 uint64_t now_us = 0;
@@ -59,6 +61,7 @@ uint16_t read_key(int timeout_ms) {
     QueuedKey key = queue.front();
     queue.pop_front();
     platform_note_key_pasted(key.pasted);
+    if (key.mouse_row >= 0) platform_note_mouse(key.mouse_row, key.mouse_col);
     return key.key;
   }
   if (timeout_ms >= 0) {
@@ -142,6 +145,10 @@ void headless_push_keys(std::initializer_list<uint16_t> keys) {
 
 void headless_push_text(const char* text) {
   for (const char* p = text; *p != '\0'; p++) queue.push_back({key_from_ascii(uint8_t(*p)), false});
+}
+
+void headless_push_mouse(uint16_t key, int row, int col) {
+  queue.push_back({key, false, row, col});
 }
 
 void headless_push_paste(const char* text) {

@@ -35,6 +35,11 @@ constexpr uint16_t KEY_CTRL_LEFT = 0x7300;
 constexpr uint16_t KEY_CTRL_RIGHT = 0x7400;
 constexpr uint16_t KEY_CTRL_END = 0x7500;
 constexpr uint16_t KEY_CTRL_HOME = 0x7700;
+// The mouse, on terminals that report it: codes no PC key gives. Where a
+// click was is platform_mouse_row / platform_mouse_col (platform.h).
+constexpr uint16_t KEY_MOUSE_CLICK = 0xFE00;  // the left button pressed
+constexpr uint16_t KEY_WHEEL_UP = 0xFD00;
+constexpr uint16_t KEY_WHEEL_DOWN = 0xFC00;
 
 // The key code a US PC keyboard gives for an ASCII character: its scan code
 // in the high byte and the character in the low byte (Space 0x3920, 'a'

@@ -17,6 +17,8 @@ const PlatformBackend* installed = nullptr;
 unsigned install_count = 0;
 bool key_pasted = false;
 InterruptCheck interrupt_check = nullptr;
+int mouse_row = -1;
+int mouse_col = -1;
 void (*quit_handler)() = nullptr;
 
 // What the backend was last shown: the visible cells and the cursor.
@@ -53,6 +55,19 @@ void platform_note_key_pasted(bool pasted) {
 
 bool platform_key_pasted() {
   return key_pasted;
+}
+
+void platform_note_mouse(int row, int col) {
+  mouse_row = row;
+  mouse_col = col;
+}
+
+int platform_mouse_row() {
+  return mouse_row;
+}
+
+int platform_mouse_col() {
+  return mouse_col;
 }
 
 void platform_set_interrupt_check(InterruptCheck would_lose) {

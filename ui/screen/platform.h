@@ -59,6 +59,12 @@ void platform_invalidate();
 void platform_note_key_pasted(bool pasted);
 bool platform_key_pasted();
 
+// Where the last mouse key (KEY_MOUSE_CLICK, KEY_WHEEL_UP, KEY_WHEEL_DOWN)
+// happened, in screen rows and columns; the backend notes it with the key.
+void platform_note_mouse(int row, int col);
+int platform_mouse_row();
+int platform_mouse_col();
+
 // A form whose typed changes Ctrl-C would lose installs `would_lose`
 // while it runs (nullptr removes it). Ctrl-C typed at the terminal then
 // comes to the program as the Ctrl-C key (0x2E03) when would_lose() is

@@ -409,9 +409,48 @@ const char* term_plain_text(char32_t ch) {
   return it != end && it->ch == ch ? it->text : nullptr;
 }
 
+namespace {
+
+// An SGR mouse report at buf (which starts with Esc [ <): the bytes it
+// takes, 0 while it is still coming, -1 when it is no report after all.
+int decode_sgr_mouse(const uint8_t* buf, int len, bool final, TermInput* input) {
+  int params[3] = {0, 0, 0};
+  int n = 0;
+  for (int i = 3; i < len; ++i) {
+    uint8_t b = buf[i];
+    if (b >= '0' && b <= '9') {
+      if (params[n] < 100000) params[n] = params[n] * 10 + (b - '0');
+    } else if (b == ';') {
+      if (++n > 2) return -1;
+    } else if ((b == 'M' || b == 'm') && n == 2) {
+      int button = params[0] & ~(4 | 8 | 16);  // without Shift, Alt, Ctrl
+      uint16_t key = 0;
+      if (b == 'M' && button == 0) key = KEY_MOUSE_CLICK;
+      if (button == 64) key = KEY_WHEEL_UP;
+      if (button == 65) key = KEY_WHEEL_DOWN;
+      if (key != 0) {
+        input->keys[input->count++] = key;
+        input->mouse_col = params[1] - 1;
+        input->mouse_row = params[2] - 1;
+      }
+      return i + 1;
+    } else {
+      return -1;
+    }
+  }
+  return final ? -1 : 0;
+}
+
+}  // namespace
+
 int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input) {
   input->count = 0;
   input->unknown_character = false;
+  input->mouse_row = input->mouse_col = -1;
+  if (buf[0] == ESC && len >= 3 && buf[1] == '[' && buf[2] == '<') {
+    int used = decode_sgr_mouse(buf, len, final, input);
+    if (used >= 0) return used;
+  }
   if (buf[0] < 0x80) {
     uint16_t key = 0;
     int used = term_decode_key(buf, len, final, &key);

@@ -18,7 +18,6 @@
 namespace {
 
 bool started = false;
-bool mouse_wanted = true;
 bool exit_hook_registered = false;
 
 PlatformBackend backend = {
@@ -31,7 +30,7 @@ PlatformBackend backend = {
 }  // namespace
 
 void terminal_use_mouse(bool use) {
-  mouse_wanted = use;
+  term_display_use_mouse(use);
 }
 
 int terminal_start() {

@@ -82,6 +82,12 @@ bool term_name_starts(const char* prefix) {
 std::string paste_on;
 std::string paste_off;
 
+// Mouse reports (xterm's button tracking in SGR form) on the terminals
+// known to have them, unless the program was told not to.
+bool mouse_wanted = true;
+std::string mouse_on;
+std::string mouse_off;
+
 void find_paste_mode() {
   paste_on = term_capability("BE");
   paste_off = term_capability("BD");
@@ -94,6 +100,20 @@ void find_paste_mode() {
     if (term_name_starts(prefix)) {
       paste_on = "\033[?2004h";
       paste_off = "\033[?2004l";
+    }
+  }
+}
+
+void find_mouse_mode() {
+  mouse_on.clear();
+  mouse_off.clear();
+  if (!mouse_wanted) return;
+  static const char* const kWithMouse[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
+                                           "foot",  "kitty", "vte",    "st-",  "wezterm"};
+  for (const char* prefix : kWithMouse) {
+    if (term_name_starts(prefix)) {
+      mouse_on = "\033[?1000h\033[?1006h";
+      mouse_off = "\033[?1006l\033[?1000l";
     }
   }
 }
@@ -348,13 +368,14 @@ bool term_display_start(std::string* error) {
   find_glyphs();
   find_cursor_styles();
   find_paste_mode();
-  restore_bytes = paste_off + seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
+  find_mouse_mode();
+  restore_bytes = mouse_off + paste_off + seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
   shown_style = STYLE_UNKNOWN;
   size_notice_shown = false;
   shown.clear();
   wanted.clear();
   wanted_rows = wanted_columns = 0;
-  write_out(seq.smcup + paste_on + look_of(0x07) + seq.clear + seq.sgr0);
+  write_out(seq.smcup + paste_on + mouse_on + look_of(0x07) + seq.clear + seq.sgr0);
   return true;
 }
 
@@ -382,6 +403,10 @@ bool term_display_too_small() {
   return size_notice_shown;
 }
 
+void term_display_use_mouse(bool use) {
+  mouse_wanted = use;
+}
+
 int term_display_hidden_row() {
   return hidden_row;
 }
@@ -401,7 +426,7 @@ void term_display_resize() {
 
 void term_display_stop() {
   if (term_screen == nullptr) return;
-  write_out(paste_off + seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
+  write_out(mouse_off + paste_off + seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
   endwin();
   delscreen(term_screen);
   term_screen = nullptr;

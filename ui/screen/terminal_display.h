@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// Whether term_display_start asks the terminal for mouse reports (it does
+// unless told otherwise).
+void term_display_use_mouse(bool use);
 // Takes the terminal over (ncursesw on standard input and output). Returns
 // false with *error set when the terminal cannot be used.
 bool term_display_start(std::string* error);

@@ -12,6 +12,7 @@
 #include "ui/screen/platform.h"
 #include "ui/screen/term_keys.h"
 #include "ui/screen/terminal_display.h"
+#include "ui/screen/terminal_rows.h"
 #include "ui/screen/terminal_signals.h"
 
 namespace {
@@ -27,6 +28,8 @@ int pending_length = 0;
 struct DecodedKey {
   uint16_t key;
   bool pasted;
+  int mouse_row;  // screen row and column of a mouse key
+  int mouse_col;
 };
 DecodedKey decoded[8];
 int decoded_count = 0;
@@ -109,10 +112,14 @@ bool take_key(bool final) {
   if (used == 0) return false;
   drop_pending(used);
   if (input.unknown_character) ring_bell();
+  // A mouse report names a terminal row; with a row of the screen left
+  // out, the rows below it show the screen's next one.
+  int mouse_row =
+      input.mouse_row < 0 ? -1 : term_row_on_screen(input.mouse_row, term_display_hidden_row());
   for (int i = 0; i < input.count; ++i) {
     if (in_paste && !kept_in_paste(input.keys[i])) continue;
     if (decoded_count < static_cast<int>(sizeof decoded / sizeof decoded[0]))
-      decoded[decoded_count++] = {input.keys[i], in_paste};
+      decoded[decoded_count++] = {input.keys[i], in_paste, mouse_row, input.mouse_col};
   }
   return true;
 }
@@ -124,6 +131,7 @@ uint16_t next_decoded(bool* pasted) {
   for (int i = 1; i < decoded_count; ++i) decoded[i - 1] = decoded[i];
   decoded_count--;
   *pasted = first.pasted;
+  if (first.mouse_row >= 0) platform_note_mouse(first.mouse_row, first.mouse_col);
   return first.key;
 }
 

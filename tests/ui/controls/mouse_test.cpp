@@ -1,0 +1,181 @@
+// The mouse in the controls: SGR reports decoded into mouse keys, a click
+// on a menu item or a list line chooses it as Enter would, the wheel moves
+// as the arrows do, and a click in a form field goes there through the
+// form's own navigation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui/controls/char_class.h"
+#include "ui/controls/list.h"
+#include "ui/controls/menu.h"
+#include "ui/form/table_form.h"
+#include "ui/screen/headless.h"
+#include "ui/screen/keys.h"
+#include "ui/screen/platform.h"
+#include "ui/screen/term_keys.h"
+
+namespace {
+
+TEST(MouseReports, DecodeIntoMouseKeys) {
+  const struct {
+    std::string bytes;
+    int used;
+    uint16_t key;  // 0: no key
+    int row, col;
+  } cases[] = {
+      {"\x1b[<0;30;9M", 10, KEY_MOUSE_CLICK, 8, 29},
+      {"\x1b[<0;30;9m", 10, 0, -1, -1},            // the release
+      {"\x1b[<4;1;1M", 9, KEY_MOUSE_CLICK, 0, 0},  // with Shift
+      {"\x1b[<2;5;5M", 9, 0, -1, -1},              // right button
+      {"\x1b[<32;5;5M", 10, 0, -1, -1},            // motion
+      {"\x1b[<64;10;20M", 12, KEY_WHEEL_UP, 19, 9},
+      {"\x1b[<65;80;25Mx", 12, KEY_WHEEL_DOWN, 24, 79},
+  };
+  for (const auto& c : cases) {
+    TermInput input;
+    int used = term_decode_input(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                 static_cast<int>(c.bytes.size()), false, &input);
+    EXPECT_EQ(used, c.used) << c.bytes.substr(1);
+    EXPECT_EQ(input.count, c.key != 0 ? 1 : 0) << c.bytes.substr(1);
+    if (c.key != 0) {
+      EXPECT_EQ(input.keys[0], c.key);
+      EXPECT_EQ(input.mouse_row, c.row);
+      EXPECT_EQ(input.mouse_col, c.col);
+    }
+  }
+  // A report still coming waits for the rest.
+  TermInput input;
+  EXPECT_EQ(term_decode_input(reinterpret_cast<const uint8_t*>("\x1b[<0;3"), 6, false, &input), 0);
+}
+
+const char* const kItems[] = {"Alpha", "Bravo", "Charlie", "Delta", nullptr};
+
+TEST(MouseMenu, AClickChoosesTheWheelMoves) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<int>> events;  // key, row, col
+    int result;
+    int current;
+  } cases[] = {
+      {"click on the third item", {{KEY_MOUSE_CLICK, 8, 12}}, CTL_EXIT_KEY, 2},
+      {"click on the frame", {{KEY_MOUSE_CLICK, 5, 12}, {KEY_ENTER, 0, 0}}, CTL_EXIT_KEY, 0},
+      {"click beside the menu", {{KEY_MOUSE_CLICK, 7, 40}, {KEY_ENTER, 0, 0}}, CTL_EXIT_KEY, 0},
+      {"wheel down twice, up once",
+       {{KEY_WHEEL_DOWN, 7, 12}, {KEY_WHEEL_DOWN, 7, 12}, {KEY_WHEEL_UP, 7, 12}, {KEY_ENTER, 0, 0}},
+       CTL_EXIT_KEY,
+       1},
+  };
+  for (const auto& c : cases) {
+    headless_install();
+    Menu m;
+    menu_handle(MENU_OP_INIT, &m);
+    m.items = kItems;
+    m.top = 5;
+    m.left = 10;
+    m.bottom = 10;
+    m.right = 30;
+    menu_handle(MENU_OP_DRAW, &m);
+    for (const auto& e : c.events) headless_push_mouse(uint16_t(e[0]), e[1], e[2]);
+    int result;
+    do result = menu_handle(MENU_OP_RUN, &m);
+    while (result != CTL_EXIT_KEY && headless_pending_keys() > 0);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(m.current, c.current) << c.name;
+    EXPECT_EQ(m.last_key, KEY_ENTER) << c.name;
+  }
+}
+
+TEST(MouseList, AClickChoosesALineTheWheelScrolls) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 30; ++i) texts.push_back("Line " + std::to_string(i));
+  std::vector<const char*> items;
+  for (const std::string& t : texts) items.push_back(t.c_str());
+  items.push_back(nullptr);
+  const struct {
+    const char* name;
+    std::vector<std::vector<int>> events;
+    int current;
+    int first;
+  } cases[] = {
+      {"click on the fifth line", {{KEY_MOUSE_CLICK, 7, 10}}, 4, 0},
+      {"the wheel past the page, then a click",
+       {{KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_WHEEL_DOWN, 7, 10},
+        {KEY_MOUSE_CLICK, 3, 10}},
+       2,
+       2},
+  };
+  for (const auto& c : cases) {
+    headless_install();
+    ListBox l;
+    list_handle(0, &l);
+    l.items = items.data();
+    l.top = 2;
+    l.left = 5;
+    l.bottom = 13;
+    l.right = 30;
+    ASSERT_EQ(list_handle(1, &l), 0);
+    for (const auto& e : c.events) headless_push_mouse(uint16_t(e[0]), e[1], e[2]);
+    int result = 0;
+    while (headless_pending_keys() > 0) result = list_handle(3, &l);
+    EXPECT_EQ(result, CTL_EXIT_KEY) << c.name;
+    EXPECT_EQ(l.last_key, KEY_ENTER) << c.name;
+    EXPECT_EQ(l.current, c.current) << c.name;
+    EXPECT_EQ(l.first, c.first) << c.name;
+  }
+}
+
+char buffers[3][6];
+int refusals = 0;
+int refuse_short(const FieldDescriptor* d) {
+  if (std::strlen(d->buffer) >= 2) return 1;
+  ++refusals;
+  return 0;
+}
+
+TEST(MouseForm, AClickGoesToTheFieldThroughItsCheck) {
+  const struct {
+    const char* name;
+    const char* first_typed;
+    const char* expected[3];
+    int refused;
+  } cases[] = {
+      // The click on the third field, then typing there.
+      {"the check agrees", "ab", {"ab", "", "xy"}, 0},
+      // The first field's check refuses: the typing stays in the first field.
+      {"the check refuses", "a", {"axy", "", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    headless_install();
+    std::memset(buffers, 0, sizeof buffers);
+    refusals = 0;
+    const FieldDescriptor rows[3] = {
+        {2, 0, "A:", 2, 3, buffers[0], 5, FLD_ANY, nullptr, refuse_short},
+        {3, 0, "B:", 3, 3, buffers[1], 5, FLD_ANY, nullptr, nullptr},
+        {4, 0, "C:", 4, 3, buffers[2], 5, FLD_ANY, nullptr, nullptr},
+    };
+    headless_push_text(c.first_typed);
+    headless_push_mouse(KEY_MOUSE_CLICK, 4, 5);
+    headless_push_mouse(KEY_MOUSE_CLICK, 9, 50);  // on no field: nothing
+    headless_push_text("xy");
+    headless_push_key(KEY_ESC);
+    form_run_table(0x07, 0x70, 3, rows, KEY_F10, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(buffers[i]), c.expected[i]) << c.name;
+    EXPECT_EQ(refusals, c.refused) << c.name;
+  }
+}
+
+}  // namespace
