@@ -21,6 +21,8 @@ constexpr unsigned char kMagic[4] = {'J', 'N', 'L', '1'};
 constexpr int kEntryHead = 2 + 4 + 8;
 constexpr int64_t kMaxEntry = 1 << 20;  // no chunk is larger; a bigger length is damage
 constexpr int kMaxName = 255;
+// Bytes of a chunk read and written at once when it is saved.
+constexpr int64_t kPiece = 4096;
 
 // --- little-endian codec and checksum ---------------------------------------------
 
@@ -254,29 +256,32 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
     if (f.saved.contains(c)) continue;
     if (j->fd < 0 && create_journal(j) < 0) return -1;
     int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
-    // The entry goes straight to the journal file, its bytes in pieces
-    // through a small buffer; it counts once it is synced.
-    unsigned char head[kEntryHead];
-    for (int i = 0; i < 2; ++i) head[i] = static_cast<unsigned char>(slot >> (8 * i));
-    for (int i = 0; i < 4; ++i) head[2 + i] = static_cast<unsigned char>(length >> (8 * i));
+    // The entry goes straight to the journal file, built in a buffer on the
+    // stack: one read and one write for a chunk of up to kPiece bytes,
+    // larger ones in pieces. It counts once it is synced.
+    unsigned char entry[kEntryHead + kPiece + 4];
+    for (int i = 0; i < 2; ++i) entry[i] = static_cast<unsigned char>(slot >> (8 * i));
+    for (int i = 0; i < 4; ++i) entry[2 + i] = static_cast<unsigned char>(length >> (8 * i));
     for (int i = 0; i < 8; ++i)
-      head[6 + i] = static_cast<unsigned char>(uint64_t(start) >> (8 * i));
-    uint32_t crc = crc32(j->nonce, head, kEntryHead);
+      entry[6 + i] = static_cast<unsigned char>(uint64_t(start) >> (8 * i));
+    uint32_t crc = crc32(j->nonce, entry, kEntryHead);
     int64_t at = j->end;
-    if (!file_write_exact(j->fd, head, kEntryHead, at)) return -1;
-    at += kEntryHead;
-    unsigned char piece[512];
+    int64_t used = kEntryHead;  // bytes of entry[] waiting to be written
     for (int64_t done = 0; done < length;) {
-      int64_t n = length - done < int64_t(sizeof piece) ? length - done : int64_t(sizeof piece);
-      if (file_read_exact(f.fd, piece, n, start + done) != 1) return -1;
-      crc = crc32(crc, piece, size_t(n));
-      if (!file_write_exact(j->fd, piece, n, at)) return -1;
-      at += n;
+      int64_t n = length - done < kPiece ? length - done : kPiece;
+      if (used + n > int64_t(sizeof entry) - 4) {
+        if (!file_write_exact(j->fd, entry, used, at)) return -1;
+        at += used;
+        used = 0;
+      }
+      if (file_read_exact(f.fd, entry + used, n, start + done) != 1) return -1;
+      crc = crc32(crc, entry + used, size_t(n));
+      used += n;
       done += n;
     }
-    unsigned char tail[4];
-    for (int i = 0; i < 4; ++i) tail[i] = static_cast<unsigned char>(crc >> (8 * i));
-    if (!file_write_exact(j->fd, tail, 4, at)) return -1;
+    for (int i = 0; i < 4; ++i) entry[used + i] = static_cast<unsigned char>(crc >> (8 * i));
+    if (!file_write_exact(j->fd, entry, used + 4, at)) return -1;
+    at += used;
     j->end = at + 4;
     j->synced = false;
     if (!f.saved.insert(c)) return -1;
