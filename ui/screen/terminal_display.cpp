@@ -62,6 +62,18 @@ bool size_notice_shown = false;
 // -1 while every row is shown.
 int hidden_row = -1;
 
+// What the terminal is known to be in between two paints, so that a paint
+// sends only what changes: the PC attribute it draws in (-1: not known, as
+// after a reset or a clear) and where its cursor stands (-1: not known).
+int terminal_look = -1;
+int terminal_row = -1;
+int terminal_col = -1;
+
+void forget_terminal_state() {
+  terminal_look = -1;
+  terminal_row = terminal_col = -1;
+}
+
 // Cursor styles: the terminal's own control (xterm's DECSCUSR, the Linux
 // console's cursor size sequence) when it has one.
 enum CursorStyle { STYLE_UNKNOWN, STYLE_HIDDEN, STYLE_UNDERLINE, STYLE_BLOCK };
@@ -229,6 +241,31 @@ std::string look_of(uint8_t attr) {
   return out;
 }
 
+// The sequence that changes the look from PC attribute `from` (-1: not
+// known) to `to`: only the colours that differ and the styles that are
+// added; a style that must go needs the full reset of look_of.
+std::string look_change(int from, uint8_t to) {
+  if (from < 0) return look_of(to);
+  CellStyle a = term_cell_style(static_cast<uint8_t>(from), colour_mode);
+  CellStyle b = term_cell_style(to, colour_mode);
+  if ((a.bold && !b.bold) || (a.blink && !b.blink) || (a.reverse && !b.reverse) ||
+      (a.underline && !b.underline))
+    return look_of(to);
+  std::string out;
+  if (b.bold && !a.bold) out += seq.bold;
+  if (b.blink && !a.blink) out += seq.blink;
+  if (b.reverse && !a.reverse) out += seq.rev;
+  if (b.underline && !a.underline) out += seq.smul;
+  if (colour_mode != 0) {
+    short fa, ba, fb, bb;
+    term_pair_colours(colour_mode, a.pair, &fa, &ba);
+    term_pair_colours(colour_mode, b.pair, &fb, &bb);
+    if (fa != fb && !seq.setaf.empty()) out += term_with_params(seq.setaf, fb);
+    if (ba != bb && !seq.setab.empty()) out += term_with_params(seq.setab, bb);
+  }
+  return out;
+}
+
 // What the terminal shows a cell as: black on black is a blank.
 const Glyph& glyph_of(uint8_t code, uint8_t attr) {
   return term_cell_style(attr, colour_mode).blank ? glyphs[' '] : glyphs[code];
@@ -262,6 +299,7 @@ void show_size_notice() {
     out += seq.sgr0;
     size_notice_shown = true;
     std::fill(shown.begin(), shown.end(), kUnknown);
+    forget_terminal_state();
   }
   show_cursor_style(STYLE_HIDDEN, &out);
   write_out(out);
@@ -283,11 +321,13 @@ void paint() {
   if (size_notice_shown) {
     out += look_of(0x07) + seq.clear;
     size_notice_shown = false;
+    forget_terminal_state();
+    terminal_look = 0x07;
   }
   size_t count = static_cast<size_t>(shown_rows) * static_cast<size_t>(wanted_columns);
   if (shown.size() != count) shown.assign(count, kUnknown);
-  int at_row = -1, at_col = -1;  // where the terminal's cursor is, when known
-  int look = -1;                 // the attribute the terminal draws in, when known
+  int at_row = terminal_row, at_col = terminal_col;  // the terminal's cursor, when known
+  int look = terminal_look;  // the attribute the terminal draws in, when known
   bool alternate = false;
   for (int row = 0; row < shown_rows; row++) {
     size_t source = static_cast<size_t>(term_row_on_screen(row, hidden_row));
@@ -303,7 +343,7 @@ void paint() {
       if (attr != look) {
         if (alternate) out += seq.rmacs;
         alternate = false;
-        out += look_of(attr);
+        out += look_change(look, attr);
         look = attr;
       }
       const Glyph& glyph = glyph_of(code, attr);
@@ -317,8 +357,9 @@ void paint() {
       at_col = col + 1;
     }
   }
+  // The look stays as it is for the next paint: no reset at the end.
   if (alternate) out += seq.rmacs;
-  if (look != -1) out += seq.sgr0;
+  terminal_look = look;
   CursorStyle style = STYLE_HIDDEN;
   if (cursor_visible) {
     int start = (cursor_shape >> 8) & 0x1F;
@@ -329,7 +370,9 @@ void paint() {
   if (hidden_row >= 0 && row > hidden_row) row--;
   row = std::min(row, shown_rows - 1);
   int col = std::clamp(cursor_col, 0, wanted_columns - 1);
-  out += term_with_params(seq.cup, row, col);
+  if (row != at_row || col != at_col) out += term_with_params(seq.cup, row, col);
+  terminal_row = row;
+  terminal_col = col;
   show_cursor_style(style, &out);
   write_out(out);
 }
@@ -375,6 +418,7 @@ bool term_display_start(std::string* error) {
   shown.clear();
   wanted.clear();
   wanted_rows = wanted_columns = 0;
+  forget_terminal_state();
   write_out(seq.smcup + paste_on + mouse_on + look_of(0x07) + seq.clear + seq.sgr0);
   return true;
 }
@@ -420,6 +464,7 @@ void term_display_resize() {
   std::fill(shown.begin(), shown.end(), kUnknown);
   size_notice_shown = false;
   shown_style = STYLE_UNKNOWN;
+  forget_terminal_state();
   write_out(look_of(0x07) + seq.clear + seq.sgr0);
   paint();
 }
