@@ -40,3 +40,16 @@ struct QuestionBuffers {
 
 // The one set of question buffers, all zero at program start.
 extern QuestionBuffers question_buffers;
+
+struct EditField;
+
+// Most buffers question_text_fields gives.
+constexpr int QUESTION_TEXT_FIELDS = 16;
+
+// The buffers a question record is loaded into and saved from, by table
+// field name: Question1-5, Answer1, keyw1-6, hint1, hint2, then retries and
+// difflevel. The number is not among them: it goes through the stored-form
+// text. Sets *count to QUESTION_TEXT_FIELDS, or with with_retries false
+// (the advanced bank, which has no retry limit or difficulty) to 14, which
+// leaves the last two out: its loads leave those two buffers as they are.
+const EditField* question_text_fields(bool with_retries, int* count);

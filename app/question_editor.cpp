@@ -2,9 +2,7 @@
 // free number after every save, or modifies one question chosen by number.
 #include "app/question_editor.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
@@ -114,31 +112,6 @@ const QuestionBank advanced_bank = {"advanced",
                                     "To VIEW questions please utilize the View Questions Command",
                                     false};
 
-// The buffers a record is loaded into and saved from, by field name. The
-// number is not among them: it goes through the stored-form text.
-constexpr int TEXT_FIELDS = 16;
-const EditField text_fields[TEXT_FIELDS] = {
-    {"Question1", b.Question1, QUESTION_LINE_LENGTH},
-    {"Question2", b.Question2, QUESTION_LINE_LENGTH},
-    {"Question3", b.Question3, QUESTION_LINE_LENGTH},
-    {"Question4", b.Question4, QUESTION_LINE_LENGTH},
-    {"Question5", b.Question5, QUESTION_LINE_LENGTH},
-    {"Answer1", b.Answer1, QUESTION_LINE_LENGTH},
-    {"keyw1", b.keyw1, QUESTION_KEYWORD_LENGTH},
-    {"keyw2", b.keyw2, QUESTION_KEYWORD_LENGTH},
-    {"keyw3", b.keyw3, QUESTION_KEYWORD_LENGTH},
-    {"keyw4", b.keyw4, QUESTION_KEYWORD_LENGTH},
-    {"keyw5", b.keyw5, QUESTION_KEYWORD_LENGTH},
-    {"keyw6", b.keyw6, QUESTION_KEYWORD_LENGTH},
-    {"hint1", b.hint1, QUESTION_LINE_LENGTH},
-    {"hint2", b.hint2, QUESTION_LINE_LENGTH},
-    {"retries", b.retries, QUESTION_RETRIES_LENGTH},
-    {"difflevel", b.difflevel, QUESTION_DIFFLEVEL_LENGTH},
-};
-// The advanced bank has no retry limit or difficulty: its loads leave
-// those two buffers as they are.
-constexpr int ADVANCED_TEXT_FIELDS = 14;
-
 // The stored form of the number while a record is saved or read.
 char stored_number[QUESTION_NUMBER_TEXT_SIZE];
 // The modify prompt's answer, then the search key built from it.
@@ -156,56 +129,31 @@ struct EditorVisit {
   int32_t current = 0;  // V: stored form of the number in the form
 };
 
-// Reads the Number of the entry the index is positioned on into *value
-// and tells whether it is in the stored form. False after showing the
-// message of a failed read.
-bool read_number(EditorVisit* visit, int32_t* value, bool* stored_form) {
-  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
-    app_show_error(MSG_QUESTION_READ_ERROR);
-    return false;
-  }
-  const char* text = record_value(&visit->record, "Number");
-  *value = app_text_to_number(text);
-  *stored_form = question_is_stored_form(text);
-  record_release(&visit->record);
-  return true;
+// Reads index "Number" for question_next_free; the record read stays in
+// visit->record until the next read.
+int read_number(void* context, QuestionNumberStep step, const char** text) {
+  auto* visit = static_cast<EditorVisit*>(context);
+  int result = step == QUESTION_NUMBER_LAST    ? tbl_last(visit->table, visit->number_index)
+               : step == QUESTION_NUMBER_FIRST ? tbl_first(visit->table, visit->number_index)
+                                               : tbl_next(visit->table, visit->number_index);
+  if (step == QUESTION_NUMBER_LAST && result == -2) return 0;  // an empty bank
+  if (step != QUESTION_NUMBER_LAST && result == -3) return 0;  // past the last entry
+  if (result != 1) return -1;
+  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) return -1;
+  *text = record_value(&visit->record, "Number");
+  return 1;
 }
 
-// The stored form after the bank's last number, or -1 after showing the
-// message of a failure. Entries another program stored in another form
-// ("5", nine digits) sort among the stored forms by their text, so the
-// last entry is not always the highest number: then the whole index is
-// read, and the number after the highest stored form is offered, or, with
-// none, the first question number no entry's value takes.
+// The stored form after the bank's last number (question_next_free), or
+// -1 after showing the message of a failed read.
 int32_t find_next_number(EditorVisit* visit) {
-  int result = tbl_last(visit->table, visit->number_index);
-  if (result == -2) return question_next_stored(false, 0);
-  if (result != 1) {
+  int32_t next = 0;
+  bool found = question_next_free(read_number, visit, &next);
+  record_release(&visit->record);
+  if (!found) {
     app_show_error(MSG_QUESTION_READ_ERROR);
     return -1;
   }
-  int32_t value = 0;
-  bool stored_form = false;
-  if (!read_number(visit, &value, &stored_form)) return -1;
-  if (stored_form) return question_next_stored(true, value);
-
-  int32_t highest = 0;
-  std::vector<int32_t> taken;
-  for (result = tbl_first(visit->table, visit->number_index); result == 1;
-       result = tbl_next(visit->table, visit->number_index)) {
-    if (!read_number(visit, &value, &stored_form)) return -1;
-    if (stored_form && value > highest) highest = value;
-    taken.push_back(value);
-  }
-  if (result != -3) {
-    app_show_error(MSG_QUESTION_READ_ERROR);
-    return -1;
-  }
-  if (highest > 0) return question_next_stored(true, highest);
-  std::sort(taken.begin(), taken.end());
-  int32_t next = question_number_base + 1;
-  for (int32_t t : taken)
-    if (t == next) ++next;
   return next;
 }
 
@@ -234,8 +182,9 @@ bool choose_record(EditorVisit* visit) {
   const RecordCopy& r = visit->record;
   visit->current = app_text_to_number(record_value(&r, "Number"));
   question_show_number(visit->current, b.number, sizeof b.number);
-  int fields = visit->bank->has_retries ? TEXT_FIELDS : ADVANCED_TEXT_FIELDS;
-  edit_load(text_fields, fields, r.field_names, r.values);
+  int count = 0;
+  const EditField* fields = question_text_fields(visit->bank->has_retries, &count);
+  edit_load(fields, count, r.field_names, r.values);
   return true;
 }
 
@@ -243,9 +192,11 @@ bool choose_record(EditorVisit* visit) {
 // the message of a failure.
 bool save_record(EditorVisit* visit, int32_t stored) {
   app_number_to_text(stored, stored_number, sizeof stored_number);
-  EditField fields[TEXT_FIELDS + 1];
+  EditField fields[QUESTION_TEXT_FIELDS + 1];
   fields[0] = {"Number", stored_number, QUESTION_NUMBER_TEXT_SIZE - 1};
-  int count = 1 + (visit->bank->has_retries ? TEXT_FIELDS : ADVANCED_TEXT_FIELDS);
+  int text_count = 0;
+  const EditField* text_fields = question_text_fields(visit->bank->has_retries, &text_count);
+  int count = 1 + text_count;
   for (int i = 1; i < count; ++i) fields[i] = text_fields[i - 1];
 
   bool adding = visit->mode == QUESTION_ADD;

@@ -1,6 +1,8 @@
 #include "app/question_logic.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/schema.h"
 
@@ -18,6 +20,40 @@ int32_t question_next_stored(bool have_last, int32_t last_stored) {
   if (!have_last || last_stored <= question_number_base) return question_number_base + 1;
   if (last_stored == INT32_MAX) return INT32_MAX;
   return last_stored + 1;
+}
+
+bool question_next_free(QuestionNumberReader read, void* context, int32_t* next) {
+  const char* text = nullptr;
+  int result = read(context, QUESTION_NUMBER_LAST, &text);
+  if (result == 0) {
+    *next = question_next_stored(false, 0);
+    return true;
+  }
+  if (result != 1) return false;
+  if (question_is_stored_form(text)) {
+    *next = question_next_stored(true, app_text_to_number(text));
+    return true;
+  }
+
+  int32_t highest = 0;
+  std::vector<int32_t> taken;
+  for (result = read(context, QUESTION_NUMBER_FIRST, &text); result == 1;
+       result = read(context, QUESTION_NUMBER_NEXT, &text)) {
+    int32_t value = app_text_to_number(text);
+    if (question_is_stored_form(text) && value > highest) highest = value;
+    taken.push_back(value);
+  }
+  if (result != 0) return false;
+  if (highest > 0) {
+    *next = question_next_stored(true, highest);
+    return true;
+  }
+  std::sort(taken.begin(), taken.end());
+  int32_t free_number = question_number_base + 1;
+  for (int32_t t : taken)
+    if (t == free_number) ++free_number;
+  *next = free_number;
+  return true;
 }
 
 bool question_is_stored_form(const char* number_text) {

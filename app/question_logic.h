@@ -1,6 +1,7 @@
-// The arithmetic of question numbers that the question editor and the
-// question viewer share: the next free number of a bank, the number shown
-// in a form, the save test of the editor and the viewer's next number.
+// The arithmetic of question numbers that the question editor, the
+// question viewer and the command-line tool share: the next free number of
+// a bank, the number shown in a form, the save test of the editor and the
+// viewer's next number.
 //
 // Numbers come in two forms. The operator sees and types n (1, 2, 3 ...);
 // the bank stores question_number_base + n (schema.h). Only n below
@@ -22,6 +23,30 @@ constexpr int QUESTION_NUMBER_DIGITS = 8;
 // empty bank, or a last entry that is not a stored question number) starts
 // at question 1; otherwise the number after the last one, at most INT32_MAX.
 int32_t question_next_stored(bool have_last, int32_t last_stored);
+
+// How question_next_free reads the Numbers of a bank, in the order of its
+// index "Number".
+enum QuestionNumberStep {
+  QUESTION_NUMBER_LAST,   // go to the last entry
+  QUESTION_NUMBER_FIRST,  // go to the first entry
+  QUESTION_NUMBER_NEXT,   // go to the entry after the one read last
+};
+
+// Goes to the entry `step` names and sets *text to its Number (null counts
+// as an empty text), valid until the next call. Returns 1 when an entry was
+// read; 0 when there is none (LAST on an empty index, FIRST or NEXT past
+// the last entry); -1 when the index or the record cannot be read.
+using QuestionNumberReader = int (*)(void* context, QuestionNumberStep step, const char** text);
+
+// The stored form the add form offers first, into *next: the one after the
+// last entry when that entry is in the stored form. Entries another program
+// stored in another form ("5", nine digits) sort among the stored forms by
+// their text, so the last entry is not always the highest number: then every
+// entry is read, and the number after the highest stored form is offered,
+// or, with none, the first question number no entry's value takes. An empty
+// bank starts at question 1. Returns false when `read` failed (*next is
+// then left as it was).
+bool question_next_free(QuestionNumberReader read, void* context, int32_t* next);
 
 // True when `number_text` is a Number in the stored form the editor
 // writes: the decimal text of question_number_base + n, n from 1 to

@@ -509,46 +509,36 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
 
 namespace {
 
-// The stored form of the number the editor's add form offers first: the
-// one after the last entry of "Number" when that entry is in the stored
-// form; otherwise (another program stored "5" or nine digits, which sort
-// by text) the one after the highest stored form in the index, or with
-// none the first question number no entry's value takes. False when the
-// index cannot be read.
+// What question_next_free reads index "Number" of an open bank through.
+struct NumberWalk {
+  Table* table;
+  TableIndex* index;
+  const std::vector<std::string>* fields;
+  size_t number_pos;  // of field "Number" in *fields; past the end without one
+  std::vector<std::string> values;
+};
+
+int read_walk_number(void* context, QuestionNumberStep step, const char** text) {
+  auto* walk = static_cast<NumberWalk*>(context);
+  int r = step == QUESTION_NUMBER_LAST    ? tbl_last(walk->table, walk->index)
+          : step == QUESTION_NUMBER_FIRST ? tbl_first(walk->table, walk->index)
+                                          : tbl_next(walk->table, walk->index);
+  if (step == QUESTION_NUMBER_LAST && r == -2) return 0;  // an empty bank
+  if (step != QUESTION_NUMBER_LAST && r == -3) return 0;  // past the last entry
+  if (r != 1 || !read_current(walk->table, walk->index, walk->fields->size(), &walk->values))
+    return -1;
+  *text = walk->number_pos < walk->values.size() ? walk->values[walk->number_pos].c_str() : "";
+  return 1;
+}
+
+// The stored form of the number the editor's add form offers first
+// (question_next_free). False when the index cannot be read.
 bool next_question_number(Table* table, TableIndex* index, const std::vector<std::string>& fields,
                           int32_t* next) {
   size_t pos = 0;
   while (pos < fields.size() && strcasecmp(fields[pos].c_str(), "Number") != 0) ++pos;
-  std::vector<std::string> values;
-  auto number = [&]() { return pos < values.size() ? values[pos] : std::string(); };
-  int r = tbl_last(table, index);
-  if (r == -2) {
-    *next = question_next_stored(false, 0);
-    return true;
-  }
-  if (r != 1 || !read_current(table, index, fields.size(), &values)) return false;
-  if (question_is_stored_form(number().c_str())) {
-    *next = question_next_stored(true, app_text_to_number(number().c_str()));
-    return true;
-  }
-  int32_t highest = 0;
-  std::vector<int32_t> taken;
-  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
-    if (!read_current(table, index, fields.size(), &values)) return false;
-    int32_t value = app_text_to_number(number().c_str());
-    if (question_is_stored_form(number().c_str()) && value > highest) highest = value;
-    taken.push_back(value);
-  }
-  if (r != -3) return false;
-  if (highest > 0) {
-    *next = question_next_stored(true, highest);
-    return true;
-  }
-  std::sort(taken.begin(), taken.end());
-  *next = question_number_base + 1;
-  for (int32_t t : taken)
-    if (t == *next) ++*next;
-  return true;
+  NumberWalk walk{table, index, &fields, pos, {}};
+  return question_next_free(read_walk_number, &walk, next);
 }
 
 }  // namespace

@@ -334,27 +334,13 @@ std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, in
 
   char number[QUESTION_NUMBER_TEXT_SIZE];
   app_number_to_text(stored, number, sizeof number);
-  EditField fields[] = {
-      {"Number", number, QUESTION_NUMBER_TEXT_SIZE - 1},
-      {"Question1", b.Question1, QUESTION_LINE_LENGTH},
-      {"Question2", b.Question2, QUESTION_LINE_LENGTH},
-      {"Question3", b.Question3, QUESTION_LINE_LENGTH},
-      {"Question4", b.Question4, QUESTION_LINE_LENGTH},
-      {"Question5", b.Question5, QUESTION_LINE_LENGTH},
-      {"Answer1", b.Answer1, QUESTION_LINE_LENGTH},
-      {"keyw1", b.keyw1, QUESTION_KEYWORD_LENGTH},
-      {"keyw2", b.keyw2, QUESTION_KEYWORD_LENGTH},
-      {"keyw3", b.keyw3, QUESTION_KEYWORD_LENGTH},
-      {"keyw4", b.keyw4, QUESTION_KEYWORD_LENGTH},
-      {"keyw5", b.keyw5, QUESTION_KEYWORD_LENGTH},
-      {"keyw6", b.keyw6, QUESTION_KEYWORD_LENGTH},
-      {"hint1", b.hint1, QUESTION_LINE_LENGTH},
-      {"hint2", b.hint2, QUESTION_LINE_LENGTH},
-      {"retries", b.retries, QUESTION_RETRIES_LENGTH},
-      {"difflevel", b.difflevel, QUESTION_DIFFLEVEL_LENGTH},
-  };
+  EditField fields[QUESTION_TEXT_FIELDS + 1];
+  fields[0] = {"Number", number, QUESTION_NUMBER_TEXT_SIZE - 1};
   // The advanced bank's form has no retry limit or difficulty.
-  int count = bank == Bank::kStandard ? 17 : 15;
+  int text_count = 0;
+  const EditField* text_fields = question_text_fields(bank == Bank::kStandard, &text_count);
+  for (int i = 0; i < text_count; ++i) fields[i + 1] = text_fields[i];
+  int count = 1 + text_count;
   std::vector<const char*> names;
   for (const std::string& f : table_fields) names.push_back(f.c_str());
   names.push_back(nullptr);

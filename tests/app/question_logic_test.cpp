@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/schema.h"
 
@@ -28,6 +29,73 @@ TEST(QuestionNextStored, FollowsTheLastStoredNumber) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(question_next_stored(c.have_last, c.last), c.next) << c.last;
+  }
+}
+
+// Index "Number" as question_next_free sees it: the Number texts in index
+// order (null for a record without one), and the read that fails, if any.
+struct FakeIndex {
+  std::vector<const char*> numbers;
+  int fail_at = -1;  // the read (counting from 0) that returns -1
+  int reads = 0;
+  size_t position = 0;
+};
+
+int read_fake(void* context, QuestionNumberStep step, const char** text) {
+  auto* index = static_cast<FakeIndex*>(context);
+  if (index->reads++ == index->fail_at) return -1;
+  if (step == QUESTION_NUMBER_LAST) {
+    if (index->numbers.empty()) return 0;
+    index->position = index->numbers.size() - 1;
+  } else {
+    index->position = step == QUESTION_NUMBER_FIRST ? 0 : index->position + 1;
+    if (index->position >= index->numbers.size()) return 0;
+  }
+  *text = index->numbers[index->position];
+  return 1;
+}
+
+TEST(QuestionNextFree, StepsBackOverNumbersNotInTheStoredForm) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> numbers;  // in text order, as the index holds them
+    int32_t next;
+    int reads;  // the last entry alone, or the whole index and its end
+  } cases[] = {
+      {"empty bank", {}, 10000001, 1},
+      {"last in stored form", {"10000001", "10000007"}, 10000008, 1},
+      {"a short Number sorts last", {"10000003", "10000007", "5"}, 10000008, 5},
+      {"nine digits sort after their prefix", {"10000002", "109999999"}, 10000003, 4},
+      {"highest stored form, not the last", {"10000009", "10000100", "20", "7"}, 10000101, 6},
+      {"question 0 is not a stored form", {"10000000"}, 10000001, 3},
+      {"none stored: first value no entry takes",
+       {"010000001", "010000002", "10000000", "5"},
+       10000003,
+       6},
+      {"none stored, a gap", {"010000002", "5"}, 10000001, 4},
+      {"a record without a Number", {nullptr}, 10000001, 3},
+      {"last in stored form after others", {"0", "10000004"}, 10000005, 1},
+  };
+  for (const Case& c : cases) {
+    FakeIndex index;
+    index.numbers = c.numbers;
+    int32_t next = -7;
+    EXPECT_TRUE(question_next_free(read_fake, &index, &next)) << c.what;
+    EXPECT_EQ(next, c.next) << c.what;
+    EXPECT_EQ(index.reads, c.reads) << c.what;
+  }
+}
+
+TEST(QuestionNextFree, AFailedReadGivesNoNumber) {
+  // The last entry is not in the stored form, so every entry is read: the
+  // read of the last entry, of each of the three in order, and of the end.
+  for (int fail_at = 0; fail_at < 5; ++fail_at) {
+    FakeIndex index;
+    index.numbers = {"10000001", "10000002", "5"};
+    index.fail_at = fail_at;
+    int32_t next = -7;
+    EXPECT_FALSE(question_next_free(read_fake, &index, &next)) << fail_at;
+    EXPECT_EQ(next, -7) << fail_at;
   }
 }
 
