@@ -513,7 +513,16 @@ int links_of(Inserter& in, uint32_t page, uint32_t* left, uint32_t* right, int s
   if (right) *right = node_right(pg);
   return tree_put(in.sf, pg, site);
 }
+// The right link of a page. A node page the summary knows (its bytes passed
+// the checks a read makes, and every change since was noted) answers from
+// the summary: the read would give the same link.
 int right_of(Inserter& in, uint32_t page, uint32_t* right, int site) {
+  PageFacts f;
+  if (page != 0 && page <= in.sf->last_page && summary_facts(in.sf, page, &f) &&
+      (f.kind == kKindLeaf || f.kind == kKindBranch)) {
+    *right = f.right;
+    return 1;
+  }
   return links_of(in, page, nullptr, right, site);
 }
 
