@@ -17,7 +17,7 @@
 #include "app/schema.h"
 #include "db/btree/btree.h"
 #include "db/table/table.h"
-#include "tool/inspect.h"
+#include "tool/on_disk.h"
 #include "tool/progress.h"
 #include "tool/questions.h"
 #include "tool/text.h"
@@ -218,7 +218,7 @@ struct TableReport {
   std::vector<Problem> problems;
 };
 
-TableReport inspect_table(const std::string& name, std::FILE* progress) {
+TableReport examine_table(const std::string& name, std::FILE* progress) {
   TableReport report;
   if (!table_files(name, &report.files)) {
     report.readable = false;
@@ -266,7 +266,7 @@ int run_check(const std::vector<std::string>& tables, bool as_json, Streams io) 
   int status = 0;
   json doc = json::array();
   for (const std::string& name : names) {
-    TableReport r = inspect_table(name, io.err);
+    TableReport r = examine_table(name, io.err);
     if (!r.readable) {
       std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
       status = 2;
@@ -303,7 +303,7 @@ int run_info(const std::vector<std::string>& tables, bool as_json, Streams io) {
   int status = 0;
   json doc = json::array();
   for (const std::string& name : names) {
-    TableReport r = inspect_table(name, io.err);
+    TableReport r = examine_table(name, io.err);
     if (!r.readable) {
       std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
       status = 2;

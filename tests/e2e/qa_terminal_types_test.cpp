@@ -1,5 +1,5 @@
-// The editor on terminal types whose terminfo entries carry delay
-// specifications: the screen must show the editor's text and nothing else.
+// The editor on terminal types whose terminfo entries carry padding
+// delays: the screen must show the editor's text and nothing else.
 #include <gtest/gtest.h>
 
 #include <string>

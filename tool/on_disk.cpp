@@ -1,4 +1,4 @@
-#include "tool/inspect.h"
+#include "tool/on_disk.h"
 
 #include <dirent.h>
 #include <limits.h>
