@@ -28,34 +28,6 @@ namespace {
 
 DbCache* active_caches = nullptr;
 
-// Reads and writes of the file itself, through the .DB operations.
-int raw_read(int fd, int64_t offset, void* buffer, int64_t count) {
-  const DbFileOps& ops = db_file_ops();
-  if (ops.seek(fd, offset, SEEK_SET) != offset) return -1;
-  auto* out = static_cast<unsigned char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    int64_t n = ops.read(fd, out + done, count - done);
-    if (n < 0) return -1;
-    if (n == 0) return 0;
-    done += n;
-  }
-  return 1;
-}
-
-bool raw_write(int fd, int64_t offset, const void* buffer, int64_t count) {
-  const DbFileOps& ops = db_file_ops();
-  if (ops.seek(fd, offset, SEEK_SET) != offset) return false;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    int64_t n = ops.write(fd, in + done, count - done);
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
 void drop_chunks(DbCache* cache) {
   for (auto& [number, bytes] : cache->chunks) std::free(bytes);
   cache->chunks.clear();
@@ -69,7 +41,7 @@ unsigned char* chunk_for(DbCache* cache, int64_t number) {
   if (!bytes) return nullptr;
   int64_t start = number * kDbChunk;
   int64_t real = std::min<int64_t>(kDbChunk, cache->file_size - start);
-  if (real > 0 && raw_read(cache->fd, start, bytes, real) != 1) {
+  if (real > 0 && db_read_file_at(cache->fd, start, bytes, real) != 1) {
     std::free(bytes);
     return nullptr;
   }
@@ -154,7 +126,7 @@ int db_cache_flush(DbCache* cache) {
         int64_t n = std::min<int64_t>(kDbChunk, end - start - at);
         if (n > 0) std::memcpy(run.data() + at, cache->chunks[numbers[k]], size_t(n));
       }
-      if (!raw_write(cache->fd, start, run.data(), end - start)) return -1;
+      if (!db_write_file_at(cache->fd, start, run.data(), end - start)) return -1;
     }
     i = j;
   }
@@ -202,7 +174,7 @@ int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
     run_end = std::min(run_end, end);
     int64_t real_end = std::min(run_end, cache->file_size);
     if (real_end > at) {
-      int r = raw_read(cache->fd, at, out + (at - offset), real_end - at);
+      int r = db_read_file_at(cache->fd, at, out + (at - offset), real_end - at);
       if (r != 1) return r;
     }
     if (run_end > real_end && run_end > at) {

@@ -56,6 +56,10 @@ const DbFileOps& db_file_ops() {
 
 int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
   if (DbCache* cache = db_cache_of(fd)) return db_cache_read(cache, offset, buffer, count);
+  return db_read_file_at(fd, offset, buffer, count);
+}
+
+int db_read_file_at(int fd, int64_t offset, void* buffer, int64_t count) {
   if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return -1;
   auto* out = static_cast<unsigned char*>(buffer);
   int64_t done = 0;
@@ -70,6 +74,10 @@ int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
 
 bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
   if (DbCache* cache = db_cache_of(fd)) return db_cache_write(cache, offset, buffer, count);
+  return db_write_file_at(fd, offset, buffer, count);
+}
+
+bool db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count) {
   if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
   int64_t done = 0;

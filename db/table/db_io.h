@@ -32,6 +32,11 @@ int db_read_at(int fd, int64_t offset, void* buffer, int64_t count);
 // Writes count bytes at offset. true only when all were written.
 bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count);
 
+// The same on the file itself, past a transaction's cache (for the cache's
+// own transfers).
+int db_read_file_at(int fd, int64_t offset, void* buffer, int64_t count);
+bool db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count);
+
 // The size of the file (offset of its end), or -1.
 int64_t db_file_end(int fd);
 
