@@ -133,12 +133,8 @@ struct EditorVisit {
 // visit->record until the next read.
 int read_number(void* context, QuestionNumberStep step, const char** text) {
   auto* visit = static_cast<EditorVisit*>(context);
-  int result = step == QUESTION_NUMBER_LAST    ? tbl_last(visit->table, visit->number_index)
-               : step == QUESTION_NUMBER_FIRST ? tbl_first(visit->table, visit->number_index)
-                                               : tbl_next(visit->table, visit->number_index);
-  if (step == QUESTION_NUMBER_LAST && result == -2) return 0;  // an empty bank
-  if (step != QUESTION_NUMBER_LAST && result == -3) return 0;  // past the last entry
-  if (result != 1) return -1;
+  int moved = question_number_move(visit->table, visit->number_index, step);
+  if (moved != 1) return moved;
   if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) return -1;
   *text = record_value(&visit->record, "Number");
   return 1;

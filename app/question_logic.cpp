@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/schema.h"
+#include "db/table/table.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ int32_t question_next_stored(bool have_last, int32_t last_stored) {
   if (!have_last || last_stored <= question_number_base) return question_number_base + 1;
   if (last_stored == INT32_MAX) return INT32_MAX;
   return last_stored + 1;
+}
+
+int question_number_move(Table* table, TableIndex* number_index, QuestionNumberStep step) {
+  int result = step == QUESTION_NUMBER_LAST    ? tbl_last(table, number_index)
+               : step == QUESTION_NUMBER_FIRST ? tbl_first(table, number_index)
+                                               : tbl_next(table, number_index);
+  if (step == QUESTION_NUMBER_LAST && result == -2) return 0;  // an empty bank
+  if (step != QUESTION_NUMBER_LAST && result == -3) return 0;  // past the last entry
+  return result == 1 ? 1 : -1;
 }
 
 bool question_next_free(QuestionNumberReader read, void* context, int32_t* next) {

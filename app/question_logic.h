@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+struct Table;
+struct TableIndex;
+
 // Longest text a number buffer of the editor and the viewer may receive:
 // a 32-bit value with its sign, and the NUL.
 constexpr int QUESTION_NUMBER_TEXT_SIZE = 12;
@@ -37,6 +40,11 @@ enum QuestionNumberStep {
 // read; 0 when there is none (LAST on an empty index, FIRST or NEXT past
 // the last entry); -1 when the index or the record cannot be read.
 using QuestionNumberReader = int (*)(void* context, QuestionNumberStep step, const char** text);
+
+// The move of a QuestionNumberReader on a bank's table and its index
+// "Number", with the reader's results: 1 on an entry, 0 none (an empty bank,
+// past the last entry), -1 failed. The reader then reads the record.
+int question_number_move(Table* table, TableIndex* number_index, QuestionNumberStep step);
 
 // The stored form the add form offers first, into *next: the one after the
 // last entry when that entry is in the stored form. Entries another program

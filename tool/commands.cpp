@@ -520,13 +520,9 @@ struct NumberWalk {
 
 int read_walk_number(void* context, QuestionNumberStep step, const char** text) {
   auto* walk = static_cast<NumberWalk*>(context);
-  int r = step == QUESTION_NUMBER_LAST    ? tbl_last(walk->table, walk->index)
-          : step == QUESTION_NUMBER_FIRST ? tbl_first(walk->table, walk->index)
-                                          : tbl_next(walk->table, walk->index);
-  if (step == QUESTION_NUMBER_LAST && r == -2) return 0;  // an empty bank
-  if (step != QUESTION_NUMBER_LAST && r == -3) return 0;  // past the last entry
-  if (r != 1 || !read_current(walk->table, walk->index, walk->fields->size(), &walk->values))
-    return -1;
+  int moved = question_number_move(walk->table, walk->index, step);
+  if (moved != 1) return moved;
+  if (!read_current(walk->table, walk->index, walk->fields->size(), &walk->values)) return -1;
   *text = walk->number_pos < walk->values.size() ? walk->values[walk->number_pos].c_str() : "";
   return 1;
 }

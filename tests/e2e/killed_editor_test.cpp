@@ -18,13 +18,6 @@ class KilledEditorTerminal : public EditorSession {
     make(advanced_schema);
     start();
   }
-  void add_simple(const std::string& question1, const std::string& answer) {
-    tmux.send_keys({"Tab"});
-    tmux.send_text(question1);
-    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    tmux.send_text(answer);
-    tmux.send_keys({"F10"});
-  }
 };
 
 TEST_F(KilledEditorTerminal, QuestionsSavedBeforeAKillAreAllThere) {

@@ -31,16 +31,6 @@ class QuestionEditorTerminal : public EditorSession {
     start();
   }
 
-  // In a fresh form: Tab to Question1, type it, Tab to the answer, type
-  // it, and press F10.
-  void add_simple(const std::string& question1, const std::string& answer) {
-    tmux.send_keys({"Tab"});
-    tmux.send_text(question1);
-    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    tmux.send_text(answer);
-    tmux.send_keys({"F10"});
-  }
-
   // The number field of the question form (row 4, columns 27-34).
   void wait_number(const std::string& number) { wait_field(4, 27, 8, number); }
 };

@@ -25,11 +25,7 @@ class QuestionNumbersTerminal : public EditorSession {
  protected:
   // Adds one question in the form on the screen and leaves the editor.
   void add_and_leave(const std::string& line, const std::string& answer) {
-    tmux.send_keys({"Tab"});
-    tmux.send_text(line);
-    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    tmux.send_text(answer);
-    tmux.send_keys({"F10"});
+    add_simple(line, answer);
     wait_field(6, 14, 60, "");
     tmux.send_keys({"Escape"});
     quit();

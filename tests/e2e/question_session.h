@@ -79,6 +79,16 @@ class EditorSession : public ::testing::Test {
         << tmux.capture().dump();
   }
 
+  // In a fresh question form: Tab to Question1, type it, Tab to the
+  // answer, type it, and press F10.
+  void add_simple(const std::string& question1, const std::string& answer) {
+    tmux.send_keys({"Tab"});
+    tmux.send_text(question1);
+    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    tmux.send_text(answer);
+    tmux.send_keys({"F10"});
+  }
+
   // Back on the main menu: Exit, and the editor ends with status 0.
   void quit() {
     wait_text("Your Choice ??");
