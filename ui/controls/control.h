@@ -56,12 +56,8 @@ constexpr int CTL_TYPE_TEXT_FIELD = 1;  // TextField, fld_handle
 constexpr int CTL_TYPE_LIST = 2;        // ListBox, list_handle
 constexpr int CTL_TYPE_MENU = 6;        // Menu, menu_handle
 // 3, 4, 5, 7 and 100 are reserved for kinds of control this program never
-// places in a form.
-constexpr int CTL_TYPE_RESERVED_3 = 3;
-constexpr int CTL_TYPE_RESERVED_4 = 4;
-constexpr int CTL_TYPE_RESERVED_5 = 5;
-constexpr int CTL_TYPE_RESERVED_7 = 7;
-constexpr int CTL_TYPE_RESERVED_100 = 100;
+// places in a form; a form runs an entry of such a type as one that has
+// nothing to run.
 
 // The toolkit-wide default attributes that every operation 0 gives.
 constexpr uint16_t CTL_DEFAULT_NORMAL_ATTR = 0x07;  // light grey on black

@@ -333,48 +333,48 @@ void init(Menu* m) {
 
 int16_t menu_handle(int op, Menu* m, int a, int b) {
   switch (op) {
-    case CTL_OP_INIT:
+    case MENU_OP_INIT:
       init(m);
       return CTL_NOTHING;
-    case CTL_OP_DRAW:
+    case MENU_OP_DRAW:
       if (m->items == nullptr) return CTL_NO_ITEMS;
       layout(m);
       draw_frame(m);
       clear_interior(m);
       draw_items(m);
       return CTL_NOTHING;
-    case CTL_OP_REDRAW:
+    case MENU_OP_REDRAW:
       if (m->items == nullptr) return CTL_NOTHING;
       draw_items(m);
       return CTL_NOTHING;
-    case CTL_OP_RUN:
+    case MENU_OP_RUN:
       return run(m);
-    case CTL_OP_FRAME:
+    case MENU_OP_FRAME:
       if (m->items == nullptr) return CTL_NO_ITEMS;
       layout(m);
       draw_frame(m);
       return CTL_NOTHING;
-    case CTL_OP_FIRST:
+    case MENU_OP_FIRST:
       return home(m);
-    case CTL_OP_LAST:
+    case MENU_OP_LAST:
       return end(m);
-    case CTL_OP_UP:
+    case MENU_OP_UP:
       return up(m);
-    case CTL_OP_DOWN:
+    case MENU_OP_DOWN:
       return down(m);
-    case CTL_OP_GO_TO:
+    case MENU_OP_GO_TO:
       return go_to(m, unsigned(uint16_t(a)));
-    case CTL_OP_CLEAR:
+    case MENU_OP_CLEAR:
       clear_interior(m);
       return CTL_NOTHING;
-    case CTL_OP_RESET:
+    case MENU_OP_RESET:
       m->last_key = 0;
       m->current = 0;
       m->first = 0;
       m->thumb_col = -1;
       if (m->exit_keys == nullptr) m->exit_keys = CTL_MENU_EXIT_KEYS;
       return CTL_NOTHING;
-    case CTL_OP_SCROLL_CHARS:
+    case MENU_OP_SCROLL_CHARS:
       track_char = uint8_t(a);
       thumb_char = uint8_t(b);
       return CTL_NOTHING;

@@ -94,20 +94,20 @@ void run(FormState* state) {
 
 int form_handle(int op, Form form, FormState* state, int /*a*/, int /*b*/) {
   switch (op) {
-    case 0:
-    case 100:
+    case kFormOpInit:
+    case kFormOpInitToo:
       std::memset(state, 0, sizeof *state);
       state->entries = form;
       break;
-    case 1:
+    case kFormOpResetAndDraw:
       for (FormEntry* e = form; e->control != nullptr; ++e) control_op(*e, CTL_OP_RESET);
       state->current = 0;
       draw(form, state);
       break;
-    case 19:
+    case kFormOpDraw:
       draw(form, state);
       break;
-    case 3:
+    case kFormOpRun:
       run(state);
       break;
     default:

@@ -1,3 +1,9 @@
+// ui/form, the toolkit's forms: the form engine (this header) and the
+// table-driven forms over it (table_form.h). The layer builds on the
+// controls (ui/controls), the screen, cursor and keyboard layer and the
+// message box, and knows nothing of the application: it never includes
+// app/ or db/.
+//
 // The form engine: a screen of controls visited one after the other. The
 // engine keeps the list of controls, draws them, runs the current one and,
 // around every run, asks the entry's callback what to do next.
@@ -10,7 +16,17 @@
 
 #include <cstdint>
 
+#include "ui/controls/control.h"
+
 struct FormState;
+
+// Operations of form_handle (below). They reuse the controls' codes where
+// they mean the same thing to a form.
+constexpr int kFormOpInit = CTL_OP_INIT;          // clear the state, point it at the form
+constexpr int kFormOpInitToo = CTL_OP_RESET;      // the same as kFormOpInit
+constexpr int kFormOpResetAndDraw = CTL_OP_DRAW;  // reset every control, then kFormOpDraw
+constexpr int kFormOpDraw = 19;                   // draw every control, count the entries
+constexpr int kFormOpRun = CTL_OP_RUN;            // run until a callback finishes
 
 // What a callback tells the engine to do next. Any other value stays.
 constexpr int FORM_STAY = 5;
@@ -46,13 +62,13 @@ struct FormState {
 };
 
 // Operations on a form:
-//   0, 100  clear state and point it at form;
-//   1       reset every control (its operation 100), set current to 0 and
-//           draw as operation 19;
-//   19      draw every control (its operation 1) in order, give each entry
-//           without a callback form_default_action, count the entries into
-//           state->count and set state->result to 0;
-//   3       run: save the cursor and show the underline cursor; call the
+//   0, 100  (kFormOpInit, kFormOpInitToo) clear state and point it at form;
+//   1       (kFormOpResetAndDraw) reset every control (its CTL_OP_RESET),
+//           set current to 0 and draw as operation 19;
+//   19      (kFormOpDraw) draw every control (its CTL_OP_DRAW) in order,
+//           give each entry without a callback form_default_action, count
+//           the entries into state->count and set state->result to 0;
+//   3       (kFormOpRun) run: save the cursor and show the underline cursor; call the
 //           current callback with result 103, then repeatedly call it with
 //           result 104, run the current control and call the callback with
 //           the control's result and last key; after each call move as the

@@ -43,7 +43,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
   cur_push();
   std::memset(static_cast<void*>(form), 0, sizeof(FormEntry) * (count + 1));
   FormState state;
-  form_handle(0, form, &state);
+  form_handle(kFormOpInit, form, &state);
   table_save_key = save_key;
   table_help_key = help_key;
   table_rows = table;
@@ -70,12 +70,12 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
     form[i].callback = form_table_callback;
   }
 
-  form_handle(1, form, &state);
+  form_handle(kFormOpResetAndDraw, form, &state);
   table_fields = fields;
   table_count = count;
   InterruptCheck outer_check = platform_interrupt_check();
   platform_set_interrupt_check(table_changed);
-  form_handle(3, form, &state);
+  form_handle(kFormOpRun, form, &state);
   platform_set_interrupt_check(outer_check);
 
   cur_pop();
