@@ -2,7 +2,8 @@
 // table-driven forms over it (table_form.h). The layer builds on the
 // controls (ui/controls), the screen, cursor and keyboard layer and the
 // message box, and knows nothing of the application: it never includes
-// app/ or db/.
+// app/ or db/. What a callback needs reaches it through its entry's extra
+// (and a table row's own fields), not through globals.
 //
 // The form engine: a screen of controls visited one after the other. The
 // engine keeps the list of controls, draws them, runs the current one and,
@@ -46,7 +47,7 @@ using FormCallback = int (*)(FormState* state);
 struct FormEntry {
   int16_t type;           // control type code
   void* control;          // the control's record; null ends the form
-  void* extra;            // null
+  void* extra;            // the callback's context, or null: the engine never reads it
   FormCallback callback;  // null: form_default_action once the form is drawn
 };
 

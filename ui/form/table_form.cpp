@@ -13,18 +13,29 @@
 
 namespace {
 
-// What the callback of the table form being run needs to know.
-uint16_t table_save_key = 0;
-uint16_t table_help_key = 0;
-const FieldDescriptor* table_rows = nullptr;
-const TextField* table_fields = nullptr;
-int table_count = 0;
+// What the callback of a table form needs to know while the form runs;
+// every entry's extra points to it.
+struct TableRun {
+  const FieldDescriptor* rows;
+  const TextField* fields;
+  int count;
+  uint16_t save_key;
+  uint16_t help_key;
+};
 
-// True when the operator changed any field of the table form being run.
-bool table_changed() {
-  for (int i = 0; i < table_count; ++i)
-    if (table_fields[i].modified != 0) return true;
+// True when the operator changed any field of the table form.
+bool changed(const TableRun& run) {
+  for (int i = 0; i < run.count; ++i)
+    if (run.fields[i].modified != 0) return true;
   return false;
+}
+
+// The innermost table form being run, for the platform's interrupt check
+// alone: that check is called without a context.
+const TableRun* running = nullptr;
+
+bool running_changed() {
+  return running != nullptr && changed(*running);
 }
 
 }  // namespace
@@ -44,9 +55,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
   std::memset(static_cast<void*>(form), 0, sizeof(FormEntry) * (count + 1));
   FormState state;
   form_handle(kFormOpInit, form, &state);
-  table_save_key = save_key;
-  table_help_key = help_key;
-  table_rows = table;
+  TableRun run = {table, fields, count, save_key, help_key};
 
   for (int i = 0; i < count; ++i) {
     const FieldDescriptor& row = table[i];
@@ -66,22 +75,20 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
     field.insert = 0;
     form[i].type = CTL_TYPE_TEXT_FIELD;
     form[i].control = &field;
-    form[i].extra = nullptr;
+    form[i].extra = &run;
     form[i].callback = form_table_callback;
   }
 
   form_handle(kFormOpResetAndDraw, form, &state);
-  table_fields = fields;
-  table_count = count;
+  const TableRun* outer_run = running;
   InterruptCheck outer_check = platform_interrupt_check();
-  platform_set_interrupt_check(table_changed);
+  running = &run;
+  platform_set_interrupt_check(running_changed);
   form_handle(kFormOpRun, form, &state);
   platform_set_interrupt_check(outer_check);
+  running = outer_run;
 
   cur_pop();
-  table_rows = nullptr;
-  table_fields = nullptr;
-  table_count = 0;
   delete[] form;
   delete[] fields;
   return state.key == KEY_ESC ? -1 : 1;
@@ -89,8 +96,9 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
 
 int form_table_callback(FormState* state) {
   int r = form_default_action(state);
-  if (table_rows == nullptr) return r;  // no table form is running
-  const FieldDescriptor* d = &table_rows[state->current];
+  const auto* run = static_cast<const TableRun*>(state->entries[state->current].extra);
+  if (run == nullptr) return r;  // not an entry of a table form
+  const FieldDescriptor* d = &run->rows[state->current];
   if (d->validate != nullptr && r != FORM_STAY && state->key != KEY_ESC) {
     if (d->validate(d) == 0) r = FORM_STAY;
     return r;
@@ -99,7 +107,7 @@ int form_table_callback(FormState* state) {
     // Ctrl-C ends the program as it does everywhere, but asks first when
     // what was typed would be lost. Should the program go on after all (a
     // test's quit handler), the form ends as on Esc.
-    if (!table_changed() || msg_ask_yes_no("Quit without saving?  (Y/N)")) {
+    if (!changed(*run) || msg_ask_yes_no("Quit without saving?  (Y/N)")) {
       platform_quit();
       state->key = KEY_ESC;
       return FORM_FINISH;
@@ -110,8 +118,8 @@ int form_table_callback(FormState* state) {
     // A click in another field's input area goes there as Tab would: the
     // current field's check first.
     int row = platform_mouse_row(), col = platform_mouse_col();
-    for (int i = 0; i < table_count; ++i) {
-      const FieldDescriptor& f = table_rows[i];
+    for (int i = 0; i < run->count; ++i) {
+      const FieldDescriptor& f = run->rows[i];
       if (i == state->current || row != f.input_row || col < f.input_col ||
           col >= f.input_col + f.length)
         continue;
@@ -122,10 +130,10 @@ int form_table_callback(FormState* state) {
     return FORM_STAY;
   }
   if (state->result == CTL_UNUSED_KEY) {
-    if (d->help != nullptr && state->key == table_help_key) {
+    if (d->help != nullptr && state->key == run->help_key) {
       d->help(d);
       r = FORM_STAY;
-    } else if (state->key == table_save_key) {
+    } else if (state->key == run->save_key) {
       if (d->validate != nullptr && d->validate(d) == 0) {
         r = FORM_STAY;
       } else {

@@ -39,7 +39,7 @@ struct FieldDescriptor {
 // validate function. help_key calls the current field's help; save_key
 // validates the current field and, when it agrees, ends the form. Esc ends
 // the form at once without validating. The values are left in the rows'
-// buffers. Table forms do not nest.
+// buffers. A help or validate function may run a table form of its own.
 // Returns 1 when the form ended on save_key, -1 when it ended on Esc, when
 // memory ran out (nothing drawn) or when count is below 1.
 int form_run_table(int label_attr, int input_attr, int count, const FieldDescriptor* table,
@@ -49,6 +49,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
 // action, with the current row's validate asked before any move away
 // (never on Esc); on an unused key, the row's help on the help key, and on
 // the save key the row's validate followed, when it agrees, by FORM_FINISH.
-// The row is the table row of state->current of the table form being run;
-// outside form_run_table this is form_default_action.
+// The row, the keys and the other rows come from the current entry's extra,
+// which form_run_table points at the run it keeps for the form; for an
+// entry whose extra is null this is form_default_action.
 int form_table_callback(FormState* state);
