@@ -50,19 +50,19 @@ int read_height(const char* path) {
 // The flush after the commit finds nothing left to write when the commit
 // wrote every page back; it stays so that the phase's time holds all of it.
 bool insert_all(IndexFile* f, const Workload& w) {
-  if (bt_begin(f) != 1) return false;
+  if (bt_begin(f) != kBtOk) return false;
   for (uint32_t i = 0; i < w.n; ++i)
-    if (bt_insert(f, w.key(i), w.key_length(i), static_cast<int32_t>(i), 1) != 1) {
+    if (bt_insert(f, w.key(i), w.key_length(i), static_cast<int32_t>(i), 1) != kBtOk) {
       bt_rollback(f);
       return false;
     }
-  return bt_commit(f) == 1 && bt_flush(f) == 1;
+  return bt_commit(f) == kBtOk && bt_flush(f) == kBtOk;
 }
 
 bool find_present(IndexFile* f, const Workload& w) {
   for (uint32_t i : w.find_order) {
     int32_t rec = -1;
-    if (bt_find(f, w.key(i), w.key_length(i), &rec) != 2 || rec != static_cast<int32_t>(i))
+    if (bt_find(f, w.key(i), w.key_length(i), &rec) != kBtFound || rec != static_cast<int32_t>(i))
       return false;
   }
   return true;
@@ -72,7 +72,7 @@ bool find_absent(IndexFile* f, const Workload& w) {
   for (uint32_t i = w.n; i < 2 * w.n; ++i) {
     int32_t rec = -1;
     int r = bt_find(f, w.key(i), w.key_length(i), &rec);
-    if (r != 3 && r != -3) return false;
+    if (r != kBtNextGreater && r != kBtAtEnd) return false;
   }
   return true;
 }
@@ -85,10 +85,10 @@ bool scan(IndexFile* f, const Workload& w) {
   int32_t rec = -1;
   uint32_t count = 0;
   int r = bt_find(f, "", 0, &rec);  // the empty key sorts before every key
-  while (r == 1 || r == 2 || r == 3) {
+  while (r == kBtOk || r == kBtFound || r == kBtNextGreater) {
     uint16_t len = 0;
-    if (bt_current_key_length(f, &len) != 1 || len > 24) return false;
-    if (bt_current_key(f, cur, sizeof cur) != 1) return false;
+    if (bt_current_key_length(f, &len) != kBtOk || len > 24) return false;
+    if (bt_current_key(f, cur, sizeof cur) != kBtOk) return false;
     if (count > 0 && bytewise(prev, prev_len, cur, len) >= 0) return false;
     if (rec < 0 || static_cast<uint32_t>(rec) >= w.n) return false;
     std::memcpy(prev, cur, len);
@@ -96,18 +96,18 @@ bool scan(IndexFile* f, const Workload& w) {
     ++count;
     r = bt_next(f, &rec);
   }
-  return r == -3 && count == w.n;
+  return r == kBtAtEnd && count == w.n;
 }
 
 bool delete_all(IndexFile* f, const Workload& w) {
-  if (bt_begin(f) != 1) return false;
+  if (bt_begin(f) != kBtOk) return false;
   for (uint32_t i = 0; i < w.n; ++i)
-    if (bt_delete(f, w.key(i), w.key_length(i), static_cast<int32_t>(i)) != 1) {
+    if (bt_delete(f, w.key(i), w.key_length(i), static_cast<int32_t>(i)) != kBtOk) {
       bt_rollback(f);
       return false;
     }
   int32_t rec;
-  return bt_commit(f) == 1 && bt_flush(f) == 1 && bt_find(f, "", 0, &rec) == -3;
+  return bt_commit(f) == kBtOk && bt_flush(f) == kBtOk && bt_find(f, "", 0, &rec) == kBtAtEnd;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ bool delete_all(IndexFile* f, const Workload& w) {
 bool run_engine(const Workload& w, const char* path, int buffers, int buffer_size, int page_size,
                 RunResult* out) {
   *out = RunResult();
-  if (bt_init(buffers, buffer_size) != 1) return false;
+  if (bt_init(buffers, buffer_size) != kBtOk) return false;
 #ifdef BENCH_ENGINE_KNOBS
   // BTREE_BENCH_LEAF_SHARE=percent sets the pool's leaf share (100: strict
   // least-recently-used order); BTREE_BENCH_SUMMARY=off makes merges and

@@ -142,7 +142,7 @@ bool run_table_side(const PlayerSet& set, const char* name, int buffers, bool ba
   static const FileIo io = counting_io();
   file_io_set(&io);
   tbl_set_durable(true);
-  if (buffers > 0 && bt_init(buffers, kBufferSize) != 1) {
+  if (buffers > 0 && bt_init(buffers, kBufferSize) != kBtOk) {
     file_io_set(nullptr);
     return false;
   }

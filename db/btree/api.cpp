@@ -347,9 +347,9 @@ int bt_close(IndexFile* file) {
 
 // Delivers the record number under the cursor after a successful move.
 static int deliver(IndexFile* h, int moved, int32_t* record) {
-  if (moved != 1) return moved;
-  if (cursor_record(h, record, kSiteCurrentRecord) < 0) return -1;
-  return 1;
+  if (moved != kBtOk) return moved;
+  if (cursor_record(h, record, kSiteCurrentRecord) < 0) return kBtFailed;
+  return kBtOk;
 }
 
 int bt_last(IndexFile* file, int32_t* record) {
@@ -388,8 +388,8 @@ int bt_current_key_length(IndexFile* file, uint16_t* length) {
   return cursor_key_length(file, length);
 }
 
-// Compares the key under the cursor with `key` after a search: 2 equal,
-// 3 not; *record gets the record number under the cursor.
+// Compares the key under the cursor with `key` after a search: kBtFound
+// equal, kBtNextGreater not; *record gets the record number under the cursor.
 static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t len, int32_t want,
                                 bool match_record, int32_t* record) {
   unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteFindCompare);
@@ -404,7 +404,7 @@ static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t
   if (match_record && found != want) equal = false;
   if (tree_put(h->shared, pg, kSiteFindCompare) < 0) return -1;
   if (record) *record = found;
-  return equal ? 2 : 3;
+  return equal ? kBtFound : kBtNextGreater;
 }
 
 int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
@@ -413,7 +413,7 @@ int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* reco
   if (!key && key_length > 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
   int r = tree_search(file, k, key_length, 0);
-  if (r != 1) return r;
+  if (r != kBtOk) return r;
   return compare_under_cursor(file, k, key_length, 0, false, record);
 }
 
@@ -423,7 +423,7 @@ int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t
   if (!record || (!key && key_length > 0)) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
   int r = tree_search(file, k, key_length, *record);
-  if (r != 1) return r;
+  if (r != kBtOk) return r;
   return compare_under_cursor(file, k, key_length, *record, true, record);
 }
 

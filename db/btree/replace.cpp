@@ -42,7 +42,7 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
     if (o.at.result != 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
     // Stepping past the last entry leaves the cursor at the end; only a
     // failed page read is a failure.
-    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position && cursor_next(h) == -1)
+    if (h->cursor_page == o.leaf && h->cursor_slot == o.at.position && cursor_next(h) == kBtFailed)
       return -1;
     return 1;
   }

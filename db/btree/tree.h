@@ -19,9 +19,11 @@
 struct Journal;
 
 constexpr uint32_t kNoPage = 0xFFFFFFFFu;  // cursor page when not positioned
+// Cursor states; the two off-entry states are also the results of the calls
+// that leave the cursor there.
 constexpr int kCursorOn = 1;
-constexpr int kCursorBegin = -2;
-constexpr int kCursorEnd = -3;
+constexpr int kCursorBegin = kBtAtStart;
+constexpr int kCursorEnd = kBtAtEnd;
 // Deepest descent accepted; a deeper one means a cycle of child links.
 constexpr int kMaxDepth = 64;
 // Most pages one operation may allocate. An insertion splits at most a

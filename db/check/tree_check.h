@@ -3,6 +3,11 @@
 // page pool (the header image in memory included) and reports every
 // invariant it finds broken, with the page it concerns, together with the
 // entries of the leaves in chain order.
+//
+// Layer: db/check sits beside the index engine and reads its internals
+// (db/btree/tree.h, page.h: the pages as the pool holds them). It may
+// include db/btree, db/common and the standard library; the engine never
+// includes it, and nothing of db/table, the user interface or the programs.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // The one seam through which the database reaches its files: the .DB
-// record files, the .IDX index files and the rollback journals. Every
+// record files, the .IDX index files and the rollback journals. Part of
+// db/journal, the bottom layer of the database (see journal.h for what it
+// may include). Every
 // open, transfer, sync, truncation and removal goes through the operations
 // installed here, so a test can make any of them fail or simulate a machine
 // that loses every write not yet made durable.

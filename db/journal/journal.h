@@ -1,8 +1,15 @@
 // The rollback journal of a set of files changed together (a table's .DB
-// and .IDX, or one index file used on its own). A transaction saves the
-// original bytes of every part of a file before that part is first
-// overwritten, and each file's original length; committing makes the files
-// durable and then removes the journal, which is the commit point. A journal
+// and .IDX, or one index file used on its own).
+//
+// Layer: db/journal is the bottom of the database: the file seam
+// (file_io.h), this journal and the locks between programs (file_lock.h).
+// It may include db/common, the standard library and the system's
+// headers; nothing of db/btree, db/table or anything above them.
+//
+// A transaction saves the original bytes of every part of a file before
+// that part is first overwritten, and each file's original length;
+// committing makes the files durable and then removes the journal, which is
+// the commit point. A journal
 // found at open time means a transaction was interrupted: recovery writes
 // the saved bytes back and cuts every file to its original length, so the
 // files are exactly as before that transaction.

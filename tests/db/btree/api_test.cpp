@@ -52,7 +52,7 @@ TEST(EngineLifecycle, InitShutdownAndCallsWithoutAPool) {
   IndexFile* c = bt_open(path.c_str(), nullptr);
   ASSERT_NE(c, nullptr);
   int32_t rec = 0;
-  EXPECT_EQ(bt_find(c, "K", 1, &rec), 2);
+  EXPECT_EQ(bt_find(c, "K", 1, &rec), kBtFound);
   EXPECT_EQ(rec, 7);
   EXPECT_EQ(bt_shutdown(), 1);
 }
@@ -104,13 +104,13 @@ TEST_F(ApiTest, CursorOnEmptyAndNewHandles) {
   std::string path = dir.path("c.idx");
   IndexFile* f = bt_create(path.c_str(), nullptr, 512);
   int32_t rec = 123;
-  EXPECT_EQ(bt_prev(f, &rec), -2);
-  EXPECT_EQ(bt_current(f, &rec), -2);
+  EXPECT_EQ(bt_prev(f, &rec), kBtAtStart);
+  EXPECT_EQ(bt_current(f, &rec), kBtAtStart);
   EXPECT_EQ(find(f, "a", &rec), -3);
-  EXPECT_EQ(bt_current(f, &rec), -3);
-  EXPECT_EQ(bt_next(f, &rec), -3);
-  EXPECT_EQ(bt_prev(f, &rec), -2);  // end -> last of an empty tree
-  EXPECT_EQ(bt_last(f, &rec), -2);
+  EXPECT_EQ(bt_current(f, &rec), kBtAtEnd);
+  EXPECT_EQ(bt_next(f, &rec), kBtAtEnd);
+  EXPECT_EQ(bt_prev(f, &rec), kBtAtStart);  // end -> last of an empty tree
+  EXPECT_EQ(bt_last(f, &rec), kBtAtStart);
   EXPECT_EQ(rec, 123);
 
   ASSERT_EQ(insert(f, "m", 1), 1);
@@ -120,13 +120,13 @@ TEST_F(ApiTest, CursorOnEmptyAndNewHandles) {
   EXPECT_EQ(rec, 2);
 
   IndexFile* g = bt_open(path.c_str(), nullptr);
-  EXPECT_EQ(bt_prev(g, &rec), -2);
+  EXPECT_EQ(bt_prev(g, &rec), kBtAtStart);
   EXPECT_EQ(bt_next(g, &rec), 1);
   EXPECT_EQ(rec, 1);
   EXPECT_EQ(bt_next(g, &rec), 1);
   EXPECT_EQ(rec, 2);
-  EXPECT_EQ(bt_next(g, &rec), -3);
-  EXPECT_EQ(bt_next(g, &rec), -3);
+  EXPECT_EQ(bt_next(g, &rec), kBtAtEnd);
+  EXPECT_EQ(bt_next(g, &rec), kBtAtEnd);
   EXPECT_EQ(bt_last(g, &rec), 1);
   EXPECT_EQ(rec, 2);
   EXPECT_EQ(bt_operation, kOpLast);
@@ -157,14 +157,14 @@ TEST_F(ApiTest, FindsUnderTheDefaultComparator) {
   EXPECT_EQ(rec, -1);
 
   rec = 9;
-  EXPECT_EQ(bt_find_entry(f, "AB", 2, &rec), 2);
+  EXPECT_EQ(bt_find_entry(f, "AB", 2, &rec), kBtFound);
   EXPECT_EQ(rec, 9);
   EXPECT_EQ(bt_operation, kOpFindEntry);
   rec = 5;
-  EXPECT_EQ(bt_find_entry(f, "ab", 2, &rec), 3);
+  EXPECT_EQ(bt_find_entry(f, "ab", 2, &rec), kBtNextGreater);
   EXPECT_EQ(rec, 9);
   rec = 10;
-  EXPECT_EQ(bt_find_entry(f, "ab", 2, &rec), 3);
+  EXPECT_EQ(bt_find_entry(f, "ab", 2, &rec), kBtNextGreater);
   EXPECT_EQ(rec, 1);  // positioned on ABC
 }
 
@@ -173,8 +173,8 @@ TEST_F(ApiTest, KeyReadsUnderTheCursor) {
   ASSERT_EQ(insert(f, "abc", 1), 1);
   unsigned char buf[8];
   uint16_t len = 0;
-  EXPECT_EQ(bt_current_key(f, buf, sizeof buf), -2);
-  EXPECT_EQ(bt_current_key_length(f, &len), -2);
+  EXPECT_EQ(bt_current_key(f, buf, sizeof buf), kBtAtStart);
+  EXPECT_EQ(bt_current_key_length(f, &len), kBtAtStart);
   int32_t rec;
   ASSERT_EQ(bt_next(f, &rec), 1);
   ASSERT_EQ(bt_current_key_length(f, &len), 1);
@@ -261,7 +261,7 @@ TEST_F(ApiTest, CursorFollowsItsEntryIntoANeighbour) {
     for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(insert(a, "k", i * 10), 1);
     for (int32_t i = 0; i < 40; i += 3) ASSERT_EQ(insert(a, "k", i * 10 + 1), 1);
     int32_t rec = j * 10;
-    ASSERT_EQ(bt_find_entry(w, "k", 1, &rec), 2);
+    ASSERT_EQ(bt_find_entry(w, "k", 1, &rec), kBtFound);
     ASSERT_EQ(insert(a, "k", j * 10 + 5), 1);
     ASSERT_EQ(bt_current(w, &rec), 1);
     EXPECT_EQ(rec, j * 10) << j;

@@ -200,7 +200,7 @@ TEST_P(RandomMix, TreeMatchesModelThroughGrowthAndShrinking) {
       }
       int32_t rec = 0;
       if (watch_ends[w]) {
-        ASSERT_EQ(bt_current(observers[w], &rec), -3) << "watcher " << w;
+        ASSERT_EQ(bt_current(observers[w], &rec), kBtAtEnd) << "watcher " << w;
         watching[w] = false;
         continue;
       }

@@ -49,7 +49,7 @@ TEST_F(DeleteBasics, OnlyEntryFreesTheLeafAndEmptiesTheIndex) {
   EXPECT_EQ(free_chain(f), std::vector<uint32_t>{1});
   EXPECT_EQ(le32(f, 512), 0u);  // leftmost_child of a free page
   int32_t rec;
-  EXPECT_EQ(bt_find(h, "A", 1, &rec), -3);
+  EXPECT_EQ(bt_find(h, "A", 1, &rec), kBtAtEnd);
   // The freed page is the one the next insertion takes.
   ASSERT_EQ(bt_insert(h, "B", 1, 8, 0), 1);
   ASSERT_EQ(bt_flush(h), 1);
@@ -203,13 +203,13 @@ TEST_F(DeleteBasics, FirstEntryOfALeafKeepsTheSeparator) {
   std::vector<unsigned char> f = read_file_bytes(path("s.idx"));
   EXPECT_EQ(std::vector<unsigned char>(f.begin() + 512, f.begin() + 1024), root_before);
   int32_t rec = 100;
-  EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), 3);
+  EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), kBtNextGreater);
   EXPECT_EQ(rec, 101);
   EXPECT_EQ(bt_delete(h, b[0].key.data(), 20, 100), -1);
   EXPECT_EQ(bt_error_kind, 21);
   ASSERT_EQ(bt_insert(h, b[0].key.data(), 20, 100, 0), 1);
   rec = 100;
-  EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), 2);
+  EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), kBtFound);
   EXPECT_EQ(bt_close(h), 1);
 }
 
@@ -224,7 +224,7 @@ TEST_F(DeleteBasics, CursorsLandOnTheFollowingEntry) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(bt_insert(h, keys[i].data(), 9, i, 0), 1);
   auto put_on = [&](int i) {
     int32_t rec = i;
-    ASSERT_EQ(bt_find_entry(w, keys[i].data(), 9, &rec), 2);
+    ASSERT_EQ(bt_find_entry(w, keys[i].data(), 9, &rec), kBtFound);
   };
   auto erase = [&](int i) { ASSERT_EQ(bt_delete(h, keys[i].data(), 9, i), 1); };
   int32_t rec;
@@ -238,8 +238,8 @@ TEST_F(DeleteBasics, CursorsLandOnTheFollowingEntry) {
     ASSERT_EQ(current_key(w), keys[i + 1]);
   }
   erase(199);
-  EXPECT_EQ(bt_current(w, &rec), -3);
-  EXPECT_EQ(bt_prev(w, &rec), -2);  // the index is empty now
+  EXPECT_EQ(bt_current(w, &rec), kBtAtEnd);
+  EXPECT_EQ(bt_prev(w, &rec), kBtAtStart);  // the index is empty now
   // Deleting entries before and after the cursor leaves it on its entry.
   for (int i = 0; i < 200; ++i) ASSERT_EQ(bt_insert(h, keys[i].data(), 9, i, 0), 1);
   put_on(120);
@@ -249,7 +249,7 @@ TEST_F(DeleteBasics, CursorsLandOnTheFollowingEntry) {
     ASSERT_EQ(bt_current(w, &rec), 1) << i;
     ASSERT_EQ(rec, 120) << i;
   }
-  EXPECT_EQ(bt_next(w, &rec), -3);
+  EXPECT_EQ(bt_next(w, &rec), kBtAtEnd);
   EXPECT_EQ(bt_close(w), 1);
   EXPECT_EQ(bt_close(h), 1);
 }

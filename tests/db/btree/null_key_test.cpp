@@ -48,7 +48,7 @@ TEST_F(NullKey, RefusedWithoutTouchingTheTree) {
 
   ASSERT_EQ(find(f, "abc", &rec), 2);
   EXPECT_EQ(rec, 1);
-  EXPECT_EQ(bt_next(f, &rec), -3);  // the only entry
+  EXPECT_EQ(bt_next(f, &rec), kBtAtEnd);  // the only entry
   EXPECT_EQ(bt_close(f), 1);
 }
 

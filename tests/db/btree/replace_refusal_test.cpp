@@ -62,9 +62,9 @@ TEST_F(ReplaceRefusal, EqualKeyAcrossTheLeafEdge) {
     std::vector<unsigned char> before = read_file_bytes(file);
     // The caller's cursor on the old entry, the other handle's on d/1.
     int32_t rec = c.old_entry.record;
-    ASSERT_EQ(bt_find_entry(h, c.old_entry.key.data(), 1, &rec), 2) << c.name;
+    ASSERT_EQ(bt_find_entry(h, c.old_entry.key.data(), 1, &rec), kBtFound) << c.name;
     rec = 1;
-    ASSERT_EQ(bt_find_entry(other, "d", 1, &rec), 2) << c.name;
+    ASSERT_EQ(bt_find_entry(other, "d", 1, &rec), kBtFound) << c.name;
     bt_error_kind = bt_error_site = 0;
     int r = bt_replace(h, c.old_entry.key.data(), 1, c.old_entry.record, c.new_entry.key.data(), 1,
                        c.new_entry.record, 0);

@@ -61,7 +61,7 @@ TEST_F(Replace, WithinOneLeafChangesNoOtherPage) {
   EXPECT_EQ(bt_find(h_, (key_of(50) + "a").data(), 8, &rec), 2);
   EXPECT_EQ(rec, 5000);
   rec = 50;
-  EXPECT_EQ(bt_find_entry(h_, key_of(50).data(), 7, &rec), 3);
+  EXPECT_EQ(bt_find_entry(h_, key_of(50).data(), 7, &rec), kBtNextGreater);
   EXPECT_NE(rec, 50);
 }
 
@@ -70,8 +70,8 @@ TEST_F(Replace, EqualEntriesStepTheCursorOnAndChangeNothing) {
   IndexFile* other = bt_open(file_.c_str(), nullptr);
   ASSERT_NE(other, nullptr);
   int32_t rec = 0;
-  ASSERT_EQ(bt_find(h_, key_of(40).data(), 7, &rec), 2);
-  ASSERT_EQ(bt_find(other, key_of(40).data(), 7, &rec), 2);
+  ASSERT_EQ(bt_find(h_, key_of(40).data(), 7, &rec), kBtFound);
+  ASSERT_EQ(bt_find(other, key_of(40).data(), 7, &rec), kBtFound);
   // "KEY1040" equals "key1040" under the handle's comparator.
   ASSERT_EQ(replace(key_of(40), 40, "KEY1040", 40), 1);
   EXPECT_EQ(bt_current(h_, &rec), 1);
@@ -86,9 +86,9 @@ TEST_F(Replace, EqualEntriesStepTheCursorOnAndChangeNothing) {
   EXPECT_EQ(replace(key_of(70), 71, key_of(70), 71), -1);
   EXPECT_EQ(bt_error_kind, 21);
   // On the last entry the cursor steps to the end, which is no failure.
-  ASSERT_EQ(bt_find(h_, key_of(99).data(), 7, &rec), 2);
+  ASSERT_EQ(bt_find(h_, key_of(99).data(), 7, &rec), kBtFound);
   EXPECT_EQ(replace(key_of(99), 99, key_of(99), 99), 1);
-  EXPECT_EQ(bt_current(h_, &rec), -3);
+  EXPECT_EQ(bt_current(h_, &rec), kBtAtEnd);
   EXPECT_EQ(bt_close(other), 1);
 }
 
@@ -129,10 +129,10 @@ TEST_F(Replace, FailuresKeepTheOldEntry) {
 TEST_F(Replace, NewRecordNumberUnderTheSameKey) {
   ASSERT_EQ(replace(key_of(20), 20, key_of(20), 2000, 0), 1);
   int32_t rec = 0;
-  EXPECT_EQ(bt_find(h_, key_of(20).data(), 7, &rec), 2);
+  EXPECT_EQ(bt_find(h_, key_of(20).data(), 7, &rec), kBtFound);
   EXPECT_EQ(rec, 2000);
   ASSERT_EQ(replace(key_of(20), 2000, key_of(20), -5, 0), 1);
-  EXPECT_EQ(bt_find(h_, key_of(20).data(), 7, &rec), 3);  // -5 lies before record 0
+  EXPECT_EQ(bt_find(h_, key_of(20).data(), 7, &rec), kBtNextGreater);  // -5 lies before record 0
   EXPECT_EQ(bt_prev(h_, &rec), 1);
   EXPECT_EQ(rec, -5);
 }
@@ -148,7 +148,7 @@ TEST_F(Replace, AcrossLeavesTheCursorLandsOnTheFollower) {
   for (int i = 0; i < 60; ++i) {
     // key_of(i) -> key_of(i + 100): from the front of the index to its end.
     rec = i;
-    ASSERT_EQ(bt_find_entry(w, key_of(i).data(), 7, &rec), 2);
+    ASSERT_EQ(bt_find_entry(w, key_of(i).data(), 7, &rec), kBtFound);
     ASSERT_EQ(replace(key_of(i), i, key_of(i + 100), i + 100), 1) << i;
     ASSERT_EQ(bt_current(w, &rec), 1);
     ASSERT_EQ(rec, i + 1);

@@ -97,7 +97,7 @@ TEST_F(RootShrink, RootGivesWayToItsSingleChildOneLevelAtATime) {
   EXPECT_EQ(get32(&a[8]), 0u);  // no right sibling any more
 
   int32_t rec = 0;
-  EXPECT_EQ(bt_find(f, "a", 1, &rec), 2);
+  EXPECT_EQ(bt_find(f, "a", 1, &rec), kBtFound);
   EXPECT_EQ(rec, 1);
 
   // The last entry goes: the root branch is left without a child and the
