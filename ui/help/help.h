@@ -9,6 +9,9 @@
 // next row. One to three lines are double-spaced and centred vertically,
 // four or five fill the rows one after another; a sixth line and beyond are
 // not shown. Each line is centred on the window.
+//
+// A ui layer over ui/screen only; it knows nothing of the application or
+// the database.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // Texts come from the application's table, registered once, then from a
 // built-in table of MS-DOS error codes; any other number is shown as
 // "Unknown Error # " and the number.
+//
+// A ui layer over ui/screen only (cells, boxes, cursor, keyboard); the
+// application hands it its texts and it knows nothing of the database.
 #pragma once
 
 #include <cstdint>

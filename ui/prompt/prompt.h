@@ -2,6 +2,9 @@
 // Esc, for a short answer (yes/no, a number). Tab is typed like any other
 // character and Shift-Tab is ignored; the prompt always starts in
 // overwrite mode with the underline cursor.
+//
+// A ui layer over ui/controls (the text field) and ui/screen; it knows
+// nothing of the application or the database.
 #pragma once
 
 // Shows label at (label_row, label_col) in label_attr and an input area of

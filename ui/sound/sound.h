@@ -5,6 +5,8 @@
 // clock. Both waits show the screen first and then sleep; neither spins.
 // The speaker is a tone generator programmed like channel 2 of the PC's
 // interval timer: a frequency becomes the divisor 1193280 / hz.
+//
+// A ui layer over the platform layer (ui/screen/platform.h) alone.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,9 @@
 // A closed window can be opened again. Windows nest when closed in the
 // reverse order of opening. Nothing here checks that a window lies on the
 // screen.
+//
+// A ui layer over ui/screen (cells, boxes) and ui/sound (the animation
+// tick); it knows nothing of forms, the application or the database.
 #pragma once
 
 #include <cstdint>
