@@ -3,20 +3,17 @@
 #include <cstring>
 
 #include "app/messages.h"
-#include "app/question_buffers.h"
 #include "app/schema.h"
+#include "ui/form/table_form.h"
 
 namespace {
 
-// Sets or clears entry_rejected from the outcome, showing message on a
-// failure. Always lets the operator leave the field.
-int judge(bool accepted, int message) {
-  if (accepted) {
-    entry_rejected = 0;
-  } else {
-    app_show_error(message);
-    entry_rejected = 1;
-  }
+// Sets or clears the row's entry_rejected from the outcome, showing message
+// on a failure. Always lets the operator leave the field.
+int judge(const FieldDescriptor* field, bool accepted, int message) {
+  auto* checks = static_cast<FieldChecks*>(field->context);
+  if (!accepted) app_show_error(message);
+  if (checks != nullptr) checks->entry_rejected = accepted ? 0 : 1;
   return 1;
 }
 
@@ -47,18 +44,18 @@ int app_check_accept(const FieldDescriptor*) {
   return 1;
 }
 
-int app_check_question(const FieldDescriptor*) {
-  return judge(app_question_text_ok(question_buffers.Question1), MSG_QUESTION_TOO_SHORT);
+int app_check_question(const FieldDescriptor* field) {
+  return judge(field, app_question_text_ok(field->buffer), MSG_QUESTION_TOO_SHORT);
 }
 
-int app_check_answer(const FieldDescriptor*) {
-  return judge(app_answer_text_ok(question_buffers.Answer1), MSG_ANSWER_TOO_SHORT);
+int app_check_answer(const FieldDescriptor* field) {
+  return judge(field, app_answer_text_ok(field->buffer), MSG_ANSWER_TOO_SHORT);
 }
 
-int app_check_retries(const FieldDescriptor*) {
-  return judge(app_retries_ok(question_buffers.retries), MSG_RETRIES_RANGE);
+int app_check_retries(const FieldDescriptor* field) {
+  return judge(field, app_retries_ok(field->buffer), MSG_RETRIES_RANGE);
 }
 
-int app_check_difficulty(const FieldDescriptor*) {
-  return judge(app_difficulty_ok(question_buffers.difflevel), MSG_DIFFICULTY_RANGE);
+int app_check_difficulty(const FieldDescriptor* field) {
+  return judge(field, app_difficulty_ok(field->buffer), MSG_DIFFICULTY_RANGE);
 }

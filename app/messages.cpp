@@ -31,8 +31,6 @@ constexpr auto add_failed_text = [] {
 
 }  // namespace
 
-int16_t entry_rejected = 0;
-
 const MessageEntry app_messages[] = {
     {MSG_CREATE_ERROR, "DataBase File CREATION Error"},
     {MSG_INDEX_CREATE_ERROR, "Index File CREATION Error"},

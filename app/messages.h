@@ -1,7 +1,5 @@
 // The editor's numbered messages: every problem a screen reports reaches
-// the operator as one of these codes, shown in the message box, and the
-// shared flag through which the field checks make the question editor
-// refuse a save.
+// the operator as one of these codes, shown in the message box.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +53,3 @@ void app_show_error(int code);
 // to try again once the other program has let go of it; otherwise
 // `otherwise`.
 int app_table_failure_message(const char* table_name, int otherwise);
-
-// Set by a field check that fails and by the question editor's save test,
-// cleared by a check that passes and when the question editor starts; the
-// question editor refuses to save while it is set.
-extern int16_t entry_rejected;

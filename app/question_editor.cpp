@@ -29,22 +29,27 @@ constexpr int16_t UPPER = FLD_ANY | FLD_UPPER;
 
 constexpr const char* number_label = "Question Number :           F1 = Help   F10 = Save";
 
+// The verdict of the question form's checks, the context of its rows.
+FieldChecks question_checks;
+
 }  // namespace
 
 const FieldDescriptor question_form[QUESTION_FORM_ROWS] = {
     {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
-    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question},
+    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question,
+     &question_checks},
     {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
     {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
     {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
     {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
-    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer},
+    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer,
+     &question_checks},
     {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
     {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
     {17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 17, 18, b.retries, 2, DIGITS,
-     app_help_retries, app_check_retries},
+     app_help_retries, app_check_retries, &question_checks},
     {19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 19, 18, b.difflevel, 1, DIGITS,
-     app_help_difficulty, app_check_difficulty},
+     app_help_difficulty, app_check_difficulty, &question_checks},
     {21, 5, "Key Words - 1:", 21, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
     {21, 32, "2:", 21, 34, b.keyw2, 12, UPPER, app_help_not_done, app_check_accept},
     {21, 47, "3:", 21, 49, b.keyw3, 12, UPPER, app_help_not_done, app_check_accept},
@@ -55,12 +60,14 @@ const FieldDescriptor question_form[QUESTION_FORM_ROWS] = {
 
 const FieldDescriptor advanced_form[ADVANCED_FORM_ROWS] = {
     {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
-    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question},
+    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question,
+     &question_checks},
     {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
     {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
     {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
     {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
-    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer},
+    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer,
+     &question_checks},
     {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
     {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
     {18, 5, "Key Words - 1:", 18, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
@@ -240,8 +247,8 @@ void run_editor(EditorVisit* visit) {
       continue;
     }
     QuestionSaveTest test =
-        question_save_test(b.number, b.Question1, b.Answer1, entry_rejected != 0);
-    if (test.texts_missing) entry_rejected = 1;
+        question_save_test(b.number, b.Question1, b.Answer1, question_checks.entry_rejected != 0);
+    if (test.texts_missing) question_checks.entry_rejected = 1;
     visit->current = test.stored;
     if (test.decision == QUESTION_SAVE_WRITE) {
       bool saved = save_record(visit, test.stored);
@@ -266,7 +273,7 @@ void app_question_editor(const char* table_name, QuestionMode mode) {
   EditorVisit visit;
   visit.bank = std::strcmp(table_name, "advanced") == 0 ? &advanced_bank : &regular_bank;
   visit.mode = mode;
-  entry_rejected = 0;
+  question_checks.entry_rejected = 0;
   visit.table = tbl_open(visit.bank->table_name);
   if (visit.table == nullptr) {
     app_show_error(app_table_failure_message(visit.bank->table_name, MSG_OPEN_FAILURE));

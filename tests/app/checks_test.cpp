@@ -1,5 +1,5 @@
-// The field checks of the question form, their effect on entry_rejected,
-// and the field help functions.
+// The field checks of the question form, their effect on the
+// entry_rejected of their row's context, and the field help functions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "app/question_buffers.h"
 #include "app/record_edit.h"
 #include "tests/support/headless_fixture.h"
+#include "ui/controls/char_class.h"
+#include "ui/form/table_form.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
@@ -54,6 +56,15 @@ class ChecksTest : public HeadlessTest {
     std::memset(&question_buffers, 0, sizeof(question_buffers));
   }
   void TearDown() override { msg_set_table(nullptr); }
+
+  // A form row over buffer (of size bytes) whose context is `checks`.
+  FieldDescriptor row(char* buffer, size_t size) {
+    FieldDescriptor d = {0,       0,       "",      0,      0, buffer, int16_t(size - 1),
+                         FLD_ANY, nullptr, nullptr, &checks};
+    return d;
+  }
+
+  FieldChecks checks;
 };
 
 TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
@@ -85,12 +96,13 @@ TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
     headless_install();
     edit_set_text(c.buffer, int(c.size), int(c.size) - 1, c.value);
     // Start from the opposite flag so that both directions are seen.
-    entry_rejected = c.accepted ? 1 : 0;
+    checks.entry_rejected = c.accepted ? 1 : 0;
     headless_push_key(KEY_ENTER);
 
-    EXPECT_EQ(c.check(nullptr), 1);
+    FieldDescriptor d = row(c.buffer, c.size);
+    EXPECT_EQ(c.check(&d), 1);
 
-    EXPECT_EQ(entry_rejected, c.accepted ? 0 : 1);
+    EXPECT_EQ(checks.entry_rejected, c.accepted ? 0 : 1);
     if (c.accepted) {
       // No message: the key is still waiting.
       EXPECT_EQ(headless_pending_keys(), 1);
@@ -104,28 +116,47 @@ TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
 TEST_F(ChecksTest, FailureIsShownInTheRedBox) {
   edit_set_text(question_buffers.retries, sizeof question_buffers.retries,
                 sizeof question_buffers.retries - 1, "21");
-  app_check_retries(nullptr);
+  FieldDescriptor retries = row(question_buffers.retries, sizeof question_buffers.retries);
+  app_check_retries(&retries);
   EXPECT_EQ(headless_presented_cell(8, 25) >> 8, 0x4F);
   EXPECT_EQ(headless_presented_cell(6, 19) >> 8, 0x4F);
 }
 
 TEST_F(ChecksTest, AcceptLeavesTheFlagAlone) {
   for (int16_t flag : {0, 1}) {
-    entry_rejected = flag;
-    EXPECT_EQ(app_check_accept(nullptr), 1);
-    EXPECT_EQ(entry_rejected, flag);
+    checks.entry_rejected = flag;
+    FieldDescriptor d = row(question_buffers.Question1, sizeof question_buffers.Question1);
+    EXPECT_EQ(app_check_accept(&d), 1);
+    EXPECT_EQ(checks.entry_rejected, flag);
   }
 }
 
 TEST_F(ChecksTest, LaterPassingCheckClearsAnEarlierFailure) {
   edit_set_text(question_buffers.Question1, sizeof question_buffers.Question1,
                 sizeof question_buffers.Question1 - 1, "WHO");
-  app_check_question(nullptr);
-  EXPECT_EQ(entry_rejected, 1);
+  FieldDescriptor question = row(question_buffers.Question1, sizeof question_buffers.Question1);
+  app_check_question(&question);
+  EXPECT_EQ(checks.entry_rejected, 1);
   edit_set_text(question_buffers.Answer1, sizeof question_buffers.Answer1,
                 sizeof question_buffers.Answer1 - 1, "ME");
-  app_check_answer(nullptr);
-  EXPECT_EQ(entry_rejected, 0);
+  FieldDescriptor answer = row(question_buffers.Answer1, sizeof question_buffers.Answer1);
+  app_check_answer(&answer);
+  EXPECT_EQ(checks.entry_rejected, 0);
+}
+
+TEST_F(ChecksTest, ACheckJudgesItsRowsBufferAndRecordsInItsRowsContext) {
+  // The shared question buffers stay empty: only the row's own buffer and
+  // context count.
+  char line[61] = "WHAT?";
+  FieldChecks other;
+  other.entry_rejected = 1;
+  FieldDescriptor d = row(line, sizeof line);
+  d.context = &other;
+  checks.entry_rejected = 1;
+  app_check_question(&d);
+  EXPECT_EQ(other.entry_rejected, 0);
+  EXPECT_EQ(checks.entry_rejected, 1);
+  EXPECT_EQ(question_buffers.Question1[0], '\0');
 }
 
 class HelpTest : public HeadlessTest {};

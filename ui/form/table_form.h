@@ -29,6 +29,9 @@ struct FieldDescriptor {
   int16_t char_class;
   FieldHelp help;          // null for none
   FieldValidate validate;  // null for none
+  // What help and validate need besides the row, which they reach through
+  // the row they are given; the toolkit never reads it. Null for none.
+  void* context = nullptr;
 };
 
 // Runs a form of count text fields described by table, labels in
