@@ -7,8 +7,11 @@
 // shown, saving writes the stored value back in full, so a form that showed
 // a cut value never shortens it. Fields that the .DB header names beyond
 // the ten the form knows are written back as stored.
+#include <iterator>
+
 #include "app/field_checks.h"
 #include "app/field_help.h"
+#include "app/field_table.h"
 #include "app/messages.h"
 #include "app/record_edit.h"
 #include "app/screen_text.h"
@@ -21,7 +24,6 @@
 
 namespace {
 
-constexpr int kConfigFields = 10;
 constexpr int kScreenAttr = 0x17;
 constexpr int kTitleAttr = 0x1F;
 constexpr int kLabelAttr = 0x17;
@@ -30,61 +32,53 @@ constexpr int16_t kAny = FLD_ANY;
 constexpr int16_t kDigits = FLD_DIGITS;
 constexpr int16_t kUpperLetters = FLD_LETTERS | FLD_UPPER;
 
-// The edit buffers, one per field of the record and one byte longer than
-// the field; they keep their contents between visits.
-char bbs[30];
-char sysop[27];
-char lomess[41];
-char time_limit[3];
-char example[3];
-char local_monitor[4];
-char local_beeps[4];
-char pt_hard[4];
-char pt_med[4];
-char pt_easy[4];
+constexpr int16_t kLabelCol = 15;
+constexpr int16_t kInputCol = 26;
 
-const FieldDescriptor kForm[kConfigFields] = {
-    {7, 15, " BBS Name:", 7, 26, bbs, 29, kAny, app_help_not_done, app_check_accept},
-    {8, 15, "    SysOp:", 8, 26, sysop, 26, kAny, app_help_not_done, app_check_accept},
-    {10, 15, "   LogOff:", 10, 26, lomess, 40, kAny, app_help_not_done, app_check_accept},
-    {12, 15, "     Time:    (Time Limit PER Question 1-10 min)", 12, 26, time_limit, 2, kDigits,
+// The record's ten fields, each with its label and input area on one row;
+// every one has the not-done help and accepts anything.
+constexpr ScreenField kConfigFields[] = {
+    {"BBS", 7, kLabelCol, " BBS Name:", kInputCol, 29, kAny, app_help_not_done, app_check_accept},
+    {"SysOp", 8, kLabelCol, "    SysOp:", kInputCol, 26, kAny, app_help_not_done, app_check_accept},
+    {"lomess", 10, kLabelCol, "   LogOff:", kInputCol, 40, kAny, app_help_not_done,
+     app_check_accept},
+    {"Time", 12, kLabelCol, "     Time:    (Time Limit PER Question 1-10 min)", kInputCol, 2,
+     kDigits, app_help_not_done, app_check_accept},
+    {"example", 13, kLabelCol, "Questions:    (How Many Questions 1-10)", kInputCol, 2, kDigits,
      app_help_not_done, app_check_accept},
-    {13, 15, "Questions:    (How Many Questions 1-10)", 13, 26, example, 2, kDigits,
+    {"LocalM", 14, kLabelCol, "  Local M:    (Local Monitor On/Off)", kInputCol, 3, kUpperLetters,
      app_help_not_done, app_check_accept},
-    {14, 15, "  Local M:    (Local Monitor On/Off)", 14, 26, local_monitor, 3, kUpperLetters,
+    {"LocalB", 15, kLabelCol, "  Local B:    (Local Beeps On/Off)", kInputCol, 3, kUpperLetters,
      app_help_not_done, app_check_accept},
-    {15, 15, "  Local B:    (Local Beeps On/Off)", 15, 26, local_beeps, 3, kUpperLetters,
-     app_help_not_done, app_check_accept},
-    {17, 15, "PT - Hard:    (Point Value for HARD Questions)", 17, 26, pt_hard, 3, kDigits,
-     app_help_not_done, app_check_accept},
-    {18, 15, "PT -  Med:    (Point Value for Medium Questions)", 18, 26, pt_med, 3, kDigits,
-     app_help_not_done, app_check_accept},
-    {19, 15, "PT - Easy:    (Point Value for Easy Questions)", 19, 26, pt_easy, 3, kDigits,
-     app_help_not_done, app_check_accept},
+    {"pt_hard", 17, kLabelCol, "PT - Hard:    (Point Value for HARD Questions)", kInputCol, 3,
+     kDigits, app_help_not_done, app_check_accept},
+    {"pt_med", 18, kLabelCol, "PT -  Med:    (Point Value for Medium Questions)", kInputCol, 3,
+     kDigits, app_help_not_done, app_check_accept},
+    {"pt_easy", 19, kLabelCol, "PT - Easy:    (Point Value for Easy Questions)", kInputCol, 3,
+     kDigits, app_help_not_done, app_check_accept},
 };
 
-// The buffers by the names of the fields they hold.
-const EditField kFields[kConfigFields] = {
-    {"BBS", bbs, 29},           {"SysOp", sysop, 26},    {"lomess", lomess, 40},
-    {"Time", time_limit, 2},    {"example", example, 2}, {"LocalM", local_monitor, 3},
-    {"LocalB", local_beeps, 3}, {"pt_hard", pt_hard, 3}, {"pt_med", pt_med, 3},
-    {"pt_easy", pt_easy, 3},
-};
+// The edit buffers (each one byte longer than its field; they keep their
+// contents between visits), form rows and edit rows of the table above.
+ScreenForm<std::size(kConfigFields), screen_buffer_bytes(kConfigFields)> config_screen(
+    kConfigFields);
+constexpr int kConfigFieldCount = decltype(config_screen)::kCount;
 
 // Runs the form over the record; true when the operator saved with F10.
 bool edit(const RecordCopy& record) {
-  edit_load(kFields, kConfigFields, record.field_names, record.values);
+  edit_load(config_screen.edit, kConfigFieldCount, record.field_names, record.values);
   scr_clear(kScreenAttr, 0, 0, 24, 79);
   app_put_centred(kTitleAttr, 2, "SysOp Configuration Screen");
   app_put_centred(kTitleAttr, 4, "F1 = Help   ESC = Exit");
   app_put_centred(kTitleAttr, 5, "F10 = Save & Exit");
-  return form_run_table(kLabelAttr, kInputAttr, kConfigFields, kForm, KEY_F10, KEY_F1) == 1;
+  return form_run_table(kLabelAttr, kInputAttr, kConfigFieldCount, config_screen.form, KEY_F10,
+                        KEY_F1) == 1;
 }
 
 }  // namespace
 
 void app_configuration_screen() {
-  edit_clear(kFields, kConfigFields);
+  edit_clear(config_screen.edit, kConfigFieldCount);
   Table* table = tbl_open("config");
   if (table == nullptr) {
     app_show_error(app_table_failure_message("config", MSG_OPEN_FAILURE));
@@ -99,7 +93,7 @@ void app_configuration_screen() {
     return;
   }
   if (edit(record)) {
-    bool updated = edit_update(table, index, kFields, kConfigFields, &record) == 1;
+    bool updated = edit_update(table, index, config_screen.edit, kConfigFieldCount, &record) == 1;
     if (!updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
     record_release(&record);
     // A close that fails after a save may have left the record unwritten.

@@ -2,10 +2,12 @@
 // chosen by its number or from a paged list, edited in a form and saved
 // with F10. Players are never added or removed here.
 #include <cstring>
+#include <iterator>
 
 #include "app/app_main.h"
 #include "app/field_checks.h"
 #include "app/field_help.h"
+#include "app/field_table.h"
 #include "app/messages.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
@@ -24,56 +26,44 @@
 
 namespace {
 
-// The twelve edit buffers, one per field, each one byte longer than its
-// form length.
-struct UserBuffers {
-  char usernum[8 + 1];
-  char username[26 + 1];
-  char points[10 + 1];
-  char alias[20 + 1];
-  char prompt[20 + 1];
-  char xpertmode[3 + 1];
-  char hint[3 + 1];
-  char letter[3 + 1];
-  char question[8 + 1];
-  char xpertquest[8 + 1];
-  char libnum[8 + 1];
-  char date[8 + 1];
-};
-UserBuffers u;
+constexpr int16_t kAny = FLD_ANY;
+constexpr int16_t kDigits = FLD_DIGITS;
+constexpr int16_t kLabelCol = 15;
+constexpr int16_t kInputCol = 31;
 
-constexpr int USER_FIELDS = 12;
-constexpr int16_t ANY = FLD_ANY;
-constexpr int16_t DIGITS = FLD_DIGITS;
-
-#define USER_ROW(row, label, name, len, cls) \
-  { row, 15, label, row, 31, u.name, len, cls, app_help_not_done, app_check_accept }
-
-const FieldDescriptor user_form[USER_FIELDS] = {
-    USER_ROW(7, "   User Number:", usernum, 8, DIGITS),
-    USER_ROW(8, "     User Name:", username, 26, ANY),
-    USER_ROW(10, "        Points:", points, 10, DIGITS),
-    USER_ROW(11, "         Alias:", alias, 20, ANY),
-    USER_ROW(12, "Command Prompt:", prompt, 20, ANY),
-    USER_ROW(13, "    Xpert Mode:", xpertmode, 3, ANY),
-    USER_ROW(14, "          Hint:", hint, 3, ANY),
-    USER_ROW(15, "        Letter:", letter, 3, ANY),
-    USER_ROW(16, "    Question #:", question, 8, DIGITS),
-    USER_ROW(17, " Adv Question#:", xpertquest, 8, DIGITS),
-    USER_ROW(18, "  Library Card:", libnum, 8, DIGITS),
-    USER_ROW(19, "  Last Date On:           (example: 11/10/92)", date, 8, ANY),
+// The record's twelve fields, each with its label and input area on one
+// row; every one has the not-done help and accepts anything.
+constexpr ScreenField kUserFields[] = {
+    {"usernum", 7, kLabelCol, "   User Number:", kInputCol, 8, kDigits, app_help_not_done,
+     app_check_accept},
+    {"username", 8, kLabelCol, "     User Name:", kInputCol, 26, kAny, app_help_not_done,
+     app_check_accept},
+    {"points", 10, kLabelCol, "        Points:", kInputCol, 10, kDigits, app_help_not_done,
+     app_check_accept},
+    {"alias", 11, kLabelCol, "         Alias:", kInputCol, 20, kAny, app_help_not_done,
+     app_check_accept},
+    {"prompt", 12, kLabelCol, "Command Prompt:", kInputCol, 20, kAny, app_help_not_done,
+     app_check_accept},
+    {"xpertmode", 13, kLabelCol, "    Xpert Mode:", kInputCol, 3, kAny, app_help_not_done,
+     app_check_accept},
+    {"hint", 14, kLabelCol, "          Hint:", kInputCol, 3, kAny, app_help_not_done,
+     app_check_accept},
+    {"letter", 15, kLabelCol, "        Letter:", kInputCol, 3, kAny, app_help_not_done,
+     app_check_accept},
+    {"question", 16, kLabelCol, "    Question #:", kInputCol, 8, kDigits, app_help_not_done,
+     app_check_accept},
+    {"xpertquest", 17, kLabelCol, " Adv Question#:", kInputCol, 8, kDigits, app_help_not_done,
+     app_check_accept},
+    {"libnum", 18, kLabelCol, "  Library Card:", kInputCol, 8, kDigits, app_help_not_done,
+     app_check_accept},
+    {"date", 19, kLabelCol, "  Last Date On:           (example: 11/10/92)", kInputCol, 8, kAny,
+     app_help_not_done, app_check_accept},
 };
 
-#undef USER_ROW
-
-const EditField user_fields[USER_FIELDS] = {
-    {"usernum", u.usernum, 8},   {"username", u.username, 26},
-    {"points", u.points, 10},    {"alias", u.alias, 20},
-    {"prompt", u.prompt, 20},    {"xpertmode", u.xpertmode, 3},
-    {"hint", u.hint, 3},         {"letter", u.letter, 3},
-    {"question", u.question, 8}, {"xpertquest", u.xpertquest, 8},
-    {"libnum", u.libnum, 8},     {"date", u.date, 8},
-};
+// The edit buffers (each one byte longer than its field), form rows and
+// edit rows of the table above.
+ScreenForm<std::size(kUserFields), screen_buffer_bytes(kUserFields)> user_screen(kUserFields);
+constexpr int kUserFieldCount = decltype(user_screen)::kCount;
 
 constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
 constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
@@ -205,13 +195,13 @@ void edit_player(UserVisit* visit) {
     return;
   }
   const RecordCopy& r = visit->record;
-  edit_load(user_fields, USER_FIELDS, r.field_names, r.values);
+  edit_load(user_screen.edit, kUserFieldCount, r.field_names, r.values);
   scr_clear(0x17, 0, 0, 24, 79);
   app_put_centred(0x1F, 2, "User Record Update Screen");
   app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
   app_put_centred(0x1F, 5, "F10 = Save & Exit");
-  if (form_run_table(0x17, 0x5A, USER_FIELDS, user_form, KEY_F10, KEY_F1) != 1) return;
-  if (edit_update(visit->table, visit->number_index, user_fields, USER_FIELDS, &r) != 1)
+  if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, KEY_F10, KEY_F1) != 1) return;
+  if (edit_update(visit->table, visit->number_index, user_screen.edit, kUserFieldCount, &r) != 1)
     app_show_error(MSG_UPDATE_ERROR);
 }
 
@@ -227,7 +217,7 @@ void run_user_editor(UserVisit* visit) {
 }  // namespace
 
 void app_user_editor() {
-  edit_clear(user_fields, USER_FIELDS);
+  edit_clear(user_screen.edit, kUserFieldCount);
   UserVisit visit;
   visit.table = tbl_open(userfile_schema.name);
   if (visit.table == nullptr) {
