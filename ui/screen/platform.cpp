@@ -1,13 +1,13 @@
-// The video buffer and the installed backend, and the presenting of the
-// screen to the backend before every wait.
+// The video buffer, the video state and the backend slot, with the inert
+// backend that stands in while none is installed.
 #include "ui/screen/platform.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
 
-#include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
-#include "ui/screen/screen.h"
+VideoState video_state = {0, 0, 0, 0};
 
 namespace {
 
@@ -21,12 +21,47 @@ int mouse_row = -1;
 int mouse_col = -1;
 void (*quit_handler)() = nullptr;
 
-// What the backend was last shown: the visible cells and the cursor.
-uint8_t shown_cells[PLATFORM_VIDEO_BYTES];
-int shown_bytes = -1;  // -1: nothing shown yet, or invalidated
-int shown_row = -1;
-int shown_col = -1;
-uint16_t shown_shape = 0;
+// The inert backend: no display, no keyboard, a silent speaker; the clocks
+// and sleeps are the system's.
+void inert_present(const uint8_t*, int, int, int, int, uint16_t) {}
+
+uint64_t inert_monotonic_us() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+uint32_t inert_time_of_day() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
+                               now.tv_nsec / 10000000);
+}
+
+void inert_sleep_us(uint64_t us) {
+  timespec left{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+uint16_t inert_read_key(int timeout_ms) {
+  if (timeout_ms < 0) {
+    fputs("platform: a wait for a key without limit, with no backend installed to give one\n",
+          stderr);
+    abort();
+  }
+  inert_sleep_us(uint64_t(timeout_ms) * 1000u);
+  return 0;
+}
+
+void inert_tone(unsigned) {}
+
+const PlatformBackend kInertBackend = {
+    "inert",           true,           inert_present, inert_read_key, inert_monotonic_us,
+    inert_time_of_day, inert_sleep_us, inert_tone,
+};
 
 }  // namespace
 
@@ -38,11 +73,10 @@ void platform_set_backend(const PlatformBackend* backend) {
   installed = backend;
   install_count++;
   video_state.segment = 0;
-  shown_bytes = -1;
 }
 
 const PlatformBackend* platform_backend() {
-  return installed != nullptr ? installed : headless_backend();
+  return installed != nullptr ? installed : &kInertBackend;
 }
 
 unsigned platform_install_count() {
@@ -92,38 +126,4 @@ void platform_quit() {
 
 void platform_set_quit_handler(void (*handler)()) {
   quit_handler = handler;
-}
-
-void platform_invalidate() {
-  shown_bytes = -1;
-}
-
-void platform_present() {
-  scr_video_segment();  // detect when needed
-  int columns = video_state.columns;
-  int rows = video_state.rows;
-  int stride = columns == 80 ? 160 : 80;
-  int page_size = columns == 80 ? 4096 : 2048;
-  int base = video_state.page * page_size;
-  int bytes = rows * stride;
-  // A state that does not fit the buffer shows nothing rather than reading
-  // past it.
-  if (columns <= 0 || rows <= 0 || columns * 2 > stride || base < 0 ||
-      base + bytes > PLATFORM_VIDEO_BYTES) {
-    return;
-  }
-  const uint8_t* cells = video_memory + base;
-  int row = cur_row();
-  int col = cur_col();
-  uint16_t shape = cur_shape();
-  if (shown_bytes == bytes && row == shown_row && col == shown_col && shape == shown_shape &&
-      std::memcmp(cells, shown_cells, bytes) == 0) {
-    return;
-  }
-  std::memcpy(shown_cells, cells, bytes);
-  shown_bytes = bytes;
-  shown_row = row;
-  shown_col = col;
-  shown_shape = shape;
-  platform_backend()->present(cells, rows, columns, row, col, shape);
 }

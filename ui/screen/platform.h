@@ -1,7 +1,14 @@
 // The platform layer: what stands in on Linux for the PC's video memory,
-// BIOS keyboard, cursor, clock and speaker. The toolkit reaches the machine
-// only through the one installed backend: the terminal backend for the
-// editor, the headless backend for unit tests.
+// its video state, and the slot for the backend that plays the BIOS
+// keyboard, the display, the clock and the speaker. The toolkit reaches the
+// machine only through the one installed backend: the terminal backend
+// (ui/terminal) for the editor, the headless backend (ui/headless) for unit
+// tests; with none installed an inert one stands in.
+//
+// This is the bottom of the toolkit: it includes no other header of ui/
+// (nor of app/ or db/), and every other part of ui/screen may include it.
+// Presenting the video buffer to the backend is present.h, above the
+// screen and the cursor.
 #pragma once
 
 #include <cstdint>
@@ -36,22 +43,19 @@ struct PlatformBackend {
 
 // Installs a backend; the video state is detected again on next use and the
 // next platform_present shows the whole screen. nullptr goes back to the
-// headless backend.
+// inert backend.
 void platform_set_backend(const PlatformBackend* backend);
-// The installed backend; the headless one when none was installed.
+// The installed backend; the inert one when none is installed: it shows
+// nothing and no key ever comes. Its clocks are the system's and its sleeps
+// and timed key waits take their time (without using the CPU), so delays
+// still last as long as they should; a key wait without limit could never
+// end, so it stops the program with a message on stderr instead of hanging.
+// Its display is a colour one and its speaker silent.
 const PlatformBackend* platform_backend();
 // How often a backend was installed. Each install is a fresh machine: state
 // that stands for the machine's hardware (the speaker, say) starts over
 // when this count has changed.
 unsigned platform_install_count();
-// Shows the active page of the video buffer and the cursor through the
-// backend when anything (a cell, the cursor's position or shape) changed
-// since the last call. Every wait calls this first.
-void platform_present();
-// Makes the next platform_present call the backend even if nothing changed
-// (for example after the terminal was resized or cleared by someone else).
-void platform_invalidate();
-
 // Whether the key a backend's read_key is returning came from text the
 // operator pasted rather than from a key press. The backend notes it for
 // every key it returns (false unless it knows better); the keyboard keeps
@@ -80,6 +84,17 @@ bool platform_interrupt_asks();
 // handler of its own, which may return.
 void platform_quit();
 void platform_set_quit_handler(void (*handler)());
+
+// The video state: the adapter's mode. The screen layer fills it
+// (scr_detect of screen.h, which describes it); installing a backend sets
+// segment back to 0 so that the next use detects again.
+struct VideoState {
+  uint16_t page;
+  uint16_t rows;
+  uint16_t columns;
+  uint16_t segment;  // 0xB800 colour, 0xB000 monochrome, 0 = not detected yet
+};
+extern VideoState video_state;
 
 // The video buffer: the stand-in for the adapter's video memory. It holds
 // four 80-column pages of 4096 bytes, which is also eight 40-column pages

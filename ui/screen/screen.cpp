@@ -6,8 +6,6 @@
 
 #include "ui/screen/platform.h"
 
-VideoState video_state = {0, 0, 0, 0};
-
 namespace {
 
 void ensure_detected() {

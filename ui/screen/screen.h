@@ -28,16 +28,11 @@
 
 #include <cstdint>
 
-struct VideoState {
-  uint16_t page;
-  uint16_t rows;
-  uint16_t columns;
-  uint16_t segment;  // 0xB800 colour, 0xB000 monochrome, 0 = not detected yet
-};
+#include "ui/screen/platform.h"
 
-// The one video state of the program, filled by scr_detect. Every output
-// and cursor operation detects first when segment is 0.
-extern VideoState video_state;
+// video_state (platform.h) is the one video state of the program, filled by
+// scr_detect. Every output and cursor operation detects first when segment
+// is 0.
 
 // Fills the video state from the platform and returns it: 80 columns,
 // 25 rows, page 0, segment 0xB800 when the backend shows colours, else

@@ -3,6 +3,7 @@
 #include "ui/sound/sound.h"
 
 #include "ui/screen/platform.h"
+#include "ui/screen/present.h"
 
 namespace {
 

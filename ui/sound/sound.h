@@ -6,7 +6,8 @@
 // The speaker is a tone generator programmed like channel 2 of the PC's
 // interval timer: a frequency becomes the divisor 1193280 / hz.
 //
-// A ui layer over the platform layer (ui/screen/platform.h) alone.
+// A ui layer over the platform layer (ui/screen/platform.h, and present.h
+// for showing the screen before a wait) alone.
 #pragma once
 
 #include <cstdint>
