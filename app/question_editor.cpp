@@ -3,6 +3,7 @@
 #include "app/question_editor.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
@@ -15,6 +16,7 @@
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "ui/controls/char_class.h"
+#include "ui/form/table_form.h"
 #include "ui/prompt/prompt.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
@@ -23,60 +25,100 @@ namespace {
 
 QuestionBuffers& b = question_buffers;
 
-constexpr int16_t ANY = FLD_ANY;
-constexpr int16_t DIGITS = FLD_DIGITS;
-constexpr int16_t UPPER = FLD_ANY | FLD_UPPER;
+constexpr int16_t kAny = FLD_ANY;
+constexpr int16_t kDigits = FLD_DIGITS;
+constexpr int16_t kUpper = FLD_ANY | FLD_UPPER;
 
-constexpr const char* number_label = "Question Number :           F1 = Help   F10 = Save";
+// One row of a question form, label and input area on one row. The buffer
+// and the length are those of the question buffer of that name
+// (form_buffer).
+struct QuestionRow {
+  const char* buffer_name;  // "number", or a field name of question_text_fields
+  int16_t row;
+  int16_t label_col;
+  const char* label;
+  int16_t input_col;
+  int16_t char_class;
+  FieldHelp help;
+  FieldValidate validate;
+};
 
-// The verdict of the question form's checks, the context of its rows.
-FieldChecks question_checks;
+// The rows both banks' forms start with: the number, the question lines,
+// the answer and the hints.
+constexpr QuestionRow kCommonRows[] = {
+    {"number", 4, 10, "Question Number :           F1 = Help   F10 = Save", 27, kDigits,
+     app_help_not_done, app_check_accept},
+    {"Question1", 6, 5, "Question:", 14, kAny, app_help_question, app_check_question},
+    {"Question2", 7, 5, "        :", 14, kAny, app_help_question, app_check_accept},
+    {"Question3", 8, 5, "        :", 14, kAny, app_help_question, app_check_accept},
+    {"Question4", 9, 5, "        :", 14, kAny, app_help_question, app_check_accept},
+    {"Question5", 10, 5, "        :", 14, kAny, app_help_not_done, app_check_accept},
+    {"Answer1", 12, 7, "Answer:", 14, kUpper, app_help_answer, app_check_answer},
+    {"hint1", 14, 9, "Hint:", 14, kAny, app_help_not_done, app_check_accept},
+    {"hint2", 15, 9, "    :", 14, kAny, app_help_not_done, app_check_accept},
+};
+
+// The six key words, three to a row from row `first_row`.
+struct KeywordRows {
+  QuestionRow rows[6];
+};
+constexpr KeywordRows keyword_rows(int16_t first_row) {
+  const int16_t second_row = static_cast<int16_t>(first_row + 1);
+  return {{
+      {"keyw1", first_row, 5, "Key Words - 1:", 19, kUpper, app_help_not_done, app_check_accept},
+      {"keyw2", first_row, 32, "2:", 34, kUpper, app_help_not_done, app_check_accept},
+      {"keyw3", first_row, 47, "3:", 49, kUpper, app_help_not_done, app_check_accept},
+      {"keyw4", second_row, 5, "            4:", 19, kUpper, app_help_not_done, app_check_accept},
+      {"keyw5", second_row, 32, "5:", 34, kUpper, app_help_not_done, app_check_accept},
+      {"keyw6", second_row, 47, "6:", 49, kUpper, app_help_not_done, app_check_accept},
+  }};
+}
+
+// The regular bank's own rows, between the common rows and its key words
+// on rows 21 and 22: the retry limit and the difficulty.
+constexpr QuestionRow kRegularHead[] = {
+    {"retries", 17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 18, kDigits,
+     app_help_retries, app_check_retries},
+    {"difflevel", 19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 18, kDigits,
+     app_help_difficulty, app_check_difficulty},
+};
+constexpr KeywordRows kRegularKeywords = keyword_rows(21);
+// The advanced bank has no retry limit or difficulty; its key words stand
+// on rows 18 and 19.
+constexpr KeywordRows kAdvancedKeywords = keyword_rows(18);
+
+constexpr int kCommonRowCount = static_cast<int>(std::size(kCommonRows));
+constexpr int kKeywordRowCount = static_cast<int>(std::size(kRegularKeywords.rows));
+constexpr int kMostFormRows =
+    kCommonRowCount + static_cast<int>(std::size(kRegularHead)) + kKeywordRowCount;
+
+// The buffer of a question form row and its length.
+EditField form_buffer(const char* name) {
+  if (std::strcmp(name, "number") == 0) return {name, b.number, QUESTION_NUMBER_DIGITS};
+  int count = 0;
+  const EditField* fields = question_text_fields(true, &count);
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(fields[i].field_name, name) == 0) return fields[i];
+  return {name, nullptr, 0};  // not reached: every row names a buffer
+}
+
+FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
+  EditField buffer = form_buffer(r.buffer_name);
+  FieldDescriptor row = {r.row,
+                         r.label_col,
+                         r.label,
+                         r.row,
+                         r.input_col,
+                         buffer.buffer,
+                         static_cast<int16_t>(buffer.length),
+                         r.char_class,
+                         r.help,
+                         r.validate,
+                         checks};
+  return row;
+}
 
 }  // namespace
-
-const FieldDescriptor question_form[QUESTION_FORM_ROWS] = {
-    {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
-    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question,
-     &question_checks},
-    {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
-    {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
-    {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
-    {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
-    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer,
-     &question_checks},
-    {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
-    {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
-    {17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 17, 18, b.retries, 2, DIGITS,
-     app_help_retries, app_check_retries, &question_checks},
-    {19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 19, 18, b.difflevel, 1, DIGITS,
-     app_help_difficulty, app_check_difficulty, &question_checks},
-    {21, 5, "Key Words - 1:", 21, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
-    {21, 32, "2:", 21, 34, b.keyw2, 12, UPPER, app_help_not_done, app_check_accept},
-    {21, 47, "3:", 21, 49, b.keyw3, 12, UPPER, app_help_not_done, app_check_accept},
-    {22, 5, "            4:", 22, 19, b.keyw4, 12, UPPER, app_help_not_done, app_check_accept},
-    {22, 32, "5:", 22, 34, b.keyw5, 12, UPPER, app_help_not_done, app_check_accept},
-    {22, 47, "6:", 22, 49, b.keyw6, 12, UPPER, app_help_not_done, app_check_accept},
-};
-
-const FieldDescriptor advanced_form[ADVANCED_FORM_ROWS] = {
-    {4, 10, number_label, 4, 27, b.number, 8, DIGITS, app_help_not_done, app_check_accept},
-    {6, 5, "Question:", 6, 14, b.Question1, 60, ANY, app_help_question, app_check_question,
-     &question_checks},
-    {7, 5, "        :", 7, 14, b.Question2, 60, ANY, app_help_question, app_check_accept},
-    {8, 5, "        :", 8, 14, b.Question3, 60, ANY, app_help_question, app_check_accept},
-    {9, 5, "        :", 9, 14, b.Question4, 60, ANY, app_help_question, app_check_accept},
-    {10, 5, "        :", 10, 14, b.Question5, 60, ANY, app_help_not_done, app_check_accept},
-    {12, 7, "Answer:", 12, 14, b.Answer1, 60, UPPER, app_help_answer, app_check_answer,
-     &question_checks},
-    {14, 9, "Hint:", 14, 14, b.hint1, 60, ANY, app_help_not_done, app_check_accept},
-    {15, 9, "    :", 15, 14, b.hint2, 60, ANY, app_help_not_done, app_check_accept},
-    {18, 5, "Key Words - 1:", 18, 19, b.keyw1, 12, UPPER, app_help_not_done, app_check_accept},
-    {18, 32, "2:", 18, 34, b.keyw2, 12, UPPER, app_help_not_done, app_check_accept},
-    {18, 47, "3:", 18, 49, b.keyw3, 12, UPPER, app_help_not_done, app_check_accept},
-    {19, 5, "            4:", 19, 19, b.keyw4, 12, UPPER, app_help_not_done, app_check_accept},
-    {19, 32, "5:", 19, 34, b.keyw5, 12, UPPER, app_help_not_done, app_check_accept},
-    {19, 47, "6:", 19, 49, b.keyw6, 12, UPPER, app_help_not_done, app_check_accept},
-};
 
 void app_clear_question_fields() {
   char* lines[] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1};
@@ -99,25 +141,38 @@ namespace {
 // What tells the two banks apart.
 struct QuestionBank {
   const char* table_name;
-  const FieldDescriptor* form;
-  int form_rows;
+  const QuestionRow* head;  // the rows between the common rows and the key words
+  int head_count;
+  const KeywordRows* keywords;
   const char* quit_line;
   const char* viewer_hint;
   bool has_retries;  // retry limit and difficulty
 };
 
 const QuestionBank regular_bank = {"question",
-                                   question_form,
-                                   QUESTION_FORM_ROWS,
+                                   kRegularHead,
+                                   static_cast<int>(std::size(kRegularHead)),
+                                   &kRegularKeywords,
                                    "To QUIT.  No Save - Press ESC",
                                    "To VIEW questions please utilize the V)iew Questions Command",
                                    true};
 const QuestionBank advanced_bank = {"advanced",
-                                    advanced_form,
-                                    ADVANCED_FORM_ROWS,
+                                    nullptr,
+                                    0,
+                                    &kAdvancedKeywords,
                                     "To QUIT.   No Save - Press ESC",
                                     "To VIEW questions please utilize the View Questions Command",
                                     false};
+
+// The bank's form: the common rows, its own rows and its key words, every
+// row with `checks` as its context. Returns the number of rows.
+int build_form(const QuestionBank& bank, FieldChecks* checks, FieldDescriptor* form) {
+  int n = 0;
+  for (const QuestionRow& r : kCommonRows) form[n++] = form_row(r, checks);
+  for (int i = 0; i < bank.head_count; ++i) form[n++] = form_row(bank.head[i], checks);
+  for (const QuestionRow& r : bank.keywords->rows) form[n++] = form_row(r, checks);
+  return n;
+}
 
 // The stored form of the number while a record is saved or read.
 char stored_number[QUESTION_NUMBER_TEXT_SIZE];
@@ -134,6 +189,9 @@ struct EditorVisit {
   RecordCopy record;  // the record being modified
   int32_t highest = 0;
   int32_t current = 0;  // V: stored form of the number in the form
+  FieldChecks checks;   // the form's checks' verdict, clear when the editor starts
+  FieldDescriptor form[kMostFormRows];
+  int form_rows = 0;
 };
 
 // Reads index "Number" for question_next_free; the record read stays in
@@ -237,9 +295,7 @@ void run_editor(EditorVisit* visit) {
     app_put_centred(
         0x1F, 1, visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
     app_put_centred(0x1F, 2, visit->bank->quit_line);
-    if (form_run_table(0x17, 0x5A, visit->bank->form_rows, visit->bank->form, KEY_F10, KEY_F1) ==
-        -1)
-      return;
+    if (form_run_table(0x17, 0x5A, visit->form_rows, visit->form, KEY_F10, KEY_F1) == -1) return;
     if (number_past_limit()) {
       // The form's first field is the number, and a form starts there.
       app_show_error(MSG_QUESTION_NUMBER_LIMIT);
@@ -247,8 +303,8 @@ void run_editor(EditorVisit* visit) {
       continue;
     }
     QuestionSaveTest test =
-        question_save_test(b.number, b.Question1, b.Answer1, question_checks.entry_rejected != 0);
-    if (test.texts_missing) question_checks.entry_rejected = 1;
+        question_save_test(b.number, b.Question1, b.Answer1, visit->checks.entry_rejected != 0);
+    if (test.texts_missing) visit->checks.entry_rejected = 1;
     visit->current = test.stored;
     if (test.decision == QUESTION_SAVE_WRITE) {
       bool saved = save_record(visit, test.stored);
@@ -273,7 +329,7 @@ void app_question_editor(const char* table_name, QuestionMode mode) {
   EditorVisit visit;
   visit.bank = std::strcmp(table_name, "advanced") == 0 ? &advanced_bank : &regular_bank;
   visit.mode = mode;
-  question_checks.entry_rejected = 0;
+  visit.form_rows = build_form(*visit.bank, &visit.checks, visit.form);
   visit.table = tbl_open(visit.bank->table_name);
   if (visit.table == nullptr) {
     app_show_error(app_table_failure_message(visit.bank->table_name, MSG_OPEN_FAILURE));
