@@ -259,9 +259,11 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
   }
   char journal_path[4096];
   if (jnl_path_for(path, journal_path, sizeof journal_path)) io.remove(journal_path);
+  // The page size alone, where the header holds it: the pool reads it to
+  // attach the file, and the whole header follows through the pool.
   unsigned char size[2];
   put16(size, uint16_t(page_size));
-  bool written = io.truncate(fd, 0) == 0 && file_write_exact(fd, size, 2, 0);
+  bool written = io.truncate(fd, 0) == 0 && file_write_exact(fd, size, 2, kHeaderPageSizeAt);
   io.close(fd);
   if (!written) {
     bt_fail(kErrPageWrite, kSiteCreateFile);
@@ -269,18 +271,7 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
   }
   sf->page_size = uint16_t(page_size);
   if (attach_file(sf, path) < 0) return abandon(h, created);
-  unsigned char* pg = bt_page_new(sf->file, 0);
-  if (!pg) {
-    bt_fail(kErrPageNew, kSiteCreateHeader);
-    return abandon(h, created);
-  }
-  header_write(sf, pg);
-  if (bt_page_put_write(sf->file, pg) < 0) {
-    bt_fail(kErrPageWrite, kSiteCreateHeader);
-    return abandon(h, created);
-  }
-  sf->disk_pages = 1;
-  sf->disk = header_image(sf);
+  if (header_create(sf) < 0) return abandon(h, created);
   sf->open_count++;
   return h;
 }
@@ -314,16 +305,7 @@ static IndexFile* open_file(const char* path, KeyComparator compare, bool read_o
     if (attach_file(sf, path) < 0) return abandon(h, created);
     struct stat st;
     sf->disk_pages = stat(path, &st) == 0 ? uint32_t(uint64_t(st.st_size) / sf->page_size) : 0;
-    unsigned char* pg = bt_page_get(sf->file, 0);
-    if (!pg) {
-      bt_fail(kErrPageGet, kSiteReadHeader);
-      return abandon(h, created);
-    }
-    bool good = get16(pg + 24) == header_check_word(pg);
-    int header = good ? header_read(sf, pg) : bt_fail(kErrCheckWord, kSiteReadHeader);
-    bt_page_put(sf->file, pg);
-    if (header < 0) return abandon(h, created);
-    sf->disk = header_image(sf);
+    if (header_load(sf) < 0) return abandon(h, created);
   }
   sf->open_count++;
   return h;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "db/btree/format.h"
+
 // bt_operation: the entry point last called.
 enum BtOperation : int16_t {
   kOpInit = 1,
@@ -129,17 +131,10 @@ enum BtPoolError : int16_t {
   kPoolNotOpen = 8,       // the paged file is not open
 };
 
-// Format limits.
-constexpr int kMinPageSize = 33;
+// Engine limits and defaults (the format's own are in format.h).
 constexpr int kDefaultPageSize = 512;
 constexpr int kDefaultBufferCount = 5;
 constexpr int kMinBufferCount = 4;
-constexpr int kMinBufferSize = 26;
-constexpr int kHeaderSize = 26;      // bytes of page 0 that carry the header
-constexpr int kNodeHeaderSize = 16;  // bytes of a node page before its entries
-constexpr int kLeafEntrySize = 8;
-constexpr int kBranchEntrySize = 12;
-// The longest key: a node header plus one branch entry must leave room for it.
-constexpr int max_key_length(int page_size) {
-  return page_size - 28;
-}
+// A buffer below this size means the default page size instead: it could
+// not hold the header of page 0.
+constexpr int kMinBufferSize = kHeaderSize;

@@ -16,7 +16,7 @@ constexpr int kDeleteLostChild = 3;
 // included) is merged with a neighbour when the two fit below it together.
 // Computed in 16-bit unsigned arithmetic, as stored files expect.
 inline int merge_mark(uint16_t page_size) {
-  return uint16_t(uint16_t(3 * uint16_t(page_size - 16)) / 4);
+  return uint16_t(uint16_t(3 * uint16_t(page_size - kNodeHeaderSize)) / 4);
 }
 
 // The deletion of bt_delete after handle validation: removes the entry

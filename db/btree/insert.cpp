@@ -115,8 +115,8 @@ bool summary_rules_out_shift(Inserter& in, uint32_t page, uint16_t len, bool at_
   PageFacts f;
   if (!summary_facts(in.sf, page, &f) || f.kind != kKindLeaf || f.count <= 0) return false;
   uint16_t seam = at_end ? f.last_key_length : f.first_key_length;
-  int cost = 8 + (seam == len ? 0 : len);
-  return in.P - f.entry_bytes - 16 < cost;
+  int cost = kLeafEntrySize + (seam == len ? 0 : len);
+  return in.P - f.entry_bytes - kNodeHeaderSize < cost;
 }
 
 // The key length of the entry a shift tries to move first: entry i of the
@@ -267,7 +267,7 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
     p = 0;
   }
   const int n = node_count(pg);
-  const int E = leaf ? 8 : 12;
+  const int E = leaf ? kLeafEntrySize : kBranchEntrySize;
   const int P = in.P;
   auto used = [&](int i, int j) { return node_used(pg, i, j); };
   auto equals_new = [&](int i) {
@@ -279,25 +279,25 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
   int lb = used(0, p - 1);
   int rb = leaf ? used(p, n - 1) : used(p + 1, n - 1);
   int lp = lb + E + ((p > 0 && equals_new(p - 1)) ? 0 : e.len);
-  bool go_right = lb > rb || !(lp < P - 16);
+  bool go_right = lb > rb || !(lp < P - kNodeHeaderSize);
   int k = p;
   if (go_right) {
     int L = used(0, p - 1);
     int R = used(p, n - 1);
-    if (leaf) R += 8 + ((p < n && equals_new(p)) ? 0 : e.len);
+    if (leaf) R += kLeafEntrySize + ((p < n && equals_new(p)) ? 0 : e.len);
     while (L > R && k > 1) {
       int c;
       if (leaf) {
         bool shared = k == p ? equals_new(k - 1) : same_offset(k, k - 1);
-        c = 8 + (shared ? 0 : len_of(k - 1));
+        c = kLeafEntrySize + (shared ? 0 : len_of(k - 1));
       } else if (k == p) {
-        c = 12 + ((k < n && equals_new(k)) ? 0 : e.len);
+        c = kBranchEntrySize + ((k < n && equals_new(k)) ? 0 : e.len);
       } else if (k == p - 1) {
-        c = 12 + (equals_new(k) ? 0 : len_of(k));
+        c = kBranchEntrySize + (equals_new(k) ? 0 : len_of(k));
       } else {
-        c = 12 + (same_offset(k, k + 1) ? 0 : len_of(k));
+        c = kBranchEntrySize + (same_offset(k, k + 1) ? 0 : len_of(k));
       }
-      if (R + c >= P - 16) break;
+      if (R + c >= P - kNodeHeaderSize) break;
       if (bigger(L, R) <= bigger(L, R + c)) break;
       --k;
       R += c;
@@ -309,7 +309,7 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
     while (L < R && k < n) {
       bool shared = k == p ? equals_new(k) : same_offset(k - 1, k);
       int c = E + (shared ? 0 : len_of(k));
-      if (L + c >= P - 16) break;
+      if (L + c >= P - kNodeHeaderSize) break;
       if (bigger(R, L) <= bigger(R, L + c)) break;
       ++k;
       L += c;

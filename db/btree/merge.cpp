@@ -28,7 +28,8 @@ bool summary_rules_out_merge(SharedIndexFile* sf, uint32_t a, uint32_t b) {
   if (!summary_facts(sf, a, &fa) || !summary_facts(sf, b, &fb)) return false;
   if (fa.kind != kKindLeaf || fb.kind != kKindLeaf || fa.right != b) return false;
   bool may_share = fa.count > 0 && fb.count > 0 && fa.last_key_length == fb.first_key_length;
-  int least = fa.entry_bytes + fb.entry_bytes - (may_share ? fb.first_key_length : 0) + 16;
+  int least =
+      fa.entry_bytes + fb.entry_bytes - (may_share ? fb.first_key_length : 0) + kNodeHeaderSize;
   return least >= merge_mark(sf->page_size);
 }
 
@@ -100,9 +101,10 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
     } else {
       bool with_a = last_key_equals(pa, k0.bytes, k0.length);
       bool with_b = first_key_equals(pb, k0.bytes, k0.length);
-      adjust = with_a && with_b ? 12 - k0.length : (!with_a && !with_b ? 12 + k0.length : 12);
+      const int e = kBranchEntrySize;
+      adjust = with_a && with_b ? e - k0.length : (!with_a && !with_b ? e + k0.length : e);
     }
-    int combined = node_used(pa, 0, na - 1) + node_used(pb, 0, nb - 1) + adjust + 16;
+    int combined = node_used(pa, 0, na - 1) + node_used(pb, 0, nb - 1) + adjust + kNodeHeaderSize;
     merge = combined < merge_mark(size);
   }
   if (!merge) {

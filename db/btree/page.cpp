@@ -1,59 +1,4 @@
-// Node pages of an index file.
-//
-// FILE FORMAT
-//
-// An index file (.IDX) holds one B+-tree. It is a sequence of pages of
-// page_size bytes; page N lies at byte N * page_size (a 32-bit product).
-// All integers are little-endian. Page number 0 is the header page and
-// means "none" in every link.
-//
-// Page 0, the header (26 bytes, then zeros to the end of the page):
-//
-//    0  u16  page_size    33 or more
-//    2  u32  root_page    root node, 0 while the index is empty
-//    6  u32  last_page    highest page allocated (0 in a new file)
-//   10  u32  first_leaf   leftmost leaf, 0 while empty
-//   14  u32  last_leaf    rightmost leaf, 0 while empty
-//   18  u32  free_list    first free page, 0 = none
-//   22  u16  height       levels: 0 empty, 1 root is a leaf, +1 per branch level
-//   24  u16  check_word   XOR of the twelve u16 words at offsets 0, 2, .. 22
-//
-// A new file is page 0 alone: page_size, 22 zero bytes, check_word equal to
-// page_size, zeros.
-//
-// Node page header (16 bytes):
-//
-//    0  u32  leftmost_child  leaf: 0xFFFFFFFF (the leaf mark); branch: the
-//                            child holding everything below entry 0; free
-//                            page: 0
-//    4  u32  left_sibling    previous page of the level (free page: next
-//                            page of the free list)
-//    8  u32  right_sibling   next page of the level
-//   12  i16  entry_count     entries in the page; -1 marks a branch without
-//                            any child (only while the tree is restructured)
-//   14  u16  key_start       offset of the lowest key byte; page_size when
-//                            no key bytes are stored
-//
-// The entries follow at offset 16 in ascending order. A leaf entry is
-// 8 bytes: u16 key_offset, u16 key_length, i32 record_number. A branch
-// entry is 12 bytes: the same, then u32 child_page, the child holding
-// everything from this separator up to the next one.
-//
-// Key area: the key bytes of all entries lie contiguously from key_start to
-// the end of the page, in entry order. Consecutive entries either share one
-// key_offset (a run of equal keys stored once; sharing is decided by exact
-// byte equality) or the second key starts where the first ends. Entry 0's
-// key starts at key_start and the last entry's key ends at page_size. The
-// bytes between the entry array and key_start carry no information; every
-// range the engine gives up while editing a page is zeroed.
-//
-// Entries ascend by key under the comparator of the handle, then by record
-// number as a signed integer. A branch separator is a copy of the first
-// entry of the leftmost leaf reachable from its child at the time it was
-// made. Each level is a doubly linked chain in key order; first_leaf and
-// last_leaf are the ends of the leaf chain. A freed page gets
-// leftmost_child 0 and left_sibling = the old free-list head; allocation
-// takes the head first, else appends a zeroed page at once.
+// Node pages of an index file. The file format is described in format.h.
 #include "db/btree/page.h"
 
 #include <cstring>
@@ -82,13 +27,13 @@ int node_used(const unsigned char* pg, int i, int j) {
 int node_page_used(const unsigned char* pg, uint16_t page_size) {
   int n = node_count(pg);
   if (n < 0) n = 0;
-  return n * node_entry_size(pg) + (page_size - node_key_start(pg)) + 16;
+  return n * node_entry_size(pg) + (page_size - node_key_start(pg)) + kNodeHeaderSize;
 }
 
 int node_free(const unsigned char* pg) {
   int n = node_count(pg);
   if (n < 0) n = 0;
-  return node_key_start(pg) - 16 - n * node_entry_size(pg);
+  return node_key_start(pg) - kNodeHeaderSize - n * node_entry_size(pg);
 }
 
 // Extra key bytes needed when an entry whose key differs byte for byte goes
@@ -118,7 +63,7 @@ bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const u
   if (cost > e && p - 1 >= i && p <= j) cost += run_split_cost(pg, p, key, len);
   // Plain int arithmetic: the same result as 16-bit signed values for every
   // page size below 32768, and no wrap-around for larger pages.
-  int room = page_size - node_used(pg, i, j) - 16;
+  int room = page_size - node_used(pg, i, j) - kNodeHeaderSize;
   return room >= cost;
 }
 
@@ -147,10 +92,10 @@ void node_init_branch(unsigned char* pg, uint16_t page_size, uint32_t leftmost, 
 static void write_entry(unsigned char* pg, int i, uint16_t offset, uint16_t len, int32_t record,
                         uint32_t child) {
   unsigned char* e = entry_at(pg, i);
-  put16(e, offset);
-  put16(e + 2, len);
-  put32(e + 4, uint32_t(record));
-  if (!node_is_leaf(pg)) put32(e + 8, child);
+  put16(e + kEntryKeyOffsetAt, offset);
+  put16(e + kEntryKeyLengthAt, len);
+  put32(e + kEntryRecordAt, uint32_t(record));
+  if (!node_is_leaf(pg)) put32(e + kEntryChildAt, child);
 }
 
 void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
@@ -175,13 +120,14 @@ void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned ch
       std::memmove(pg + ks - grow, pg + ks, below - ks);
       for (int i = 0; i < p; ++i) {
         bool in_run = entry_key_offset(pg, i) == below;
-        put16(entry_at(pg, i), uint16_t(in_run ? below - grow : entry_key_offset(pg, i) - grow));
+        set_entry_key_offset(pg, i,
+                             uint16_t(in_run ? below - grow : entry_key_offset(pg, i) - grow));
       }
       std::memcpy(pg + below - grow, pg + below, run);
       set_key_start(pg, uint16_t(ks - grow));
       offset = uint16_t(below - len);
       if (len > 0) std::memcpy(pg + offset, key, len);
-      unsigned char* slot = pg + 16 + p * e;
+      unsigned char* slot = pg + kNodeHeaderSize + p * e;
       std::memmove(slot + e, slot, size_t(n - p) * e);
       set_count(pg, n + 1);
       write_entry(pg, p, offset, len, record, child);
@@ -189,12 +135,13 @@ void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned ch
     }
     // Keys of entries 0 .. p - 1 lie in ks .. below - 1; they move down.
     std::memmove(pg + ks - len, pg + ks, below - ks);
-    for (int i = 0; i < p; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) - len));
+    for (int i = 0; i < p; ++i)
+      set_entry_key_offset(pg, i, uint16_t(entry_key_offset(pg, i) - len));
     set_key_start(pg, uint16_t(ks - len));
     offset = uint16_t(below - len);
     if (len > 0) std::memcpy(pg + offset, key, len);
   }
-  unsigned char* slot = pg + 16 + p * e;
+  unsigned char* slot = pg + kNodeHeaderSize + p * e;
   std::memmove(slot + e, slot, size_t(n - p) * e);
   set_count(pg, n + 1);
   write_entry(pg, p, offset, len, record, child);
@@ -230,16 +177,16 @@ void node_remove(unsigned char* pg, uint16_t page_size, int p) {
   uint16_t len = entry_key_length(pg, p);
   bool shared =
       (p > 0 && entries_share(pg, p - 1, p)) || (p + 1 < n && entries_share(pg, p, p + 1));
-  unsigned char* slot = pg + 16 + p * e;
+  unsigned char* slot = pg + kNodeHeaderSize + p * e;
   std::memmove(slot, slot + e, size_t(n - 1 - p) * e);
-  std::memset(pg + 16 + (n - 1) * e, 0, e);
+  std::memset(pg + kNodeHeaderSize + (n - 1) * e, 0, e);
   set_count(pg, n - 1);
   if (shared || len == 0) return;
   uint16_t ks = node_key_start(pg);
   std::memmove(pg + ks + len, pg + ks, offset - ks);
   std::memset(pg + ks, 0, len);
   set_key_start(pg, uint16_t(ks + len));
-  for (int i = 0; i < p; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) + len));
+  for (int i = 0; i < p; ++i) set_entry_key_offset(pg, i, uint16_t(entry_key_offset(pg, i) + len));
 }
 
 // Packs the key bytes of entries 0 .. n - 1 (already in entry order in
@@ -258,7 +205,8 @@ static void repack_keys(unsigned char* pg, uint16_t page_size, int n) {
   if (shift == 0 && first == ks) return;
   std::memmove(pg + first + shift, pg + first, end - first);
   std::memset(pg + ks, 0, first + shift - ks);
-  for (int i = 0; i < n; ++i) put16(entry_at(pg, i), uint16_t(entry_key_offset(pg, i) + shift));
+  for (int i = 0; i < n; ++i)
+    set_entry_key_offset(pg, i, uint16_t(entry_key_offset(pg, i) + shift));
   set_key_start(pg, uint16_t(first + shift));
 }
 
@@ -280,9 +228,9 @@ void node_move_tail(unsigned char* from, unsigned char* to, uint16_t page_size, 
     uint16_t dest = uint16_t(page_size - (hi - lo));
     std::memcpy(to + dest, from + lo, hi - lo);
     set_key_start(to, dest);
-    std::memcpy(to + 16, from + 16 + first * e, size_t(m) * e);
+    std::memcpy(to + kNodeHeaderSize, from + kNodeHeaderSize + first * e, size_t(m) * e);
     for (int i = 0; i < m; ++i)
-      put16(entry_at(to, i), uint16_t(entry_key_offset(to, i) - lo + dest));
+      set_entry_key_offset(to, i, uint16_t(entry_key_offset(to, i) - lo + dest));
     set_count(to, m);
   } else {
     set_key_start(to, page_size);
@@ -290,7 +238,7 @@ void node_move_tail(unsigned char* from, unsigned char* to, uint16_t page_size, 
   }
   // `from` keeps entries 0 .. k - 1: zero the slots it gives up, then the
   // key bytes above its last kept key, and pack what is left.
-  std::memset(from + 16 + k * e, 0, size_t(n - k) * e);
+  std::memset(from + kNodeHeaderSize + k * e, 0, size_t(n - k) * e);
   set_count(from, k);
   if (k == 0) {
     std::memset(from + node_key_start(from), 0, page_size - node_key_start(from));
@@ -315,16 +263,16 @@ void node_append_all(unsigned char* to, const unsigned char* from, uint16_t page
 
 bool node_layout_ok(const unsigned char* pg, uint16_t page_size, uint32_t last_page) {
   uint32_t lm = node_leftmost(pg);
-  if (lm == 0) return node_left(pg) <= last_page;
+  if (lm == kFreePageMark) return node_left(pg) <= last_page;
   if (lm != kLeafMark && lm > last_page) return false;
   if (node_left(pg) > last_page || node_right(pg) > last_page) return false;
   bool leaf = lm == kLeafMark;
-  int e = leaf ? 8 : 12;
+  int e = leaf ? kLeafEntrySize : kBranchEntrySize;
   int n = node_count(pg);
   int ks = node_key_start(pg);
   if (ks > page_size) return false;
   if (n < 0) return !leaf && n == -1 && ks == page_size;
-  if (16 + n * e > ks) return false;
+  if (kNodeHeaderSize + n * e > ks) return false;
   if (n == 0) return ks == page_size;
   // Each key either shares the offset and length of the key before it or
   // starts where that one ends (an empty key and the next also start at one
@@ -333,15 +281,15 @@ bool node_layout_ok(const unsigned char* pg, uint16_t page_size, uint32_t last_p
   // within key_start .. P without checking each one on its own.
   if (!leaf)
     for (int i = 0; i < n; ++i) {
-      uint32_t c = get32(pg + 16 + 12 * i + 8);
+      uint32_t c = get32(pg + kNodeHeaderSize + kBranchEntrySize * i + kEntryChildAt);
       if (c == 0 || c > last_page) return false;
     }
-  const unsigned char* en = pg + 16;
-  int off = get16(en), len = get16(en + 2);
+  const unsigned char* en = pg + kNodeHeaderSize;
+  int off = get16(en + kEntryKeyOffsetAt), len = get16(en + kEntryKeyLengthAt);
   if (off != ks) return false;
   for (int i = 1; i < n; ++i) {
     en += e;
-    int next = get16(en), next_len = get16(en + 2);
+    int next = get16(en + kEntryKeyOffsetAt), next_len = get16(en + kEntryKeyLengthAt);
     if ((next != off || next_len != len) && next != off + len) return false;
     off = next;
     len = next_len;

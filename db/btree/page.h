@@ -2,7 +2,7 @@
 // the entries, space accounting, page initialisation, the layout check run
 // on every page read from disk, and the two elementary edits (insert one
 // entry, remove one entry) on which insertion and deletion are built. The
-// file format is described at the top of page.cpp.
+// file format and its offsets are in format.h.
 //
 // Every function takes the page bytes and the file's page size P. Entry
 // positions are 0 .. count - 1; a branch also has position -1, its
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kLeafMark = 0xFFFFFFFFu;
+#include "db/btree/format.h"
 
 // --- little-endian integers -----------------------------------------------
 inline uint16_t get16(const unsigned char* p) {
@@ -36,64 +36,67 @@ inline void put32(unsigned char* p, uint32_t v) {
 
 // --- node header ----------------------------------------------------------
 inline uint32_t node_leftmost(const unsigned char* pg) {
-  return get32(pg);
+  return get32(pg + kNodeLeftmostAt);
 }
 inline uint32_t node_left(const unsigned char* pg) {
-  return get32(pg + 4);
+  return get32(pg + kNodeLeftAt);
 }
 inline uint32_t node_right(const unsigned char* pg) {
-  return get32(pg + 8);
+  return get32(pg + kNodeRightAt);
 }
 inline int node_count(const unsigned char* pg) {
-  return int16_t(get16(pg + 12));
+  return int16_t(get16(pg + kNodeCountAt));
 }
 inline uint16_t node_key_start(const unsigned char* pg) {
-  return get16(pg + 14);
+  return get16(pg + kNodeKeyStartAt);
 }
 inline void set_leftmost(unsigned char* pg, uint32_t v) {
-  put32(pg, v);
+  put32(pg + kNodeLeftmostAt, v);
 }
 inline void set_left(unsigned char* pg, uint32_t v) {
-  put32(pg + 4, v);
+  put32(pg + kNodeLeftAt, v);
 }
 inline void set_right(unsigned char* pg, uint32_t v) {
-  put32(pg + 8, v);
+  put32(pg + kNodeRightAt, v);
 }
 inline void set_count(unsigned char* pg, int v) {
-  put16(pg + 12, uint16_t(int16_t(v)));
+  put16(pg + kNodeCountAt, uint16_t(int16_t(v)));
 }
 inline void set_key_start(unsigned char* pg, uint16_t v) {
-  put16(pg + 14, v);
+  put16(pg + kNodeKeyStartAt, v);
 }
 
 inline bool node_is_leaf(const unsigned char* pg) {
   return node_leftmost(pg) == kLeafMark;
 }
 inline bool node_is_free(const unsigned char* pg) {
-  return node_leftmost(pg) == 0;
+  return node_leftmost(pg) == kFreePageMark;
 }
 inline int node_entry_size(const unsigned char* pg) {
-  return node_is_leaf(pg) ? 8 : 12;
+  return node_is_leaf(pg) ? kLeafEntrySize : kBranchEntrySize;
 }
 
 // --- entries (0 <= i < count) ---------------------------------------------
 inline unsigned char* entry_at(unsigned char* pg, int i) {
-  return pg + 16 + i * node_entry_size(pg);
+  return pg + kNodeHeaderSize + i * node_entry_size(pg);
 }
 inline const unsigned char* entry_at(const unsigned char* pg, int i) {
-  return pg + 16 + i * node_entry_size(pg);
+  return pg + kNodeHeaderSize + i * node_entry_size(pg);
 }
 inline uint16_t entry_key_offset(const unsigned char* pg, int i) {
-  return get16(entry_at(pg, i));
+  return get16(entry_at(pg, i) + kEntryKeyOffsetAt);
 }
 inline uint16_t entry_key_length(const unsigned char* pg, int i) {
-  return get16(entry_at(pg, i) + 2);
+  return get16(entry_at(pg, i) + kEntryKeyLengthAt);
 }
 inline int32_t entry_record(const unsigned char* pg, int i) {
-  return int32_t(get32(entry_at(pg, i) + 4));
+  return int32_t(get32(entry_at(pg, i) + kEntryRecordAt));
 }
 inline uint32_t entry_child(const unsigned char* pg, int i) {
-  return get32(entry_at(pg, i) + 8);
+  return get32(entry_at(pg, i) + kEntryChildAt);
+}
+inline void set_entry_key_offset(unsigned char* pg, int i, uint16_t offset) {
+  put16(entry_at(pg, i) + kEntryKeyOffsetAt, offset);
 }
 inline const unsigned char* entry_key(const unsigned char* pg, int i) {
   return pg + entry_key_offset(pg, i);
@@ -117,16 +120,16 @@ bool entries_share(const unsigned char* pg, int i, int j);
 // Bytes used by entries i .. j: (j - i + 1) * E plus their key bytes.
 // 0 when j < i; a negative i counts as 0.
 int node_used(const unsigned char* pg, int i, int j);
-// Bytes used by the whole page, the 16-byte header included.
+// Bytes used by the whole page, the node header included.
 int node_page_used(const unsigned char* pg, uint16_t page_size);
-// key_start - 16 - count * E.
+// key_start - kNodeHeaderSize - count * E.
 int node_free(const unsigned char* pg);
 // What adding an entry with this key at position p costs: E alone when the
 // key equals the key of entry p - 1 or of entry p (those that exist), else
 // E + key length.
 int node_insert_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len);
 // Fit test counting only entries i .. j (the whole page for node_fits):
-// P - used(i .. j) - 16 >= cost (computed without 16-bit wrap-around);
+// P - used(i .. j) - kNodeHeaderSize >= cost (computed without 16-bit wrap-around);
 // neighbours outside i .. j are not considered for sharing.
 bool node_fits_range(const unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
                      uint16_t len, int i, int j);
@@ -189,7 +192,7 @@ void node_append_all(unsigned char* to, const unsigned char* from, uint16_t page
 // 0) needs only a free-list link <= last_page; a node page needs links
 // <= last_page, a leftmost child that is the leaf mark or a page 1 ..
 // last_page, a count that fits (-1 only in a branch with no key bytes),
-// 16 + count * E <= key_start <= P, keys packed exactly as the format
+// kNodeHeaderSize + count * E <= key_start <= P, keys packed exactly as the format
 // demands (entry 0 at key_start, each next key shared or adjacent, the last
 // ending at P), and branch children in 1 .. last_page.
 bool node_layout_ok(const unsigned char* pg, uint16_t page_size, uint32_t last_page);

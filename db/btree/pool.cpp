@@ -446,7 +446,7 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
   const FileIo& io = file_io();
   file->fd = io.open(path, O_RDWR, 0);
   unsigned char size[2];
-  if (file->fd < 0 || file_read_exact(file->fd, size, 2, 0) != 1) {
+  if (file->fd < 0 || file_read_exact(file->fd, size, 2, kHeaderPageSizeAt) != 1) {
     if (file->fd >= 0) io.close(file->fd);
     delete file;
     bt_pool_error = kPoolIo;

@@ -121,7 +121,8 @@ int note(void* context, uint32_t page, const unsigned char* pg, uint16_t size) {
   int bytes = node_used(pg, 0, n - 1);
   // Bytes beyond what a page can hold do not come from a page that passed
   // the layout check; such a page stays unknown.
-  bool fits = bytes >= 0 && bytes + 16 <= size && n >= (branch ? -1 : 0) && n <= size / 8;
+  bool fits = bytes >= 0 && bytes + kNodeHeaderSize <= size && n >= (branch ? -1 : 0) &&
+              n <= size / kLeafEntrySize;
   if (!fits) {
     slot.used = 0;
     return branch ? kPageBranch : kPageLeaf;

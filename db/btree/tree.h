@@ -150,6 +150,14 @@ HeaderImage header_image(const SharedIndexFile* sf);
 bool header_equal(const HeaderImage& a, const HeaderImage& b);
 // Writes the header into page 0 and page 0 to disk (kinds 6 / 8, site 8).
 int header_flush(SharedIndexFile* sf);
+// The first header of a new file: page 0 made in the pool from the header
+// image and written at once (kinds 7 / 8, site 9); the file then holds one
+// page, and the image on disk is the one in memory.
+int header_create(SharedIndexFile* sf);
+// Reads the header of a file just attached from page 0: kind 6 when the
+// page cannot be read, 12 when the check word does not match, 20 when the
+// fields do not describe a possible tree (site 7).
+int header_load(SharedIndexFile* sf);
 
 // --- transactions -------------------------------------------------------------
 
