@@ -7,7 +7,7 @@
 
 #include "app/app_main.h"
 #include "app/command_line.h"
-#include "ui/screen/terminal.h"
+#include "ui/terminal/terminal.h"
 
 int main(int argc, char** argv) {
   CommandLineResult command = app_parse_command_line(argc, argv);

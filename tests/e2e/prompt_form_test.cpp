@@ -17,7 +17,7 @@
 #include "ui/prompt/prompt.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
-#include "ui/screen/terminal.h"
+#include "ui/terminal/terminal.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // Code page 437, the character set of the PC text screen, against Unicode.
 // Every one of the 256 codes has a glyph: 1-31 and 127 show the PC's
 // graphic symbols (smileys, card suits, arrows, the house), not controls.
+// The one table of the code page: the terminal backend shows cells and
+// decodes typed characters with it, and trivia-db converts stored texts
+// with it. It includes nothing of the project.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,3 @@ char32_t cp437_to_unicode(uint8_t code);
 // has none. Besides the exact table this accepts the usual look-alikes
 // (Greek beta for 0xE1, micro sign for 0xE6, ohm sign for 0xEA).
 int cp437_from_unicode(char32_t ch);
-
-// How a code is shown on a terminal that cannot show Unicode: `acs` is the
-// terminal's line-drawing (alternate character set) letter of the nearest
-// glyph, 0 when there is none; `ascii` is the nearest printable ASCII
-// character, used when `acs` is 0 or the terminal has no such glyph.
-struct Cp437Fallback {
-  char acs;
-  char ascii;
-};
-Cp437Fallback cp437_fallback(uint8_t code);

@@ -5,7 +5,7 @@
 // that was erased rather than written has no colours of its own on many
 // terminals (and reads back without them), where the PC screen always has a
 // background colour.
-#include "ui/screen/terminal_display.h"
+#include "ui/terminal/terminal_display.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -22,9 +22,10 @@
 
 #include "ui/screen/cp437.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/terminal_caps.h"
-#include "ui/screen/terminal_colours.h"
-#include "ui/screen/terminal_rows.h"
+#include "ui/terminal/terminal_caps.h"
+#include "ui/terminal/terminal_colours.h"
+#include "ui/terminal/terminal_glyphs.h"
+#include "ui/terminal/terminal_rows.h"
 
 namespace {
 

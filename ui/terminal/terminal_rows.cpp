@@ -1,4 +1,4 @@
-#include "ui/screen/terminal_rows.h"
+#include "ui/terminal/terminal_rows.h"
 
 namespace {
 

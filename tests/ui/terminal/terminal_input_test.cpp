@@ -1,6 +1,6 @@
 // Key reading of the terminal backend, fed through a pipe in place of the
 // terminal on standard input.
-#include "ui/screen/terminal_input.h"
+#include "ui/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

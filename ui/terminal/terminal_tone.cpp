@@ -1,7 +1,7 @@
 // Speaker tones on Linux: the console's sound ioctl (the timer divisor of
 // the 1,193,180 Hz PC clock) or SND_TONE events on the speaker's input
 // device.
-#include "ui/screen/terminal_tone.h"
+#include "ui/terminal/terminal_tone.h"
 
 #include <fcntl.h>
 #include <glob.h>

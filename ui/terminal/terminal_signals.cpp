@@ -1,5 +1,5 @@
 // Signal handlers and the wake-up pipe of the terminal backend.
-#include "ui/screen/terminal_signals.h"
+#include "ui/terminal/terminal_signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "ui/screen/terminal_tone.h"
+#include "ui/terminal/terminal_tone.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/screen/term_keys.h"
+#include "ui/terminal/term_keys.h"
 
 namespace {
 

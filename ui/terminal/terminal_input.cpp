@@ -1,5 +1,5 @@
 // Key reading, sleeping and clocks of the terminal backend.
-#include "ui/screen/terminal_input.h"
+#include "ui/terminal/terminal_input.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "ui/screen/platform.h"
-#include "ui/screen/term_keys.h"
-#include "ui/screen/terminal_display.h"
-#include "ui/screen/terminal_rows.h"
-#include "ui/screen/terminal_signals.h"
+#include "ui/terminal/term_keys.h"
+#include "ui/terminal/terminal_display.h"
+#include "ui/terminal/terminal_rows.h"
+#include "ui/terminal/terminal_signals.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // terminfo access for the terminal backend.
-#include "ui/screen/terminal_caps.h"
+#include "ui/terminal/terminal_caps.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,5 +1,5 @@
 // PC attributes to terminal colour pairs.
-#include "ui/screen/terminal_colours.h"
+#include "ui/terminal/terminal_colours.h"
 
 #include <gtest/gtest.h>
 

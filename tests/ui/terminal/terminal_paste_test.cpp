@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ui/screen/platform.h"
-#include "ui/screen/term_keys.h"
-#include "ui/screen/terminal_input.h"
+#include "ui/terminal/term_keys.h"
+#include "ui/terminal/terminal_input.h"
 
 namespace {
 

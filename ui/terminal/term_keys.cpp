@@ -1,6 +1,6 @@
 // Terminal key bytes to PC key codes. See term_keys.h for what is
 // understood; the tables below hold the PC side of every mapping.
-#include "ui/screen/term_keys.h"
+#include "ui/terminal/term_keys.h"
 
 #include <algorithm>
 

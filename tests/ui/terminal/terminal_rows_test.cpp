@@ -1,6 +1,6 @@
 // Leaving one row out of the 25-row screen on a 24-row terminal: which row
 // is chosen, and how rows map between the screen and the terminal.
-#include "ui/screen/terminal_rows.h"
+#include "ui/terminal/terminal_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal backend: start, stop and the platform adapter that joins
 // the display, keyboard, clock and tone parts.
-#include "ui/screen/terminal.h"
+#include "ui/terminal/terminal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,10 +10,10 @@
 #include <string>
 
 #include "ui/screen/platform.h"
-#include "ui/screen/terminal_display.h"
-#include "ui/screen/terminal_input.h"
-#include "ui/screen/terminal_signals.h"
-#include "ui/screen/terminal_tone.h"
+#include "ui/terminal/terminal_display.h"
+#include "ui/terminal/terminal_input.h"
+#include "ui/terminal/terminal_signals.h"
+#include "ui/terminal/terminal_tone.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <term.h>
 
-#include "ui/screen/terminal_caps.h"
+#include "ui/terminal/terminal_caps.h"
 
 namespace {
 

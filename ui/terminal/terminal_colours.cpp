@@ -1,5 +1,5 @@
 // PC attributes to terminal colour pairs and video attributes.
-#include "ui/screen/terminal_colours.h"
+#include "ui/terminal/terminal_colours.h"
 
 namespace {
 
