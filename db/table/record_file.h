@@ -24,9 +24,9 @@ struct DbHeader {
 };
 
 // Reads and checks the header. 0 on success (the caller frees the two
-// arrays with free), else the table error code: 7 when the file is short,
-// cannot be read or its name list does not hold field_count names; 5 when
-// memory runs out.
+// arrays with free), else the table error code: kTblDbIo when the file is
+// short, cannot be read or its name list does not hold field_count names;
+// kTblNoMemory when memory runs out.
 int db_read_header(int fd, DbHeader* header);
 
 // Reads the length word at address. 1 read, 0 the file ends there, -1 a
@@ -54,7 +54,8 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 // Reads the record at address into a caller's buffer of buffer_size bytes:
 // at most buffer_size - 1 payload bytes and a NUL, split into values
 // (field_count + 1 entries). A negative length word is read as a block of
-// that many bytes. 0 on success, else 7 (the block cannot be read whole).
+// that many bytes. 0 on success, else kTblDbIo (the block cannot be read
+// whole).
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values);
 
@@ -67,8 +68,8 @@ struct FullRecord {
 };
 
 // Reads the whole record at address. 0 on success (a zero length word is a
-// record without values), 7 when the block cannot be read or is a free
-// block (negative length word), 5 when memory runs out.
+// record without values), kTblDbIo when the block cannot be read or is a
+// free block (negative length word), kTblNoMemory when memory runs out.
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record);
 void db_free_full(FullRecord* record);
 

@@ -2,23 +2,46 @@
 // with named indexes, the index directory and the free-space map kept in
 // the one B+-tree of the table's .IDX file.
 //
-// A record passes in and out as a values array: one NUL-terminated text per
-// field in table field order, ended by a null pointer. Results: 1 success,
-// -1 failure (details in tbl_error); finds 2 (found) or 3 (positioned on the
-// next greater entry); cursor moves -2 and -3 at the ends.
+// Layer: db/table stands on the index engine (db/btree) and the file seam,
+// journal and locks (db/journal); it may include those, db/common and the
+// standard library, and nothing of the user interface or the programs above
+// it. Callers outside db/table include this header only.
 //
-// Every operation sets tbl_error to 0 first and to one of the codes of
-// TableError below when it fails.
+// A record passes in and out as a values array: one NUL-terminated text per
+// field in table field order, ended by a null pointer.
+//
+// Results: every int call gives one of the kTbl... results below; a call
+// that gives kTblFailed (or a null handle) says why in tbl_error. Every call
+// but tbl_set_durable sets tbl_error to kTblOk first and to one of the codes
+// of TableError when it fails; a few results that are not failures leave a
+// code there too (said at the call).
+//
+// Positions. Every index of an open table, "Physical Index" included, has
+// a position of its own: on a record, not positioned (as every index is
+// after the open; the next tbl_next starts from the first entry), or past
+// the end. The physical index walks the records in the order of the .DB
+// file; a named index walks its entries in key order (letter case ignored).
+// A named index's position is its cursor in the .IDX file: a change of
+// another record leaves it on its entry.
 //
 // Every call that writes (tbl_add, tbl_update, tbl_create_index) is one
 // transaction: its changes to NAME.DB and NAME.IDX reach the files through a
 // rollback journal, NAME.JNL beside them, and are durable before the call
-// returns 1; a call that fails after it began changing the files leaves the
-// files, the indexes' positions and the free-space map exactly as they were
-// before it. Opening a table whose journal survived a crash rolls the
-// interrupted change back first. While a table is open its files are locked
-// against other programs (exclusive POSIX record locks): opening a table
-// another program holds fails at once with kTblLocked.
+// returns kTblDone; a call that fails after it began changing the files
+// leaves the files, the indexes' positions and the free-space map exactly as
+// they were before it. Opening a table whose journal survived a crash rolls
+// the interrupted change back first. While a table is open its files are
+// locked against other programs (exclusive POSIX record locks): opening a
+// table another program holds fails at once with kTblLocked.
+//
+// The codes of a writing call's transaction: before it changes anything a
+// writing call fails with kTblReadOnly (a table opened for reading only),
+// kTblJournal (the journal cannot be started), kTblDbIo (the size of the
+// .DB file cannot be learnt), or kTblRolledBack (inside a transaction of
+// tbl_begin that a failed call rolled back); its commit fails with kTblDbIo,
+// kTblJournal or kTblEngine (the call is then rolled back). A writing call
+// that fails after it began changing the files inside a transaction of
+// tbl_begin rolls that whole transaction back (see tbl_begin).
 #pragma once
 
 #include <cstdint>
@@ -57,18 +80,46 @@ enum TableError : int16_t {
   kTblReadOnly = 28,       // the table was opened for reading only
 };
 
-// Creates NAME.DB and NAME.IDX (truncating old ones) for the null-terminated
-// field_names and opens the table. index_page_size 0 means 512. Refused with
-// 3, touching no file, when the table is open. On failure the files made so
-// far are deleted and null is returned.
+// The results of the table layer's calls.
+constexpr int kTblDone = 1;         // done; a positioning call: on a record
+constexpr int kTblFailed = -1;      // failed: tbl_error says why
+constexpr int kTblFound = 2;        // tbl_find: on the first entry equal to the key
+constexpr int kTblNextGreater = 3;  // tbl_find: on the first greater entry, or past the end
+constexpr int kTblAtStart = -2;     // the index is not positioned (or an empty one's last)
+constexpr int kTblAtEnd = -3;       // the index is past the end (or an empty one's first)
+
+// --- tables ---------------------------------------------------------------
+
+// Creates NAME.DB and NAME.IDX (truncating old ones, removing a journal
+// left beside them) for the null-terminated field_names and opens the
+// table. name is read as by tbl_open. index_page_size is the page size of
+// the new .IDX file: 0 means 512, below 33 means 33, and it may not exceed
+// the engine's buffers (512 unless a program started the engine itself).
+// The new table has "Physical Index" as its only index, not positioned, and
+// no records. Null on failure, with tbl_error: kTblBadPath, kTblAlreadyOpen
+// (this program has the table open; no file is touched), kTblLocked
+// (another program holds either file), kTblDbIo (the
+// .DB file cannot be made or its header written, or the names do not fit
+// its header), kTblPageTooLarge, kTblEngine or kTblNoMemory (the .IDX file
+// cannot be made), kTblEngineRunning / kTblEngine (the index engine cannot
+// be started); the files made so far are removed then. Once both files are
+// made, the open that follows fails as tbl_open does and leaves them.
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names);
 
-// Opens a table. name is a path-like text: the directory part (relative or
-// absolute, "/" or "\") keeps its case, the base name (at most 8 characters)
-// is upper-cased and ".DB"/".IDX" replace any extension; a file whose name
-// differs only in letter case is used when the upper-case one is missing.
-// Without a usable .IDX file the open still succeeds (tbl_error then holds
-// the reason) with "Physical Index" as the only index and no free-space map.
+// Opens a table for reading and writing. name is a path-like text: the
+// directory part (relative or absolute, "/" or "\") keeps its case, the
+// base name (at most 8 characters) is upper-cased and ".DB"/".IDX" replace
+// any extension; a file whose name differs only in letter case is used
+// when the upper-case one is missing. Every index is not positioned.
+// Without a usable .IDX file the open still succeeds, with "Physical Index"
+// as the only index and no free-space map; tbl_error then holds the reason
+// (kTblNoIdx, kTblEngine or kTblNoMemory) although a table is returned.
+// Null on failure, with tbl_error: kTblBadPath, kTblAlreadyOpen (this
+// program has it open), kTblDbOpen (no .DB file, or it cannot be opened),
+// kTblLocked (another program holds either file), kTblJournal (a journal
+// left by a crash cannot be rolled back), kTblDbIo (the .DB header cannot be
+// read or is damaged), kTblNoMemory, kTblEngineRunning / kTblEngine (the
+// index engine cannot be started).
 Table* tbl_open(const char* name);
 
 // Opens a table for reading only, as tbl_open does, but holds its files
@@ -79,97 +130,180 @@ Table* tbl_open(const char* name);
 // (kTblLocked while another reader has it open).
 Table* tbl_open_read_only(const char* name);
 
-// Flushes and closes everything of the table. 1, or -1 when a step failed
-// (all steps are attempted). Closing a table that is not open gives -1 with
-// 1 and changes nothing.
+// Rolls back a transaction left open, flushes and closes everything of the
+// table; the table and its indexes are gone afterwards, whatever the
+// result. kTblDone; kTblFailed when a step failed (every step is attempted;
+// the first failure's code: kTblEngine for the .IDX file, kTblDbIo for the
+// .DB file). A table that is not open: kTblFailed with kTblBadTable, and
+// nothing changes.
 int tbl_close(Table* table);
 
-// Adds a named index on the null-terminated key fields, fills it from the
-// existing records (walking the table's "Physical Index", which is left
-// past the end) and positions it on its first entry. 1 also for a table
-// without records (the index is then empty). A table without a usable .IDX
-// file has no directory to add to: -1 with 9 once the definition passed
-// its checks (17, 18, 11, 13).
+// --- indexes --------------------------------------------------------------
+
+// Adds an index named index_name (null: the empty name) on the
+// null-terminated key fields (letter case ignored; null: no key fields),
+// fills it from the existing records and positions it on its first entry
+// (past the end for a table without records). The fill walks the table's
+// "Physical Index", which is left past the end; the other indexes keep
+// their positions. kTblDone. kTblFailed, before anything changes, with
+// kTblBadTable, kTblIndexExists (an index of that name, letter case
+// ignored), kTblBadKeyField (a field not in the table), kTblKeyTooLong (the
+// directory entry does not fit a page), kTblNoIndexId, kTblEngine (the
+// table has no usable .IDX file, so no directory to add to), or one of the
+// codes of a writing call's transaction; kTblFailed after it began, the
+// change rolled back, with kTblKeyTooLong (a record's key does not fit a
+// page), kTblDbIo (a record cannot be read), kTblEngine, kTblNoMemory or
+// the codes of a failed commit.
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names);
 
-// The index of that name (letter case ignored), or null.
+// The index of that name (letter case ignored; "Physical Index" is one),
+// or null with tbl_error: kTblBadTable, kTblNoSuchIndex (kTblNoIdx when the
+// table has no usable .IDX file). No position changes.
 TableIndex* tbl_index(Table* table, const char* index_name);
 
-// Positioning. first: 1 or -3 (empty). next: 1 or -3 (no further entry);
-// next on an index that was never positioned is first. last: 1 or -2
-// (empty); -1 with 6 on "Physical Index". find: key_values holds one text
-// per key field in key order (fewer, ended by null, search by a prefix of
-// the key); 2 found (letter case ignored), positioned on the first such
-// entry; 3 not found, positioned on the next greater entry or past the end;
-// -1 with 6 on "Physical Index".
+// --- positioning ----------------------------------------------------------
+//
+// Each call first checks the table and the index: kTblFailed with
+// kTblBadTable or kTblBadIndex (an index not of this table). A named index
+// whose .IDX file fails gives kTblFailed with kTblEngine, the physical index
+// whose .DB file cannot be read kTblFailed with kTblDbIo.
+
+// Positions the index on its first entry. kTblDone; kTblAtEnd when the
+// index is empty (it is then past the end). Walking the physical index to
+// the end of the .DB file (not to a zero length word) leaves kTblDbIo in
+// tbl_error with the kTblAtEnd.
 int tbl_first(Table* table, TableIndex* index);
+
+// Moves the index to its next entry; an index not positioned goes to its
+// first, as tbl_first. kTblDone; kTblAtEnd when there is no further entry:
+// the index is past the end and stays there on later calls (the move that
+// takes the physical index past the end leaves kTblDbIo as tbl_first does).
 int tbl_next(Table* table, TableIndex* index);
+
+// Positions a named index on its last entry. kTblDone; kTblAtStart when the
+// index is empty (it is then not positioned); kTblFailed with kTblPhysical
+// on "Physical Index".
 int tbl_last(Table* table, TableIndex* index);
+
+// Positions a named index by a key: key_values holds one text per key field
+// in key order; fewer, ended by null, search by a prefix of the key (each
+// given value whole). kTblFound: an entry's key equals the search key
+// (letter case ignored), and the index is on the first such entry.
+// kTblNextGreater: none does, and the index is on the first entry after the
+// key (so a search by a prefix stands on the first entry that begins with
+// it, when there is one), or past the end when there is no such entry.
+// kTblFailed with kTblPhysical on "Physical Index", kTblKeyTooLong when the
+// search key does not fit a page (no position changes then).
 int tbl_find(Table* table, TableIndex* index, const char* const* key_values);
 
-// The payload length (bytes of all values with their NULs, plus up to two
-// spare bytes) of the current record. 1, the index's state (-2/-3) when it
-// is not positioned, or -1. *size is 0 unless 1 is returned.
+// --- records --------------------------------------------------------------
+//
+// tbl_record_size, tbl_read and tbl_update act on the record the index is
+// positioned on. An index that is not on a record gives its state,
+// kTblAtStart or kTblAtEnd, and nothing is read or written. The failures of
+// finding the record: kTblFailed with kTblBadTable, kTblBadIndex,
+// kTblNoCurrent (the physical index has no current record), kTblEngine (a
+// named index's cursor cannot be read) or kTblDbIo (it leads to no place in
+// the .DB file). tbl_record_size and tbl_read then fail with kTblDbIo when
+// the block's length word cannot be read, kTblNotRecord when a named index
+// leads to a free block. No index moves.
+
+// The payload length of the current record: the bytes of all values with
+// their NULs, plus up to two spare bytes. kTblDone with *size; *size (size
+// may be null) is 0 unless kTblDone is returned.
 int tbl_record_size(Table* table, TableIndex* index, uint16_t* size);
 
 // Reads the current record into buffer: at most buffer_size - 1 payload
 // bytes and a NUL. values (at least field count + 1 entries) receives one
 // pointer into buffer per field and a null; a record longer than the buffer
 // comes back with its last values cut short or null. A buffer of
-// tbl_record_size + 1 bytes reads it whole. 1, the state, or -1.
+// tbl_record_size + 1 bytes reads it whole. kTblDone; kTblFailed also with
+// kTblDbIo for a null values or buffer, or a buffer_size below 1.
 int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int buffer_size);
 
-// Adds a record (values in field order; a list that ends early gives empty
-// texts for the rest) to the file and to every named index. A given index
-// (or null) is positioned on the new record. -1 when any step failed; the
-// remaining indexes are still served. Records of more than 32,767 payload
-// bytes are refused with 7.
+// Adds a record (values in field order; a list that ends early, or null,
+// gives empty texts for the rest) to the .DB file and an entry for it to
+// every named index. The index given (or null) is then positioned on the
+// new record; every other index keeps its position. kTblDone. kTblFailed,
+// before anything changes, with kTblBadTable, kTblBadIndex (an index given
+// that is not of this table), kTblNoMemory, kTblDbIo (a record of more
+// than 32,767 payload bytes), kTblKeyTooLong (its key does not fit a page
+// of some index) or the codes of a writing call's transaction; kTblFailed
+// after it began, the change rolled back, with kTblDbIo, kTblEngine or the
+// codes of a failed commit.
 int tbl_add(Table* table, TableIndex* index, const char* const* values);
 
-// Rewrites the record index is positioned on: in place when not longer,
-// otherwise moved (its old block freed). Every index then follows: the
-// physical order stands on the record; each named index has the record's
-// entry replaced (an entry that would not change stays as it is) and
-// stands where its cursor is then: a cursor that was on the record's entry
-// has moved on to the entry that followed it (or past the end of the
-// index), any other stays on its entry. 1, the state, or -1.
+// Rewrites the record the index is positioned on with values (as tbl_add
+// takes them): in place when not longer, otherwise moved to a new block (its
+// old one freed). Every index then follows: the physical order stands on
+// the record; each named index has the record's entry replaced (an entry
+// that would not change stays as it is) and stands where its cursor is
+// then: a cursor that was on the record's entry has moved on to the entry
+// that followed it (or past the end of the index), any other stays on its
+// entry. kTblDone. kTblFailed, before anything changes, with the failures
+// of finding the record, kTblDbIo (the block cannot be read whole, is a free
+// block or has a zero length word; or the new record is more than 32,767
+// payload bytes), kTblNoMemory, kTblKeyTooLong (the old or the new key does
+// not fit a page of some index) or the codes of a writing call's
+// transaction; kTblFailed after it began, the change rolled back, with
+// kTblDbIo, kTblEngine or the codes of a failed commit.
 int tbl_update(Table* table, TableIndex* index, const char* const* values);
 
-// The table's null-terminated field names, owned by the table.
+// --- names ----------------------------------------------------------------
+
+// The table's null-terminated field names, owned by the table; null with
+// kTblBadTable.
 const char* const* tbl_field_names(Table* table);
 
-// The null-terminated index names (newest first), owned by the layer and
-// valid until the next call; a null table frees the list and returns null.
+// The null-terminated index names (newest first, "Physical Index"
+// included), owned by the layer and valid until the next call; a null table
+// frees the list and returns null. Null with kTblBadTable or kTblNoMemory.
 const char* const* tbl_index_names(Table* table);
 
-// The null-terminated field names of the index's key fields in key order,
-// owned by the layer and valid until the next call; a null table frees the
-// list and returns null.
+// The null-terminated field names of the index's key fields in key order
+// (every field, in table order, for "Physical Index"), owned by the layer
+// and valid until the next call; a null table frees the list and returns
+// null. Null with kTblBadTable, kTblBadIndex or kTblNoMemory.
 const char* const* tbl_key_field_names(Table* table, TableIndex* index);
+
+// --- transactions ---------------------------------------------------------
 
 // Transactions over many calls: everything between tbl_begin and tbl_commit
 // reaches the files whole, with one round of syncs at tbl_commit, or not at
 // all. A writing call that fails inside a transaction after it began
 // changing the files rolls the whole transaction back (the files, positions
 // and free-space map as at tbl_begin); later writing calls then fail with
-// kTblRolledBack until tbl_rollback (1) or tbl_commit (-1, kTblRolledBack)
-// ends the transaction. A call refused before it changed anything (a bad
-// index, a record too long, a key too long) leaves the transaction going.
-// tbl_begin inside a transaction, tbl_commit and tbl_rollback outside one
-// fail with kTblTransaction. tbl_rollback puts the files and every index
-// position back as they were at tbl_begin. Closing a table inside a
-// transaction rolls it back.
+// kTblRolledBack until tbl_rollback (kTblDone) or tbl_commit (kTblFailed,
+// kTblRolledBack) ends the transaction. A call refused before it changed
+// anything (a bad index, a record too long, a key too long) leaves the
+// transaction going. Closing a table inside a transaction rolls it back.
+// Each of the three first checks the table: kTblFailed with kTblBadTable.
+//
+// tbl_begin: kTblDone; kTblFailed with kTblTransaction inside a
+// transaction, or with a code of starting a transaction.
+// tbl_commit: kTblDone, every change durable; kTblFailed with
+// kTblTransaction outside a transaction, kTblRolledBack (see above), or
+// kTblDbIo / kTblJournal / kTblEngine when the changes could not be written
+// (the transaction is then rolled back and ended).
+// tbl_rollback: puts the files and every index position back as they were
+// at tbl_begin; indexes created inside the transaction are gone, and their
+// handles with them. kTblDone; kTblFailed with kTblTransaction outside a
+// transaction, kTblJournal when the files could not be put back.
 int tbl_begin(Table* table);
 int tbl_commit(Table* table);
 int tbl_rollback(Table* table);
+
+// --- the process ----------------------------------------------------------
 
 // Durability of commits, for every table and index file of the process: on
 // (the default), a commit returns only once its changes and the removal of
 // the journal are on the disk; off skips every sync, keeping the guarantee
 // against a killed program and a failed call but not against a power cut
-// (for bulk work a user asks for it on, and for tests).
+// (for bulk work a user asks for it on, and for tests). Sets no tbl_error.
 void tbl_set_durable(bool durable);
 
-// Closes every open table and shuts the index engine down. Runs at program
-// exit (registered by the first create or open). 1 or -1.
+// Closes every open table (as tbl_close) and shuts the index engine down.
+// Runs at program exit (registered by the first create or open). kTblDone;
+// kTblFailed with the code of the first close that failed, or kTblEngine
+// when the engine's shutdown failed.
 int tbl_shutdown();

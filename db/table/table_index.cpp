@@ -45,7 +45,7 @@ int free_index_id(const Table* table) {
 }
 
 // First byte of the key under the handle's cursor: 1 read, or the engine's
-// result (-2, -3, -1).
+// result (at the start, at the end, failed).
 int current_first_byte(IndexFile* handle, unsigned char* byte) {
   unsigned char key[2];
   int r = bt_current_key(handle, key, 1);
@@ -57,8 +57,9 @@ int current_first_byte(IndexFile* handle, unsigned char* byte) {
 }
 
 // Sets the index's state from the entry under its cursor after the engine
-// answered r: 1 on an entry of this index, other_kind on an entry of
-// another kind, the engine's -2/-3 as they are. -1 with 9 on failure.
+// answered r: kTblDone on an entry of this index, other_kind on an entry
+// of another kind, the engine's start and end as kTblAtStart / kTblAtEnd.
+// kTblFailed with kTblEngine on failure.
 int settle(TableIndex* index, int r, int other_kind) {
   if (r == -2 || r == -3) {
     index->state = static_cast<int16_t>(r);
@@ -85,7 +86,8 @@ int settle(TableIndex* index, int r, int other_kind) {
 // Puts an entry for every record of the table into the new index, walking
 // the table's physical order with its "Physical Index", which is left past
 // the end (a table whose directory lacks it is walked with a position of
-// its own). 1, or -1 when some record could not be read or indexed; a
+// its own). kTblDone, or kTblFailed when some record could not be read or
+// indexed; a
 // record that cannot be indexed does not stop the walk.
 int fill_index(Table* table, TableIndex* index) {
   TableIndex* physical = nullptr;
@@ -121,7 +123,7 @@ int fill_index(Table* table, TableIndex* index) {
     db_free_full(&record);
     r = physical_next(physical);
   }
-  if (r == -1) return -1;  // tbl_error 7
+  if (r == -1) return -1;  // tbl_error kTblDbIo
   // The walk ending at the end of the file is no failure; a failed insert
   // is what the caller learns of.
   tbl_error = error;
@@ -129,7 +131,8 @@ int fill_index(Table* table, TableIndex* index) {
 }
 
 // The directory entry (its key in the key buffer), the index record and its
-// entries. 1 or -1 with tbl_error; a failure is rolled back by the caller,
+// entries. kTblDone, or kTblFailed with tbl_error; a failure is rolled back
+// by the caller,
 // the new index record with it.
 int add_index(Table* table, const char* index_name, int id, const char* const* key_field_names,
               int count, uint16_t key_length) {

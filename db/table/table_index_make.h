@@ -10,7 +10,8 @@ struct TableIndex;
 // (count of them, compared without letter case against the table's
 // fields). Id 0 is the physical order: no engine handle, all fields as key
 // fields. Otherwise the index gets its own engine handle on the table's
-// .IDX file. Not yet linked into the table. Null with tbl_error 5, 9 or 12.
+// .IDX file. Not yet linked into the table. Null with tbl_error
+// kTblNoMemory, kTblEngine or kTblNoIdx (a key field not in the table).
 TableIndex* make_index(Table* table, const char* name, int16_t index_id,
                        const char* const* key_field_names, int count);
 

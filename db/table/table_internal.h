@@ -54,7 +54,7 @@ struct TableIndex {
   Table* table;
   uint16_t key_field_count;
   uint16_t* key_fields;  // field numbers in key order
-  int16_t state;         // 1 positioned, -2 not positioned, -3 past the end
+  int16_t state;         // kTblDone on a record, kTblAtStart not positioned, kTblAtEnd past the end
   int32_t position;      // physical order only: current record address
   int16_t saved_state;   // state and position at the start of a transaction
   int32_t saved_position;
@@ -77,28 +77,33 @@ inline bool is_physical(const TableIndex* index) {
 }
 
 // Handle checks: true when table is in the open-table list / index is in
-// table's index list. They set tbl_error to 1 or 2 when not.
+// table's index list. They set tbl_error to kTblBadTable / kTblBadIndex
+// when not.
 bool valid_table(Table* table);
 bool valid_index(Table* table, TableIndex* index);
 
-// Physical-order positioning of the physical index (state and position).
+// Physical-order positioning of the physical index (state and position);
+// results as tbl_first and tbl_next.
 int physical_first(TableIndex* index);
 int physical_next(TableIndex* index);
 
-// Named-index positioning without clearing tbl_error.
+// Positioning on the first entry without clearing tbl_error; results as
+// tbl_first.
 int index_first(TableIndex* index);
 
 // Brackets of every writing call (table_txn.cpp): txn_enter starts the
 // call's own transaction unless the table is in one (false with tbl_error:
-// kTblRolledBack after a failed call inside tbl_begin, kTblJournal, 7);
+// kTblRolledBack after a failed call inside tbl_begin, kTblReadOnly,
+// kTblJournal, kTblDbIo);
 // txn_leave ends it with the call's result: commits on success, rolls back
 // on failure (inside tbl_begin: the whole transaction). Returns the result,
-// or -1 when the commit failed (the call is then rolled back, tbl_error set).
+// or kTblFailed when the commit failed (the call is then rolled back,
+// tbl_error set).
 bool txn_enter(Table* table);
 int txn_leave(Table* table, int result);
 // Sets up a table's journal and cache once its files are open; the journal
 // names the .DB file as it is on disk (db_file_path, its letter case
-// resolved). false with 5.
+// resolved). false with kTblNoMemory.
 bool txn_setup(Table* table, const char* journal_path, const char* db_file_path);
 // Rolls back a running transaction and frees the cache (close); the journal
 // is freed after the index engine let go of the .IDX file.
@@ -106,5 +111,6 @@ void txn_teardown(Table* table);
 void txn_free_journal(Table* table);
 
 // The end of the last whole block of the .DB file: where the next record is
-// appended (never after a torn tail). -1 with 7 when it cannot be read.
+// appended (never after a torn tail). -1 with kTblDbIo when it cannot be
+// read.
 int64_t data_end(Table* table);

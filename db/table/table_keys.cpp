@@ -18,7 +18,7 @@ bool append_text(const char* text, unsigned char* buffer, int size, int* length)
 
 // The key of index from the value of each of its key fields, value_of(i)
 // for key field i: the index byte, then each value and a NUL, stopping at
-// the first null value. 0, or 11 when it exceeds size bytes.
+// the first null value. 0, or kTblKeyTooLong when it exceeds size bytes.
 template <typename ValueOf>
 int build_index_key(const TableIndex* index, ValueOf value_of, unsigned char* buffer, int size,
                     uint16_t* length) {

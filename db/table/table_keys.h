@@ -40,17 +40,18 @@ unsigned char byte_after(unsigned char byte);
 
 // Builds the data key of index from a record's values (field order) into
 // buffer: the index byte, then the value of each key field and a NUL,
-// stopping at the first null value. 0, or 11 when it exceeds size bytes.
+// stopping at the first null value. 0, or kTblKeyTooLong when it exceeds
+// size bytes.
 int build_data_key(const TableIndex* index, const char* const* values, unsigned char* buffer,
                    int size, uint16_t* length);
 
 // Builds the search key of index from key_values (key order), stopping at
-// the first null value. 0 or 11.
+// the first null value. 0 or kTblKeyTooLong.
 int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
                      int size, uint16_t* length);
 
 // Builds a directory entry key for name and its null-terminated key field
-// names. 0 or 11.
+// names. 0 or kTblKeyTooLong.
 int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
                         int size, uint16_t* length);
 

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Address of the record the index is positioned on. 1 with *address, the
-// index's state when it is not positioned, or -1 with tbl_error.
+// Address of the record the index is positioned on. kTblDone with *address,
+// the index's state (kTblAtStart, kTblAtEnd) when it is not on a record, or
+// kTblFailed with tbl_error.
 int current_address(TableIndex* index, int32_t* address) {
   if (index->state != 1) return index->state;
   if (is_physical(index)) {
@@ -42,7 +43,7 @@ int current_address(TableIndex* index, int32_t* address) {
 }
 
 // A values array for writing: field_count entries, a null value taken as
-// empty, then a null. Freed by the caller; null with 5.
+// empty, then a null. Freed by the caller; null with kTblNoMemory.
 const char** complete_values(const Table* table, const char* const* values) {
   auto** complete = static_cast<const char**>(
       std::malloc((static_cast<size_t>(table->field_count) + 1) * sizeof(char*)));
@@ -59,7 +60,7 @@ const char** complete_values(const Table* table, const char* const* values) {
   return complete;
 }
 
-// Payload length of complete values; -1 with 7 when no record can hold
+// Payload length of complete values; -1 with kTblDbIo when no record can hold
 // them (empty, or longer than a length word allows).
 int record_length(const Table* table, const char* const* values) {
   int n = db_payload_length(values, table->field_count);
@@ -162,7 +163,8 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
 namespace {
 
 // The record's block and its entry in every named index; the index given
-// (or null) is then positioned on it. 1 or -1 with tbl_error.
+// (or null) is then positioned on it. kTblDone, or kTblFailed with
+// tbl_error.
 int add_record(Table* table, TableIndex* index, const char** record, int n) {
   int32_t address = 0;
   int16_t word = 0;
@@ -215,7 +217,8 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values) {
 namespace {
 
 // Writes the record's new block (in place when not longer, else moved and
-// the old block freed) and makes every index follow. 1 or -1 with tbl_error.
+// the old block freed) and makes every index follow. kTblDone, or
+// kTblFailed with tbl_error.
 int rewrite_record(Table* table, int32_t address, const FullRecord& old, const char** record,
                    int n) {
   int o = old.length_word;
