@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/messages.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 

@@ -13,8 +13,8 @@
 #include "tests/support/headless_fixture.h"
 #include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 

@@ -7,8 +7,8 @@
 #include "app/screens.h"
 #include "app/support_line.h"
 #include "tests/ui/window/backend_spy.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
 

@@ -12,7 +12,7 @@
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
 #include "tests/support/table_check.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

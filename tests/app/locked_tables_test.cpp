@@ -14,7 +14,7 @@
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/held_lock.h"
 #include "tests/support/schema_tables.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

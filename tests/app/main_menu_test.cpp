@@ -10,8 +10,8 @@
 #include "app/messages.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/ui/window/backend_spy.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/headless_fixture.h"
 
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/screen.h"
 
 void HeadlessTest::SetUp() {

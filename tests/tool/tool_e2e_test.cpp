@@ -15,7 +15,7 @@
 #include "tests/support/data_dir.h"
 #include "tests/support/schema_tables.h"
 #include "tests/tool/tool_fixture.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

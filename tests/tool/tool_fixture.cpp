@@ -10,7 +10,7 @@
 #include "app/app_main.h"
 #include "app/screens.h"
 #include "db/table/table.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

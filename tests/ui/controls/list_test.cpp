@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

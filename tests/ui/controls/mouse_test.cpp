@@ -13,7 +13,7 @@
 #include "ui/controls/list.h"
 #include "ui/controls/menu.h"
 #include "ui/form/table_form.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/platform.h"
 

@@ -9,8 +9,8 @@
 
 #include "ui/controls/list.h"
 #include "ui/controls/menu.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ui/controls/textfield.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "ui/controls/menu.h"
 #include "ui/controls/textfield.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

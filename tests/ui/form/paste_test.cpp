@@ -9,7 +9,7 @@
 
 #include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/screen.h"
 
 namespace {

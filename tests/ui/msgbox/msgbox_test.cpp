@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/ui/window/backend_spy.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
 

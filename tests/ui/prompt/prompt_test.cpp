@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/ui/form/screen_capture.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 

@@ -2,7 +2,7 @@
 #include "ui/screen/box.h"
 
 #include "tests/support/headless_fixture.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/screen.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "ui/screen/keyboard.h"
 
 #include "tests/support/headless_fixture.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/cursor.h"
-#include "ui/screen/headless.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 

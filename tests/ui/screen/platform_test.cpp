@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/headless_fixture.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/present.h"
 #include "ui/screen/screen.h"

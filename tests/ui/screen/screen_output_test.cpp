@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/support/headless_fixture.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 

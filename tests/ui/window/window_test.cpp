@@ -7,7 +7,7 @@
 
 #include "tests/support/headless_fixture.h"
 #include "tests/ui/window/backend_spy.h"
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 #include "ui/screen/screen.h"
 #include "ui/sound/sound.h"
 

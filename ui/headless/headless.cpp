@@ -1,6 +1,6 @@
 // The headless backend: a key queue, a virtual clock, a tone log and a copy
 // of the last presented screen, all in memory.
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 
 #include <cstdio>
 #include <cstdlib>

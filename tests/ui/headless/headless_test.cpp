@@ -1,6 +1,6 @@
 // The headless backend: reset on install, the virtual clock, tones and the
 // guards that stop a test from hanging.
-#include "ui/screen/headless.h"
+#include "ui/headless/headless.h"
 
 #include <gtest/gtest.h>
 

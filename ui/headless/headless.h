@@ -1,6 +1,12 @@
-// The headless backend for unit tests: cells in memory, a scripted key
-// queue and a virtual clock that advances only when the program sleeps or
-// waits. It stands beside the terminal backend, never instead of it.
+// The headless backend (ui/headless), test support: cells in memory, a
+// scripted key queue and a virtual clock that advances only when the
+// program sleeps or waits. It stands beside the terminal backend, never
+// instead of it: only test programs link it (through tests/support), and
+// the editor contains none of it.
+//
+// It may include the screen layer (ui/screen: the platform layer it
+// installs itself into, and the screen, cursor and keyboard it resets on
+// install) and the C++ library; nothing else of ui/, nothing of app/ or db/.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +16,7 @@
 
 struct PlatformBackend;
 
-// The backend itself (platform_backend() gives it when none is installed).
+// The backend itself (headless_install installs it).
 const PlatformBackend* headless_backend();
 
 // Installs the headless backend and resets everything the screen layer
