@@ -1,3 +1,12 @@
+// The screen layer (ui/screen): the toolkit's text screen, its cursor and
+// keyboard, and under them the platform layer (platform.h) that holds the
+// video buffer and the slot of the one backend, terminal or headless, that
+// plays the machine. It may include the C++ and C libraries only: nothing
+// else of ui/, nothing of app/ or db/, no curses. Inside it the includes run
+// one way: platform.h at the bottom, then screen.h, cursor.h, present.h
+// (showing the buffer before a wait), keyboard.h; keys.h, box.h and cp437.h
+// stand alone. The backends (ui/terminal, ui/headless) sit above it.
+//
 // Screen output: the text screen as an array of 16-bit cells (code page 437
 // character in the low byte, PC attribute in the high byte), the video
 // state, region save and restore, shadows and text placement.
