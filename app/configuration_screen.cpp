@@ -75,31 +75,30 @@ bool edit(const RecordCopy& record) {
                         KEY_F1) == 1;
 }
 
+// The screen once the table is open along index "BBS": its first record
+// in the form, written back on F10.
+void run_configuration(RecordEdit* visit, void*) {
+  if (tbl_first(visit->table, visit->index) != 1 ||
+      record_read_current(visit->table, visit->index, &visit->record) != 1) {
+    app_show_error(MSG_NO_CONFIG_RECORD);
+    return;
+  }
+  if (!edit(visit->record)) return;
+  if (edit_update(visit->table, visit->index, config_screen.edit, kConfigFieldCount,
+                  &visit->record) != 1) {
+    app_show_error(MSG_CONFIG_UPDATE_ERROR);
+    return;
+  }
+  visit->close_failure_message = MSG_CONFIG_UPDATE_ERROR;
+}
+
 }  // namespace
 
 void app_configuration_screen() {
   edit_clear(config_screen.edit, kConfigFieldCount);
-  Table* table = tbl_open("config");
-  if (table == nullptr) {
-    app_show_error(app_table_failure_message("config", MSG_OPEN_FAILURE));
-    return;
-  }
-  TableIndex* index = tbl_index(table, "BBS");
-  RecordCopy record;
-  if (index == nullptr || tbl_first(table, index) != 1 ||
-      record_read_current(table, index, &record) != 1) {
-    app_show_error(MSG_NO_CONFIG_RECORD);
-    tbl_close(table);
-    return;
-  }
-  if (edit(record)) {
-    bool updated = edit_update(table, index, config_screen.edit, kConfigFieldCount, &record) == 1;
-    if (!updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
-    record_release(&record);
-    // A close that fails after a save may have left the record unwritten.
-    if (tbl_close(table) != 1 && updated) app_show_error(MSG_CONFIG_UPDATE_ERROR);
-    return;
-  }
-  record_release(&record);
-  tbl_close(table);
+  RecordEdit visit;
+  // The table is closed without a word unless a save went through: a close
+  // that fails after a save may have left the record unwritten.
+  visit.close_failure_message = 0;
+  record_edit_run(&visit, "config", "BBS", MSG_NO_CONFIG_RECORD, run_configuration, nullptr);
 }

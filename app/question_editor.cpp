@@ -181,12 +181,11 @@ char prompt_text[QUESTION_NUMBER_TEXT_SIZE];
 char search_key[QUESTION_NUMBER_TEXT_SIZE];
 
 // Everything one visit of the editor holds open.
-struct EditorVisit {
+// The bank open along index "Number"; its record is the one being
+// modified.
+struct EditorVisit : RecordEdit {
   const QuestionBank* bank;
   QuestionMode mode;
-  Table* table = nullptr;
-  TableIndex* number_index = nullptr;
-  RecordCopy record;  // the record being modified
   int32_t highest = 0;
   int32_t current = 0;  // V: stored form of the number in the form
   FieldChecks checks;   // the form's checks' verdict, clear when the editor starts
@@ -198,9 +197,9 @@ struct EditorVisit {
 // visit->record until the next read.
 int read_number(void* context, QuestionNumberStep step, const char** text) {
   auto* visit = static_cast<EditorVisit*>(context);
-  int moved = question_number_move(visit->table, visit->number_index, step);
+  int moved = question_number_move(visit->table, visit->index, step);
   if (moved != 1) return moved;
-  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) return -1;
+  if (record_read_current(visit->table, visit->index, &visit->record) != 1) return -1;
   *text = record_value(&visit->record, "Number");
   return 1;
 }
@@ -232,11 +231,11 @@ bool choose_record(EditorVisit* visit) {
     return false;
   }
   const char* key[] = {search_key, nullptr};
-  if (tbl_find(visit->table, visit->number_index, key) != 2) {
+  if (tbl_find(visit->table, visit->index, key) != 2) {
     app_show_error(MSG_QUESTION_NOT_FOUND);
     return false;
   }
-  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
     app_show_error(MSG_QUESTION_READ_ERROR);
     return false;
   }
@@ -261,9 +260,8 @@ bool save_record(EditorVisit* visit, int32_t stored) {
   for (int i = 1; i < count; ++i) fields[i] = text_fields[i - 1];
 
   bool adding = visit->mode == QUESTION_ADD;
-  int result = adding
-                   ? edit_add(visit->table, fields, count)
-                   : edit_update(visit->table, visit->number_index, fields, count, &visit->record);
+  int result = adding ? edit_add(visit->table, fields, count)
+                      : edit_update(visit->table, visit->index, fields, count, &visit->record);
   if (result != 1) {
     app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
     return false;
@@ -330,17 +328,7 @@ void app_question_editor(const char* table_name, QuestionMode mode) {
   visit.bank = std::strcmp(table_name, "advanced") == 0 ? &advanced_bank : &regular_bank;
   visit.mode = mode;
   visit.form_rows = build_form(*visit.bank, &visit.checks, visit.form);
-  visit.table = tbl_open(visit.bank->table_name);
-  if (visit.table == nullptr) {
-    app_show_error(app_table_failure_message(visit.bank->table_name, MSG_OPEN_FAILURE));
-    return;
-  }
-  visit.number_index = tbl_index(visit.table, "Number");
-  if (visit.number_index == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
-  } else {
-    run_editor(&visit);
-  }
-  record_release(&visit.record);
-  if (tbl_close(visit.table) != 1) app_show_error(MSG_UPDATE_ERROR);
+  record_edit_run(
+      &visit, visit.bank->table_name, "Number", MSG_OPEN_FAILURE,
+      [](RecordEdit*, void* context) { run_editor(static_cast<EditorVisit*>(context)); }, &visit);
 }

@@ -143,23 +143,21 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
   }
 }
 
+// The bank open along index "Number" and which bank it is.
+struct ViewerVisit : RecordEdit {
+  bool regular = true;
+};
+
 }  // namespace
 
 void app_question_viewer(const char* table_name) {
-  bool regular = std::strcmp(table_name, "advanced") != 0;
-  const char* name = regular ? "question" : "advanced";
-  Table* table = tbl_open(name);
-  if (table == nullptr) {
-    app_show_error(app_table_failure_message(name, MSG_OPEN_FAILURE));
-    return;
-  }
-  TableIndex* index = tbl_index(table, "Number");
-  RecordCopy record;
-  if (index == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
-  } else {
-    run_viewer(table, index, regular, &record);
-  }
-  record_release(&record);
-  if (tbl_close(table) != 1) app_show_error(MSG_UPDATE_ERROR);
+  ViewerVisit visit;
+  visit.regular = std::strcmp(table_name, "advanced") != 0;
+  record_edit_run(
+      &visit, visit.regular ? "question" : "advanced", "Number", MSG_OPEN_FAILURE,
+      [](RecordEdit*, void* context) {
+        auto* v = static_cast<ViewerVisit*>(context);
+        run_viewer(v->table, v->index, v->regular, &v->record);
+      },
+      &visit);
 }

@@ -150,3 +150,23 @@ int edit_add(Table* table, const EditField* fields, int count) {
   delete[] values;
   return result;
 }
+
+void record_edit_run(RecordEdit* edit, const char* table_name, const char* index_name,
+                     int no_index_message, RecordEditRun run, void* context) {
+  edit->table = tbl_open(table_name);
+  if (edit->table == nullptr) {
+    app_show_error(app_table_failure_message(table_name, MSG_OPEN_FAILURE));
+    return;
+  }
+  edit->index = tbl_index(edit->table, index_name);
+  if (edit->index == nullptr) {
+    app_show_error(no_index_message);
+  } else {
+    run(edit, context);
+  }
+  record_release(&edit->record);
+  int closed = tbl_close(edit->table);
+  edit->table = nullptr;
+  edit->index = nullptr;
+  if (closed != 1 && edit->close_failure_message != 0) app_show_error(edit->close_failure_message);
+}

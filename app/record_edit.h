@@ -21,6 +21,8 @@
 //    (or becomes empty for a new record).
 #pragma once
 
+#include "app/messages.h"
+
 struct Table;
 struct TableIndex;
 
@@ -99,3 +101,26 @@ int edit_update(Table* table, TableIndex* index, const EditField* fields, int co
 // tbl_add and no index. Returns tbl_add's result, or -1 when the table's
 // fields cannot be had or memory runs out.
 int edit_add(Table* table, const EditField* fields, int count);
+
+// The skeleton every screen that edits or shows the records of one table
+// shares: the table open along one of its indexes and the record read
+// last. A screen's own state derives from it.
+struct RecordEdit {
+  Table* table = nullptr;
+  TableIndex* index = nullptr;
+  RecordCopy record;
+  // Shown when closing the table fails; 0 for none. A screen may change it
+  // while it runs (say, once it has saved).
+  int close_failure_message = MSG_UPDATE_ERROR;
+};
+
+using RecordEditRun = void (*)(RecordEdit* edit, void* context);
+
+// Opens table_name, looks up its index index_name into edit and calls
+// run(edit, context); then releases edit's record and closes the table,
+// showing edit->close_failure_message when the close fails. When the table
+// cannot be opened, shows app_table_failure_message(table_name,
+// MSG_OPEN_FAILURE) and runs nothing; when the index is missing, shows
+// no_index_message, runs nothing and closes the table as above.
+void record_edit_run(RecordEdit* edit, const char* table_name, const char* index_name,
+                     int no_index_message, RecordEditRun run, void* context);

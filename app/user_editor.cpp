@@ -68,10 +68,9 @@ constexpr int kUserFieldCount = decltype(user_screen)::kCount;
 constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
 constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
 
-struct UserVisit {
-  Table* table = nullptr;
-  TableIndex* number_index = nullptr;
-  RecordCopy record;
+// One visit of the editor: userfile open along index "Number", and the
+// list page shown last.
+struct UserVisit : RecordEdit {
   UserListPage page;
 };
 
@@ -97,7 +96,7 @@ bool fill_page(UserVisit* visit, bool positioned) {
   bool step = !positioned;
   while (user_list_has_room(&visit->page)) {
     if (step) {
-      int result = tbl_next(visit->table, visit->number_index);
+      int result = tbl_next(visit->table, visit->index);
       if (result == -3) {
         user_list_finish(&visit->page, true);
         return true;
@@ -108,7 +107,7 @@ bool fill_page(UserVisit* visit, bool positioned) {
       }
     }
     step = true;
-    if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+    if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
       app_show_error(MSG_USERS_EMPTY_LIST);
       return false;
     }
@@ -159,7 +158,7 @@ bool choose_player(UserVisit* visit) {
   ask_number(answer, sizeof answer);
   if (app_text_to_number(answer) != 0) {
     const char* key[] = {answer, nullptr};
-    if (tbl_find(visit->table, visit->number_index, key) != 2) {
+    if (tbl_find(visit->table, visit->index, key) != 2) {
       app_show_error(MSG_USER_NOT_FOUND);
       return false;
     }
@@ -174,12 +173,12 @@ bool choose_player(UserVisit* visit) {
       if (visit->page.last) return false;
       continue;
     }
-    if (tbl_first(visit->table, visit->number_index) != 1) {
+    if (tbl_first(visit->table, visit->index) != 1) {
       app_show_error(MSG_USERS_EMPTY);
       return false;
     }
     const char* key[] = {chosen, nullptr};
-    if (tbl_find(visit->table, visit->number_index, key) != 2) {
+    if (tbl_find(visit->table, visit->index, key) != 2) {
       app_show_error(MSG_USER_NOT_FOUND);
       return false;
     }
@@ -190,7 +189,7 @@ bool choose_player(UserVisit* visit) {
 // Edits the record the index rests on and saves it on F10.
 void edit_player(UserVisit* visit) {
   cur_normal();
-  if (record_read_current(visit->table, visit->number_index, &visit->record) != 1) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
     app_show_error(MSG_USER_NOT_FOUND);
     return;
   }
@@ -201,12 +200,12 @@ void edit_player(UserVisit* visit) {
   app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
   app_put_centred(0x1F, 5, "F10 = Save & Exit");
   if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, KEY_F10, KEY_F1) != 1) return;
-  if (edit_update(visit->table, visit->number_index, user_screen.edit, kUserFieldCount, &r) != 1)
+  if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != 1)
     app_show_error(MSG_UPDATE_ERROR);
 }
 
 void run_user_editor(UserVisit* visit) {
-  int first = tbl_first(visit->table, visit->number_index);
+  int first = tbl_first(visit->table, visit->index);
   if (first != 1) {
     app_show_error(MSG_USERS_EMPTY);
     return;
@@ -219,17 +218,8 @@ void run_user_editor(UserVisit* visit) {
 void app_user_editor() {
   edit_clear(user_screen.edit, kUserFieldCount);
   UserVisit visit;
-  visit.table = tbl_open(userfile_schema.name);
-  if (visit.table == nullptr) {
-    app_show_error(app_table_failure_message(userfile_schema.name, MSG_OPEN_FAILURE));
-    return;
-  }
-  visit.number_index = tbl_index(visit.table, "Number");
-  if (visit.number_index == nullptr) {
-    app_show_error(MSG_OPEN_FAILURE);
-  } else {
-    run_user_editor(&visit);
-  }
-  record_release(&visit.record);
-  if (tbl_close(visit.table) != 1) app_show_error(MSG_UPDATE_ERROR);
+  record_edit_run(
+      &visit, userfile_schema.name, "Number", MSG_OPEN_FAILURE,
+      [](RecordEdit*, void* context) { run_user_editor(static_cast<UserVisit*>(context)); },
+      &visit);
 }
