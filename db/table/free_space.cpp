@@ -39,12 +39,12 @@ int current_key(IndexFile* handle, unsigned char* key, uint16_t capacity) {
 
 int engine_failure() {
   tbl_error = kTblEngine;
-  return -1;
+  return kTblFailed;
 }
 
 int io_failure() {
   tbl_error = kTblDbIo;
-  return -1;
+  return kTblFailed;
 }
 
 // Replaces the two map entries of block old_block by those of new_block.
@@ -126,7 +126,7 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
         *length_word = static_cast<int16_t>(s);
       }
       *address = largest.address;
-      return 1;
+      return kTblDone;
     }
   }
   // Appended after the last whole block, never after a torn tail.
@@ -135,7 +135,7 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
   *address = static_cast<int32_t>(end);
   *length_word = static_cast<int16_t>(n);
   table->data_end = end + n + 2;
-  return 1;
+  return kTblDone;
 }
 
 int fs_free(Table* table, int32_t address, int size) {
@@ -144,7 +144,7 @@ int fs_free(Table* table, int32_t address, int size) {
     // No map to record the block in: it is only marked free, so the
     // physical order skips it; its space is not reused.
     if (!db_write_word(table->db_file, address, static_cast<int16_t>(-size))) return io_failure();
-    return 1;
+    return kTblDone;
   }
 
   // Neighbours: the first free-address entry at or after address, and the
@@ -204,5 +204,5 @@ int fs_free(Table* table, int32_t address, int size) {
   } else {
     ok = insert_entries(handle, merged);
   }
-  return ok ? 1 : engine_failure();
+  return ok ? kTblDone : engine_failure();
 }

@@ -446,7 +446,7 @@ Table* tbl_open_read_only(const char* name) {
 
 int tbl_close(Table* table) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
+  if (!valid_table(table)) return kTblFailed;
   int16_t first_error = kTblOk;
   txn_teardown(table);
   for (TableIndex* index = table->indexes; index; index = index->next) {
@@ -461,7 +461,7 @@ int tbl_close(Table* table) {
   list_unlink(&tbl_open_tables, table);
   std::free(table);
   tbl_error = first_error;
-  return first_error ? -1 : 1;
+  return first_error ? kTblFailed : kTblDone;
 }
 
 TableIndex* tbl_index(Table* table, const char* index_name) {
@@ -526,7 +526,7 @@ int tbl_shutdown() {
   tbl_key_field_names(nullptr, nullptr);
   int16_t first_error = kTblOk;
   while (tbl_open_tables) {
-    if (tbl_close(tbl_open_tables) != 1 && !first_error) first_error = tbl_error;
+    if (tbl_close(tbl_open_tables) != kTblDone && !first_error) first_error = tbl_error;
   }
   if (bt_page_size() != 0 && bt_shutdown() != 1 && !first_error) first_error = kTblEngine;
   std::free(tbl_key_buffer);
@@ -534,5 +534,5 @@ int tbl_shutdown() {
   tbl_key_buffer = tbl_key_buffer_2 = nullptr;
   tbl_key_buffer_size = 0;
   tbl_error = first_error;
-  return first_error ? -1 : 1;
+  return first_error ? kTblFailed : kTblDone;
 }

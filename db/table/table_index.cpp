@@ -67,7 +67,7 @@ int settle(TableIndex* index, int r, int other_kind) {
   }
   if (r != 1 && r != 2 && r != 3) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
   unsigned char byte = 0;
   int c = current_first_byte(index->handle, &byte);
@@ -77,9 +77,10 @@ int settle(TableIndex* index, int r, int other_kind) {
   }
   if (c != 1) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  index->state = static_cast<int16_t>(byte == data_key_byte(index->index_id) ? 1 : other_kind);
+  index->state =
+      static_cast<int16_t>(byte == data_key_byte(index->index_id) ? kTblDone : other_kind);
   return index->state;
 }
 
@@ -97,33 +98,33 @@ int fill_index(Table* table, TableIndex* index) {
   TableIndex walker = {};
   if (!physical) {
     walker.table = table;
-    walker.state = -2;
+    walker.state = kTblAtStart;
     physical = &walker;
   }
-  int result = 1;
+  int result = kTblDone;
   int16_t error = kTblOk;
   int r = physical_first(physical);
-  while (r == 1) {
+  while (r == kTblDone) {
     int32_t address = physical->position;
     FullRecord record;
     int code = db_read_full(table->db_file, address, table->field_count, &record);
     if (code != 0) {
       tbl_error = static_cast<int16_t>(code);
-      return -1;
+      return kTblFailed;
     }
     uint16_t length = 0;
     code = build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length);
     if (code != 0) {
       error = static_cast<int16_t>(code);
-      result = -1;
+      result = kTblFailed;
     } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != 1) {
       error = kTblEngine;
-      result = -1;
+      result = kTblFailed;
     }
     db_free_full(&record);
     r = physical_next(physical);
   }
-  if (r == -1) return -1;  // tbl_error kTblDbIo
+  if (r == kTblFailed) return kTblFailed;  // tbl_error kTblDbIo
   // The walk ending at the end of the file is no failure; a failed insert
   // is what the caller learns of.
   tbl_error = error;
@@ -138,15 +139,15 @@ int add_index(Table* table, const char* index_name, int id, const char* const* k
               int count, uint16_t key_length) {
   if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
   TableIndex* index =
       make_index(table, index_name, static_cast<int16_t>(id), key_field_names, count);
-  if (!index) return -1;
+  if (!index) return kTblFailed;
   list_push(&table->indexes, index);
   ++table->index_count;
-  if (fill_index(table, index) != 1) return -1;
-  return index_first(index) == -1 ? -1 : 1;
+  if (fill_index(table, index) != kTblDone) return kTblFailed;
+  return index_first(index) == kTblFailed ? kTblFailed : kTblDone;
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ TableIndex* make_index(Table* table, const char* name, int16_t index_id,
   }
   index->index_id = index_id;
   index->table = table;
-  index->state = -2;
+  index->state = kTblAtStart;
   size_t name_length = std::strlen(name) + 1;
   index->name = static_cast<char*>(std::malloc(name_length));
   int fields = index_id == 0 ? table->field_count : count;
@@ -203,38 +204,38 @@ bool release_index(TableIndex* index) {
 
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
+  if (!valid_table(table)) return kTblFailed;
   if (!index_name) index_name = "";
   for (TableIndex* index = table->indexes; index; index = index->next) {
     if (ascii_casecmp(index->name, index_name) == 0) {
       tbl_error = kTblIndexExists;
-      return -1;
+      return kTblFailed;
     }
   }
   int count = 0;
   for (const char* const* field = key_field_names; field && *field; ++field, ++count) {
     if (field_number(table, *field) < 0) {
       tbl_error = kTblBadKeyField;
-      return -1;
+      return kTblFailed;
     }
   }
   uint16_t key_length = 0;
   if (build_directory_key(index_name, key_field_names, tbl_key_buffer, tbl_key_buffer_size,
                           &key_length) != 0) {
     tbl_error = kTblKeyTooLong;
-    return -1;
+    return kTblFailed;
   }
   int id = free_index_id(table);
   if (id < 0) {
     tbl_error = kTblNoIndexId;
-    return -1;
+    return kTblFailed;
   }
   // A table without a usable .IDX file has no directory to write to.
   if (!table->directory_handle) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  if (!txn_enter(table)) return -1;
+  if (!txn_enter(table)) return kTblFailed;
   return txn_leave(table, add_index(table, index_name, id, key_field_names, count, key_length));
 }
 
@@ -244,44 +245,44 @@ int physical_first(TableIndex* index) {
   int r = db_scan(table->db_file, table->first_record_offset, false, &address);
   if (r == 1) {
     index->position = address;
-    index->state = 1;
-    return 1;
+    index->state = kTblDone;
+    return kTblDone;
   }
   index->position = 0;
   if (r == 0 || r == 2) {
     if (r == 2) tbl_error = kTblDbIo;
-    index->state = -3;
-    return -3;
+    index->state = kTblAtEnd;
+    return kTblAtEnd;
   }
   tbl_error = kTblDbIo;
-  return -1;
+  return kTblFailed;
 }
 
 int physical_next(TableIndex* index) {
-  if (index->state == -2) return physical_first(index);
-  if (index->state == -3) return -3;
+  if (index->state == kTblAtStart) return physical_first(index);
+  if (index->state == kTblAtEnd) return kTblAtEnd;
   Table* table = index->table;
   int16_t word = 0;
   if (db_read_word(table->db_file, index->position, &word) != 1) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
   int length = word < 0 ? -static_cast<int>(word) : word;
   int32_t address = 0;
   int r = db_scan(table->db_file, int64_t{index->position} + length + 2, true, &address);
   if (r == 1) {
     index->position = address;
-    index->state = 1;
-    return 1;
+    index->state = kTblDone;
+    return kTblDone;
   }
   if (r < 0) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
   if (r == 2) tbl_error = kTblDbIo;
   index->position = 0;
-  index->state = -3;
-  return -3;
+  index->state = kTblAtEnd;
+  return kTblAtEnd;
 }
 
 int index_first(TableIndex* index) {
@@ -290,71 +291,71 @@ int index_first(TableIndex* index) {
   int32_t record = 0;
   int r = bt_find(index->handle, &key, 1, &record);
   if (r == -3) {
-    index->state = -3;
-    return -3;
+    index->state = kTblAtEnd;
+    return kTblAtEnd;
   }
-  return settle(index, r, -3);
+  return settle(index, r, kTblAtEnd);
 }
 
 int tbl_first(Table* table, TableIndex* index) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   return index_first(index);
 }
 
 int tbl_next(Table* table, TableIndex* index) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   if (is_physical(index)) return physical_next(index);
-  if (index->state == -2) return index_first(index);
-  if (index->state == -3) return -3;
+  if (index->state == kTblAtStart) return index_first(index);
+  if (index->state == kTblAtEnd) return kTblAtEnd;
   int32_t record = 0;
-  return settle(index, bt_next(index->handle, &record), -3);
+  return settle(index, bt_next(index->handle, &record), kTblAtEnd);
 }
 
 int tbl_last(Table* table, TableIndex* index) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   if (is_physical(index)) {
     tbl_error = kTblPhysical;
-    return -1;
+    return kTblFailed;
   }
   int32_t record = 0;
   unsigned char after = byte_after(data_key_byte(index->index_id));
-  if (after == 0) return settle(index, bt_last(index->handle, &record), -2);
+  if (after == 0) return settle(index, bt_last(index->handle, &record), kTblAtStart);
   int r = bt_find(index->handle, &after, 1, &record);
   if (r == -1) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  return settle(index, bt_prev(index->handle, &record), -2);
+  return settle(index, bt_prev(index->handle, &record), kTblAtStart);
 }
 
 int tbl_find(Table* table, TableIndex* index, const char* const* key_values) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   if (is_physical(index)) {
     tbl_error = kTblPhysical;
-    return -1;
+    return kTblFailed;
   }
   uint16_t length = 0;
   if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
     tbl_error = kTblKeyTooLong;
-    return -1;
+    return kTblFailed;
   }
   int32_t record = 0;
   int r = bt_find(index->handle, tbl_key_buffer, length, &record);
   if (r == 2) {
-    index->state = 1;
-    return 2;
+    index->state = kTblDone;
+    return kTblFound;
   }
   if (r == -2 || r == -3) {
     index->state = static_cast<int16_t>(r);
-    return 3;
+    return kTblNextGreater;
   }
   if (r != 3) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  return settle(index, r, -3) == -1 ? -1 : 3;
+  return settle(index, r, kTblAtEnd) == kTblFailed ? kTblFailed : kTblNextGreater;
 }

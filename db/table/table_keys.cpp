@@ -22,13 +22,13 @@ bool append_text(const char* text, unsigned char* buffer, int size, int* length)
 template <typename ValueOf>
 int build_index_key(const TableIndex* index, ValueOf value_of, unsigned char* buffer, int size,
                     uint16_t* length) {
-  if (size < 1) return 11;
+  if (size < 1) return kTblKeyTooLong;
   buffer[0] = data_key_byte(index->index_id);
   int used = 1;
   for (int i = 0; i < index->key_field_count; ++i) {
     const char* value = value_of(i);
     if (!value) break;
-    if (!append_text(value, buffer, size, &used)) return 11;
+    if (!append_text(value, buffer, size, &used)) return kTblKeyTooLong;
   }
   *length = static_cast<uint16_t>(used);
   return 0;
@@ -68,12 +68,12 @@ int build_search_key(const TableIndex* index, const char* const* key_values, uns
 
 int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
                         int size, uint16_t* length) {
-  if (size < 1) return 11;
+  if (size < 1) return kTblKeyTooLong;
   buffer[0] = kDirectoryByte;
   int used = 1;
-  if (!append_text(name, buffer, size, &used)) return 11;
+  if (!append_text(name, buffer, size, &used)) return kTblKeyTooLong;
   for (const char* const* field = field_names; field && *field; ++field) {
-    if (!append_text(*field, buffer, size, &used)) return 11;
+    if (!append_text(*field, buffer, size, &used)) return kTblKeyTooLong;
   }
   *length = static_cast<uint16_t>(used);
   return 0;

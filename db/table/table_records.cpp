@@ -14,14 +14,14 @@ namespace {
 // the index's state (kTblAtStart, kTblAtEnd) when it is not on a record, or
 // kTblFailed with tbl_error.
 int current_address(TableIndex* index, int32_t* address) {
-  if (index->state != 1) return index->state;
+  if (index->state != kTblDone) return index->state;
   if (is_physical(index)) {
     if (index->position == 0) {
       tbl_error = kTblNoCurrent;
-      return -1;
+      return kTblFailed;
     }
     *address = index->position;
-    return 1;
+    return kTblDone;
   }
   int32_t record = 0;
   int r = bt_current(index->handle, &record);
@@ -31,15 +31,15 @@ int current_address(TableIndex* index, int32_t* address) {
   }
   if (r != 1) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  index->state = 1;
+  index->state = kTblDone;
   if (record < index->table->first_record_offset) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
   *address = record;
-  return 1;
+  return kTblDone;
 }
 
 // A values array for writing: field_count entries, a null value taken as
@@ -83,10 +83,10 @@ void follow_cursor(TableIndex* index) {
   uint16_t length = 0;
   if (r != 1 || bt_current_key_length(index->handle, &length) != 1 || length == 0 ||
       bt_current_key(index->handle, key, 1) != 1) {
-    index->state = -3;
+    index->state = kTblAtEnd;
     return;
   }
-  index->state = key[0] == data_key_byte(index->index_id) ? 1 : -3;
+  index->state = key[0] == data_key_byte(index->index_id) ? kTblDone : kTblAtEnd;
 }
 
 }  // namespace
@@ -120,44 +120,44 @@ bool keys_fit(Table* table, const char* const* values) {
 int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
   tbl_error = kTblOk;
   if (size) *size = 0;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   int32_t address = 0;
   int r = current_address(index, &address);
-  if (r != 1) return r;
+  if (r != kTblDone) return r;
   int16_t word = 0;
   if (db_read_word(table->db_file, address, &word) != 1) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
-  if (!live_through(table, index, word)) return -1;
+  if (!live_through(table, index, word)) return kTblFailed;
   if (size) *size = static_cast<uint16_t>(word < 0 ? -static_cast<int>(word) : word);
-  return 1;
+  return kTblDone;
 }
 
 int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int buffer_size) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   int32_t address = 0;
   int r = current_address(index, &address);
-  if (r != 1) return r;
+  if (r != kTblDone) return r;
   if (!values || !buffer || buffer_size < 1) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
   if (!is_physical(index)) {
     int16_t word = 0;
     if (db_read_word(table->db_file, address, &word) != 1) {
       tbl_error = kTblDbIo;
-      return -1;
+      return kTblFailed;
     }
-    if (!live_through(table, index, word)) return -1;
+    if (!live_through(table, index, word)) return kTblFailed;
   }
   int code = db_read_into(table->db_file, address, table->field_count, buffer, buffer_size, values);
   if (code != 0) {
     tbl_error = static_cast<int16_t>(code);
-    return -1;
+    return kTblFailed;
   }
-  return 1;
+  return kTblDone;
 }
 
 namespace {
@@ -168,10 +168,10 @@ namespace {
 int add_record(Table* table, TableIndex* index, const char** record, int n) {
   int32_t address = 0;
   int16_t word = 0;
-  if (fs_allocate(table, n, &address, &word) != 1) return -1;
+  if (fs_allocate(table, n, &address, &word) != kTblDone) return kTblFailed;
   if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
     tbl_error = kTblDbIo;
-    return -1;
+    return kTblFailed;
   }
   for (TableIndex* named = table->indexes; named; named = named->next) {
     if (is_physical(named)) continue;
@@ -179,35 +179,35 @@ int add_record(Table* table, TableIndex* index, const char** record, int n) {
     build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length);
     if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != 1) {
       tbl_error = kTblEngine;
-      return -1;
+      return kTblFailed;
     }
   }
-  if (!index) return 1;
-  index->state = 1;
+  if (!index) return kTblDone;
+  index->state = kTblDone;
   if (is_physical(index)) {
     index->position = address;
-    return 1;
+    return kTblDone;
   }
   uint16_t length = 0;
   int32_t found = address;
   build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
   if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != 2) {
     tbl_error = kTblEngine;
-    return -1;
+    return kTblFailed;
   }
-  return 1;
+  return kTblDone;
 }
 
 }  // namespace
 
 int tbl_add(Table* table, TableIndex* index, const char* const* values) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
-  if (index && !valid_index(table, index)) return -1;
+  if (!valid_table(table)) return kTblFailed;
+  if (index && !valid_index(table, index)) return kTblFailed;
   const char** record = complete_values(table, values);
-  if (!record) return -1;
+  if (!record) return kTblFailed;
   int n = record_length(table, record);
-  int result = -1;
+  int result = kTblFailed;
   if (n > 0 && keys_fit(table, record) && txn_enter(table))
     result = txn_leave(table, add_record(table, index, record, n));
   std::free(record);
@@ -226,12 +226,12 @@ int rewrite_record(Table* table, int32_t address, const FullRecord& old, const c
   if (n > o) {
     // Longer: the record moves and its old block is freed.
     int16_t word = 0;
-    if (fs_allocate(table, n, &new_address, &word) != 1) return -1;
+    if (fs_allocate(table, n, &new_address, &word) != kTblDone) return kTblFailed;
     if (!db_write_record(table->db_file, new_address, word, record, table->field_count)) {
       tbl_error = kTblDbIo;
-      return -1;
+      return kTblFailed;
     }
-    if (fs_free(table, address, o) != 1) return -1;
+    if (fs_free(table, address, o) != kTblDone) return kTblFailed;
   } else {
     // Not longer: rewritten in place. A tail of more than two bytes becomes
     // a free block when there is a free-space map to record it in;
@@ -240,15 +240,15 @@ int rewrite_record(Table* table, int32_t address, const FullRecord& old, const c
     int16_t word = static_cast<int16_t>(split ? n : o);
     if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
       tbl_error = kTblDbIo;
-      return -1;
+      return kTblFailed;
     }
-    if (split && fs_free(table, address + n + 2, o - n - 2) != 1) return -1;
+    if (split && fs_free(table, address + n + 2, o - n - 2) != kTblDone) return kTblFailed;
   }
 
   for (TableIndex* each = table->indexes; each; each = each->next) {
     if (is_physical(each)) {
       each->position = new_address;
-      each->state = 1;
+      each->state = kTblDone;
       continue;
     }
     uint16_t old_length = 0, new_length = 0;
@@ -257,21 +257,21 @@ int rewrite_record(Table* table, int32_t address, const FullRecord& old, const c
     if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2, new_length,
                    new_address, 1) != 1) {
       tbl_error = kTblEngine;
-      return -1;
+      return kTblFailed;
     }
     follow_cursor(each);
   }
-  return 1;
+  return kTblDone;
 }
 
 }  // namespace
 
 int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   tbl_error = kTblOk;
-  if (!valid_table(table) || !valid_index(table, index)) return -1;
+  if (!valid_table(table) || !valid_index(table, index)) return kTblFailed;
   int32_t address = 0;
   int r = current_address(index, &address);
-  if (r != 1) return r;
+  if (r != kTblDone) return r;
 
   FullRecord old;
   int code = db_read_full(table->db_file, address, table->field_count, &old);
@@ -283,11 +283,11 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   }
   if (code != 0) {
     tbl_error = static_cast<int16_t>(code);
-    return -1;
+    return kTblFailed;
   }
   const char** record = complete_values(table, values);
   int n = record ? record_length(table, record) : -1;
-  int result = -1;
+  int result = kTblFailed;
   // Every key is built before anything changes: a key too long for one
   // index refuses the update instead of leaving it half done.
   if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) && txn_enter(table))

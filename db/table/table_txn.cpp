@@ -95,11 +95,11 @@ int commit(Table* table) {
   if (code != kTblOk) {
     tbl_error = code;
     roll_back(table, kTableTxnNone);
-    return -1;
+    return kTblFailed;
   }
   db_cache_end(table->cache);
   table->txn = kTableTxnNone;
-  return 1;
+  return kTblDone;
 }
 
 }  // namespace
@@ -145,52 +145,52 @@ bool txn_enter(Table* table) {
 
 int txn_leave(Table* table, int result) {
   if (table->txn == kTableTxnCall) {
-    if (result == 1) return commit(table);
+    if (result == kTblDone) return commit(table);
     roll_back(table, kTableTxnNone);
-    return -1;
+    return kTblFailed;
   }
-  if (table->txn == kTableTxnExplicit && result == -1) roll_back(table, kTableTxnFailed);
+  if (table->txn == kTableTxnExplicit && result == kTblFailed) roll_back(table, kTableTxnFailed);
   return result;
 }
 
 int tbl_begin(Table* table) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
+  if (!valid_table(table)) return kTblFailed;
   if (table->txn != kTableTxnNone) {
     tbl_error = kTblTransaction;
-    return -1;
+    return kTblFailed;
   }
-  return start(table, kTableTxnExplicit) ? 1 : -1;
+  return start(table, kTableTxnExplicit) ? kTblDone : kTblFailed;
 }
 
 int tbl_commit(Table* table) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
+  if (!valid_table(table)) return kTblFailed;
   if (table->txn == kTableTxnFailed) {
     table->txn = kTableTxnNone;
     tbl_error = kTblRolledBack;
-    return -1;
+    return kTblFailed;
   }
   if (table->txn != kTableTxnExplicit) {
     tbl_error = kTblTransaction;
-    return -1;
+    return kTblFailed;
   }
   return commit(table);
 }
 
 int tbl_rollback(Table* table) {
   tbl_error = kTblOk;
-  if (!valid_table(table)) return -1;
+  if (!valid_table(table)) return kTblFailed;
   if (table->txn == kTableTxnFailed) {
     table->txn = kTableTxnNone;
-    return 1;
+    return kTblDone;
   }
   if (table->txn != kTableTxnExplicit) {
     tbl_error = kTblTransaction;
-    return -1;
+    return kTblFailed;
   }
   roll_back(table, kTableTxnNone);
-  return tbl_error == kTblOk ? 1 : -1;
+  return tbl_error == kTblOk ? kTblDone : kTblFailed;
 }
 
 void tbl_set_durable(bool durable) {
