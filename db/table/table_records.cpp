@@ -216,35 +216,47 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values) {
 
 namespace {
 
-// Writes the record's new block (in place when not longer, else moved and
-// the old block freed) and makes every index follow. kTblDone, or
-// kTblFailed with tbl_error.
-int rewrite_record(Table* table, int32_t address, const FullRecord& old, const char** record,
-                   int n) {
-  int o = old.length_word;
-  int32_t new_address = address;
-  if (n > o) {
+// Writes the record's new block over the old block at address (payload
+// length old_length, its length word): in place when the new payload of n
+// bytes is not longer, otherwise at a new place from the free-space map or
+// the end of the records, the old block then freed. *new_address gets where
+// the record now is. Moves no index. kTblDone, or kTblFailed with tbl_error
+// kTblDbIo or kTblEngine (the caller rolls back what was written).
+int write_block(Table* table, int32_t address, int old_length, const char* const* record, int n,
+                int32_t* new_address) {
+  *new_address = address;
+  if (n > old_length) {
     // Longer: the record moves and its old block is freed.
     int16_t word = 0;
-    if (fs_allocate(table, n, &new_address, &word) != kTblDone) return kTblFailed;
-    if (!db_write_record(table->db_file, new_address, word, record, table->field_count)) {
+    if (fs_allocate(table, n, new_address, &word) != kTblDone) return kTblFailed;
+    if (!db_write_record(table->db_file, *new_address, word, record, table->field_count)) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
-    if (fs_free(table, address, o) != kTblDone) return kTblFailed;
+    if (fs_free(table, address, old_length) != kTblDone) return kTblFailed;
   } else {
     // Not longer: rewritten in place. A tail of more than two bytes becomes
     // a free block when there is a free-space map to record it in;
     // otherwise the length word stays and the tail is slack.
-    bool split = table->free_space_handle && n + 2 < o;
-    int16_t word = static_cast<int16_t>(split ? n : o);
+    bool split = table->free_space_handle && n + 2 < old_length;
+    int16_t word = static_cast<int16_t>(split ? n : old_length);
     if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
-    if (split && fs_free(table, address + n + 2, o - n - 2) != kTblDone) return kTblFailed;
+    if (split && fs_free(table, address + n + 2, old_length - n - 2) != kTblDone) return kTblFailed;
   }
+  return kTblDone;
+}
 
+// Makes every index follow a record rewritten from old_values at address to
+// new_values at new_address: the physical index stands on it; each named
+// index has the entry (old key, address) replaced by (new key, new_address)
+// and takes its state from where its cursor then is (follow_cursor). Every
+// key must fit (keys_fit). kTblDone, or kTblFailed with kTblEngine (the
+// caller rolls back what was changed).
+int follow_indexes(Table* table, int32_t address, const char* const* old_values,
+                   int32_t new_address, const char* const* new_values) {
   for (TableIndex* each = table->indexes; each; each = each->next) {
     if (is_physical(each)) {
       each->position = new_address;
@@ -252,8 +264,8 @@ int rewrite_record(Table* table, int32_t address, const FullRecord& old, const c
       continue;
     }
     uint16_t old_length = 0, new_length = 0;
-    build_data_key(each, old.values, tbl_key_buffer, tbl_key_buffer_size, &old_length);
-    build_data_key(each, record, tbl_key_buffer_2, tbl_key_buffer_size, &new_length);
+    build_data_key(each, old_values, tbl_key_buffer, tbl_key_buffer_size, &old_length);
+    build_data_key(each, new_values, tbl_key_buffer_2, tbl_key_buffer_size, &new_length);
     if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2, new_length,
                    new_address, 1) != 1) {
       tbl_error = kTblEngine;
@@ -290,8 +302,12 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   int result = kTblFailed;
   // Every key is built before anything changes: a key too long for one
   // index refuses the update instead of leaving it half done.
-  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) && txn_enter(table))
-    result = txn_leave(table, rewrite_record(table, address, old, record, n));
+  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) && txn_enter(table)) {
+    int32_t new_address = address;
+    int done = write_block(table, address, old.length_word, record, n, &new_address);
+    if (done == kTblDone) done = follow_indexes(table, address, old.values, new_address, record);
+    result = txn_leave(table, done);
+  }
   std::free(record);
   db_free_full(&old);
   return result;
