@@ -1,3 +1,14 @@
+// app/, the editor itself: its entry and main menu, one file per screen,
+// the tables' schemas, the messages, help texts and field checks, and the
+// moving of records between tables and forms. It is the top layer: it may
+// include the toolkit (ui/, through its public headers) and the table
+// layer (db/table), never the index engine, the journal or the checker
+// below them; only the program entry (main.cpp) includes the terminal
+// backend (ui/terminal). Nothing below includes app/; trivia-db (tool/)
+// shares its schemas, question rules and record moving. The form
+// callbacks (help and field checks) reach what they need through the row
+// they are given, its buffer and its context, not through globals.
+//
 // The editor's spine: the command line, start-up and the main menu loop.
 #pragma once
 
