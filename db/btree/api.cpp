@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "db/btree/list.h"
 #include "db/btree/summary.h"
 #include "db/btree/tree.h"
+#include "db/common/intrusive_list.h"
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
@@ -71,12 +71,12 @@ static SharedIndexFile* make_shared(const char* path) {
     return nullptr;
   }
   std::memcpy(sf->path, path, n + 1);
-  list_push(reinterpret_cast<void**>(&bt_engine.files), sf);
+  list_push(&bt_engine.files, sf);
   return sf;
 }
 
 static void drop_shared(SharedIndexFile* sf) {
-  list_unlink(reinterpret_cast<void**>(&bt_engine.files), sf);
+  list_unlink(&bt_engine.files, sf);
   std::free(sf->path);
   delete sf;
 }
@@ -90,12 +90,12 @@ static IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
   h->saved_state = h->cursor_state;
   h->saved_page = h->cursor_page;
   h->saved_slot = h->cursor_slot;
-  list_push(reinterpret_cast<void**>(&bt_engine.handles), h);
+  list_push(&bt_engine.handles, h);
   return h;
 }
 
 static void drop_handle(IndexFile* h) {
-  list_unlink(reinterpret_cast<void**>(&bt_engine.handles), h);
+  list_unlink(&bt_engine.handles, h);
   delete h;
 }
 

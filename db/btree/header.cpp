@@ -36,8 +36,7 @@ int header_read(SharedIndexFile* sf, const unsigned char* pg) {
 }
 
 HeaderImage header_image(const SharedIndexFile* sf) {
-  return {sf->root_page, sf->last_page, sf->first_leaf, sf->last_leaf,
-          sf->free_list, sf->height,    sf->disk_pages};
+  return *sf;
 }
 
 bool header_equal(const HeaderImage& a, const HeaderImage& b) {

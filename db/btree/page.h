@@ -15,24 +15,7 @@
 #include <cstdint>
 
 #include "db/btree/format.h"
-
-// --- little-endian integers -----------------------------------------------
-inline uint16_t get16(const unsigned char* p) {
-  return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put16(unsigned char* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void put32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+#include "db/common/le.h"
 
 // --- node header ----------------------------------------------------------
 inline uint32_t node_leftmost(const unsigned char* pg) {

@@ -20,7 +20,8 @@
 #include <new>
 
 #include "db/btree/btree.h"
-#include "db/btree/list.h"
+#include "db/common/intrusive_list.h"
+#include "db/common/le.h"
 #include "db/journal/file_io.h"
 
 namespace {
@@ -74,8 +75,8 @@ struct PagedFile {
 
 PoolTransfers bt_pool_transfers = {0, 0};
 
-static void* live_pools = nullptr;
-static void* open_files = nullptr;
+static BufferPool* live_pools = nullptr;
+static PagedFile* open_files = nullptr;
 
 static bool pool_live(const BufferPool* pool) {
   return list_contains(live_pools, pool);
@@ -452,7 +453,7 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
     bt_pool_error = kPoolIo;
     return nullptr;
   }
-  file->page_size = uint16_t(size[0] | (size[1] << 8));
+  file->page_size = get16(size);
   if (file->page_size == 0 || file->page_size > pool->buffer_size) {
     bt_pool_error = file->page_size == 0 ? kPoolIo : kPoolPageTooLarge;
     io.close(file->fd);

@@ -66,13 +66,7 @@ void restore(SharedIndexFile* sf, bool replayed) {
   // (and of any page the journal wrote back) no longer holds.
   summary_forget(sf);
   const HeaderImage& b = sf->before;
-  sf->root_page = b.root_page;
-  sf->last_page = b.last_page;
-  sf->first_leaf = b.first_leaf;
-  sf->last_leaf = b.last_leaf;
-  sf->free_list = b.free_list;
-  sf->height = b.height;
-  sf->disk_pages = b.disk_pages;
+  static_cast<HeaderImage&>(*sf) = b;
   if (replayed) sf->disk = b;
   sf->changes++;
   for (IndexFile* h = bt_engine.handles; h; h = h->next) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/btree/list.h"
+#include "db/common/intrusive_list.h"
 
 int16_t bt_operation = 0;
 int16_t bt_error_kind = 0;

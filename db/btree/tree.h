@@ -32,8 +32,9 @@ constexpr int kMaxDepth = 64;
 // allocating, which would grow the file without end.
 constexpr uint32_t kMaxOperationPages = 4 * kMaxDepth;
 
-// The header fields of page 0 (and the pages the file holds), as a
-// transaction found them at its start and as they stand on disk.
+// The header fields of page 0 (format.h), and the pages the file holds: the
+// image a file works with (the SharedIndexFile is one), and copies of it as
+// a transaction found it at its start and as page 0 on disk holds it.
 struct HeaderImage {
   uint32_t root_page;
   uint32_t last_page;
@@ -41,6 +42,10 @@ struct HeaderImage {
   uint32_t last_leaf;
   uint32_t free_list;
   uint16_t height;
+  // Pages the file holds on disk: counted at open, raised by every page
+  // appended since. A damaged header may claim far more pages (last_page)
+  // than there are; a walk along a chain can only meet pages that exist,
+  // so it bounds itself by the smaller of the two.
   uint32_t disk_pages;
 };
 
@@ -52,17 +57,11 @@ enum TxnState {
   kTxnFailed,    // a call failed inside bt_begin .. bt_commit: rolled back
 };
 
-// One per open path, shared by every handle on it.
-struct SharedIndexFile {
-  SharedIndexFile* next;  // engine list (first field: list helpers)
-  // Header image of page 0.
-  uint16_t page_size;
-  uint32_t root_page;
-  uint32_t last_page;
-  uint32_t first_leaf;
-  uint32_t last_leaf;
-  uint32_t free_list;
-  uint16_t height;
+// One per open path, shared by every handle on it; its header image (the
+// HeaderImage it is) is the one in memory.
+struct SharedIndexFile : HeaderImage {
+  SharedIndexFile* next;  // engine list
+  uint16_t page_size;     // the header's page size, fixed while the file is open
   int open_count;
   PagedFile* file;
   char* path;
@@ -70,11 +69,6 @@ struct SharedIndexFile {
   // Bumped by every change of a leaf or of the page set; lets a walk tell
   // a damaged (cyclic) leaf chain from a tree that changes under it.
   uint32_t changes;
-  // Pages the file holds on disk: counted at open, raised by every page
-  // appended since. A damaged header may claim far more pages (last_page)
-  // than there are; a walk along a chain can only meet pages that exist,
-  // so it bounds itself by the smaller of the two.
-  uint32_t disk_pages;
   // Pages allocated since the current operation began (see
   // kMaxOperationPages).
   uint32_t operation_pages;
@@ -96,7 +90,7 @@ struct SharedIndexFile {
 
 // One per bt_open / bt_create.
 struct IndexFile {
-  IndexFile* next;  // engine list (first field: list helpers)
+  IndexFile* next;  // engine list
   SharedIndexFile* shared;
   KeyComparator compare;
   int cursor_state;      // kCursorOn, kCursorBegin or kCursorEnd

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "db/common/le.h"
 #include "db/journal/file_io.h"
 
 namespace {
@@ -24,26 +25,22 @@ constexpr int kMaxName = 255;
 // Bytes of a chunk read and written at once when it is saved.
 constexpr int64_t kPiece = 4096;
 
-// --- little-endian codec and checksum ---------------------------------------------
+// --- appending little-endian integers (db/common/le.h) and checksum -------------
 
-void put16(std::vector<unsigned char>& out, uint16_t v) {
-  out.push_back(static_cast<unsigned char>(v));
-  out.push_back(static_cast<unsigned char>(v >> 8));
+void append16(std::vector<unsigned char>& out, uint16_t v) {
+  unsigned char b[2];
+  put16(b, v);
+  out.insert(out.end(), b, b + 2);
 }
-void put32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+void append32(std::vector<unsigned char>& out, uint32_t v) {
+  unsigned char b[4];
+  put32(b, v);
+  out.insert(out.end(), b, b + 4);
 }
-void put64(std::vector<unsigned char>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-uint16_t get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t get64(const unsigned char* p) {
-  return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
+void append64(std::vector<unsigned char>& out, uint64_t v) {
+  unsigned char b[8];
+  put64(b, v);
+  out.insert(out.end(), b, b + 8);
 }
 
 // CRC-32 (the reflected 0xEDB88320 polynomial), continuing from `crc`.
@@ -260,10 +257,9 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
     // stack: one read and one write for a chunk of up to kPiece bytes,
     // larger ones in pieces. It counts once it is synced.
     unsigned char entry[kEntryHead + kPiece + 4];
-    for (int i = 0; i < 2; ++i) entry[i] = static_cast<unsigned char>(slot >> (8 * i));
-    for (int i = 0; i < 4; ++i) entry[2 + i] = static_cast<unsigned char>(length >> (8 * i));
-    for (int i = 0; i < 8; ++i)
-      entry[6 + i] = static_cast<unsigned char>(uint64_t(start) >> (8 * i));
+    put16(entry, uint16_t(slot));
+    put32(entry + 2, uint32_t(length));
+    put64(entry + 6, uint64_t(start));
     uint32_t crc = crc32(j->nonce, entry, kEntryHead);
     int64_t at = j->end;
     int64_t used = kEntryHead;  // bytes of entry[] waiting to be written
@@ -279,7 +275,7 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
       used += n;
       done += n;
     }
-    for (int i = 0; i < 4; ++i) entry[used + i] = static_cast<unsigned char>(crc >> (8 * i));
+    put32(entry + used, crc);
     if (!file_write_exact(j->fd, entry, used + 4, at)) return -1;
     at += used;
     j->end = at + 4;
@@ -298,17 +294,17 @@ int create_journal(Journal* j) {
   std::vector<unsigned char> header;
   try {
     header.insert(header.end(), kMagic, kMagic + 4);
-    put32(header, j->nonce);
-    put16(header, uint16_t(j->file_count));
+    append32(header, j->nonce);
+    append16(header, uint16_t(j->file_count));
     for (int i = 0; i < j->file_count; ++i) {
       const JournalFile& f = j->files[i];
-      put64(header, uint64_t(f.original));
-      put32(header, f.chunk);
+      append64(header, uint64_t(f.original));
+      append32(header, f.chunk);
       uint16_t n = uint16_t(std::strlen(f.name));
-      put16(header, n);
+      append16(header, n);
       header.insert(header.end(), f.name, f.name + n);
     }
-    put32(header, crc32(0, header.data(), header.size()));
+    append32(header, crc32(0, header.data(), header.size()));
   } catch (const std::bad_alloc&) {
     return -1;
   }

@@ -18,18 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/common/le.h"
 #include "db/table/db_io.h"
 
 namespace {
-
-void put_u16(unsigned char* out, uint16_t value) {
-  out[0] = static_cast<unsigned char>(value & 0xFF);
-  out[1] = static_cast<unsigned char>(value >> 8);
-}
-
-uint16_t get_u16(const unsigned char* in) {
-  return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
 
 constexpr int64_t kMaxAddress = INT32_MAX;
 
@@ -50,8 +42,8 @@ bool db_write_header(int fd, const char* const* field_names) {
     offset += length;
   }
   unsigned char head[4];
-  put_u16(head, static_cast<uint16_t>(names_length));
-  put_u16(head + 2, static_cast<uint16_t>(field_count));
+  put16(head, static_cast<uint16_t>(names_length));
+  put16(head + 2, static_cast<uint16_t>(field_count));
   return db_write_at(fd, 0, head, 4);
 }
 
@@ -62,8 +54,8 @@ int db_read_header(int fd, DbHeader* header) {
   header->field_names = nullptr;
   unsigned char head[4];
   if (db_read_at(fd, 0, head, 4) != 1) return 7;
-  uint16_t names_length = get_u16(head);
-  uint16_t field_count = get_u16(head + 2);
+  uint16_t names_length = get16(head);
+  uint16_t field_count = get16(head + 2);
   // Every name needs at least its NUL.
   if (field_count > names_length) return 7;
   char* storage = static_cast<char*>(std::malloc(static_cast<size_t>(names_length) + 1));
@@ -103,13 +95,13 @@ int db_read_word(int fd, int64_t address, int16_t* word) {
   unsigned char bytes[2];
   int r = db_read_at(fd, address, bytes, 2);
   if (r != 1) return r;
-  *word = static_cast<int16_t>(get_u16(bytes));
+  *word = static_cast<int16_t>(get16(bytes));
   return 1;
 }
 
 bool db_write_word(int fd, int64_t address, int16_t word) {
   unsigned char bytes[2];
-  put_u16(bytes, static_cast<uint16_t>(word));
+  put16(bytes, static_cast<uint16_t>(word));
   return db_write_at(fd, address, bytes, 2);
 }
 
@@ -129,7 +121,7 @@ bool db_write_record(int fd, int64_t address, int16_t length_word, const char* c
   if (payload < 0) return false;
   auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(payload) + 2));
   if (!block) return false;
-  put_u16(block, static_cast<uint16_t>(length_word));
+  put16(block, static_cast<uint16_t>(length_word));
   size_t at = 2;
   for (int i = 0; i < field_count; ++i) {
     const char* value = values ? values[i] : nullptr;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/common/intrusive_list.h"
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
@@ -17,7 +18,6 @@
 #include "db/table/table_index_make.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_keys.h"
-#include "db/table/table_list.h"
 #include "db/table/table_path.h"
 
 int16_t tbl_error = 0;

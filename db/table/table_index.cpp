@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/common/intrusive_list.h"
 #include "db/table/record_file.h"
 #include "db/table/table.h"
 #include "db/table/table_index_make.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_keys.h"
-#include "db/table/table_list.h"
 #include "db/table/table_path.h"
 
 namespace {
