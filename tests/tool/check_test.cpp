@@ -261,4 +261,108 @@ TEST_F(CheckTest, AMissingTableIsAUsageError) {
       << run.err;
 }
 
+// check and info walk the tables they are given in turn: each readable one
+// is reported on standard output, each one that cannot be read is named on
+// standard error (and in check's JSON), and the exit status is the worst.
+TEST_F(CheckTest, CheckAndInfoReportEachTableInTurnAndNameTheOnesThatCannotBeRead) {
+  const std::string missing = "trivia-db: nosuch: no such table (NOSUCH.DB not found)\n";
+  ToolRun check = tool({"check", "question", "nosuch"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.out, "question: OK\n");
+  EXPECT_EQ(check.err, missing);
+
+  const std::string check_json =
+      "[\n"
+      "  {\n"
+      "    \"checked\": true,\n"
+      "    \"ok\": true,\n"
+      "    \"problems\": [],\n"
+      "    \"table\": \"question\"\n"
+      "  },\n"
+      "  {\n"
+      "    \"checked\": false,\n"
+      "    \"error\": \"no such table (NOSUCH.DB not found)\",\n"
+      "    \"table\": \"nosuch\"\n"
+      "  }\n"
+      "]\n";
+  ToolRun check_as_json = tool({"check", "question", "nosuch", "--json"});
+  EXPECT_EQ(check_as_json.status, 2);
+  EXPECT_EQ(check_as_json.out, check_json);
+  EXPECT_EQ(check_as_json.err, missing);
+
+  ToolRun info = tool({"info", "question", "nosuch"});
+  EXPECT_EQ(info.status, 2);
+  EXPECT_EQ(info.out,
+            "question\n"
+            "  QUESTION.DB: 76719 bytes, 300 records (75498 bytes), 3 free blocks (480 bytes)\n"
+            "  fields: Number, Question1, Question2, Question3, Question4, Question5, Answer1, "
+            "keyw1, keyw2, keyw3, keyw4, keyw5, keyw6, retries, hint1, hint2, difflevel\n"
+            "  QUESTION.IDX: 15360 bytes, page size 512, tree height 3, 29 pages in the tree, "
+            "0 free\n"
+            "  index difficulty (difflevel, Number): 300 entries\n"
+            "  index Number (Number): 300 entries\n");
+  EXPECT_EQ(info.err, missing);
+
+  const std::string info_json =
+      "[\n"
+      "  {\n"
+      "    \"db_bytes\": 76719,\n"
+      "    \"db_file\": \"QUESTION.DB\",\n"
+      "    \"fields\": [\n"
+      "      \"Number\",\n"
+      "      \"Question1\",\n"
+      "      \"Question2\",\n"
+      "      \"Question3\",\n"
+      "      \"Question4\",\n"
+      "      \"Question5\",\n"
+      "      \"Answer1\",\n"
+      "      \"keyw1\",\n"
+      "      \"keyw2\",\n"
+      "      \"keyw3\",\n"
+      "      \"keyw4\",\n"
+      "      \"keyw5\",\n"
+      "      \"keyw6\",\n"
+      "      \"retries\",\n"
+      "      \"hint1\",\n"
+      "      \"hint2\",\n"
+      "      \"difflevel\"\n"
+      "    ],\n"
+      "    \"free_blocks\": 3,\n"
+      "    \"free_bytes\": 480,\n"
+      "    \"free_pages\": 0,\n"
+      "    \"free_space_keys\": 6,\n"
+      "    \"idx_bytes\": 15360,\n"
+      "    \"idx_file\": \"QUESTION.IDX\",\n"
+      "    \"indexes\": [\n"
+      "      {\n"
+      "        \"entries\": 300,\n"
+      "        \"key_fields\": [\n"
+      "          \"difflevel\",\n"
+      "          \"Number\"\n"
+      "        ],\n"
+      "        \"name\": \"difficulty\"\n"
+      "      },\n"
+      "      {\n"
+      "        \"entries\": 300,\n"
+      "        \"key_fields\": [\n"
+      "          \"Number\"\n"
+      "        ],\n"
+      "        \"name\": \"Number\"\n"
+      "      }\n"
+      "    ],\n"
+      "    \"live_bytes\": 75498,\n"
+      "    \"page_size\": 512,\n"
+      "    \"problems\": 0,\n"
+      "    \"records\": 300,\n"
+      "    \"table\": \"question\",\n"
+      "    \"tree_height\": 3,\n"
+      "    \"tree_pages\": 29\n"
+      "  }\n"
+      "]\n";
+  ToolRun info_as_json = tool({"info", "question", "nosuch", "--json"});
+  EXPECT_EQ(info_as_json.status, 2);
+  EXPECT_EQ(info_as_json.out, info_json);
+  EXPECT_EQ(info_as_json.err, missing);
+}
+
 }  // namespace
