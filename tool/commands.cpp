@@ -258,9 +258,20 @@ std::vector<std::string> chosen_tables(const std::vector<std::string>& tables, S
   return all;
 }
 
-}  // namespace
+// The per-table part of check and info: adds the table's report to doc
+// (as_json) or prints it to out. Called for the tables that cannot be read
+// too (report.readable false; the walk has said why on err). The table's
+// status: 0, or 1 for problems that count against the run.
+using ReportTable = int (*)(const std::string& name, const TableReport& report, bool as_json,
+                            json* doc, std::FILE* out);
 
-int run_check(const std::vector<std::string>& tables, bool as_json, Streams io) {
+// Examines each chosen table in turn (every .DB file of the directory when
+// none is named), each opened for reading only, and reports it with
+// report_table; a table that cannot be read is named on err. The JSON
+// document of every report follows them. The worst status: 2 when no
+// table is chosen or one cannot be read, else the worst of report_table.
+int report_tables(const std::vector<std::string>& tables, bool as_json, Streams io,
+                  ReportTable report_table) {
   std::vector<std::string> names = chosen_tables(tables, io);
   if (names.empty()) return 2;
   int status = 0;
@@ -270,100 +281,105 @@ int run_check(const std::vector<std::string>& tables, bool as_json, Streams io) 
     if (!r.readable) {
       std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
       status = 2;
-      if (as_json) doc.push_back({{"table", name}, {"checked", false}, {"error", r.why}});
-      continue;
     }
-    if (!r.problems.empty() && status == 0) status = 1;
-    if (as_json) {
-      json problems = json::array();
-      for (const Problem& p : r.problems)
-        problems.push_back({{"file", p.file}, {"where", p.where}, {"what", p.what}});
-      doc.push_back(
-          {{"table", name}, {"checked", true}, {"ok", r.problems.empty()}, {"problems", problems}});
-      continue;
-    }
-    if (r.problems.empty()) {
-      std::fprintf(io.out, "%s: OK\n", name.c_str());
-      continue;
-    }
-    std::fprintf(io.out, "%s: %zu problem%s\n", name.c_str(), r.problems.size(),
-                 r.problems.size() == 1 ? "" : "s");
-    for (const Problem& p : r.problems)
-      std::fprintf(io.out, "  %s%s%s: %s\n", p.file.c_str(), p.where.empty() ? "" : ", ",
-                   p.where.c_str(), p.what.c_str());
+    status = std::max(status, report_table(name, r, as_json, &doc, io.out));
   }
   if (as_json)
     std::fprintf(io.out, "%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());
   return status;
 }
 
-int run_info(const std::vector<std::string>& tables, bool as_json, Streams io) {
-  std::vector<std::string> names = chosen_tables(tables, io);
-  if (names.empty()) return 2;
-  int status = 0;
-  json doc = json::array();
-  for (const std::string& name : names) {
-    TableReport r = examine_table(name, io.err);
-    if (!r.readable) {
-      std::fprintf(io.err, "trivia-db: %s: %s\n", name.c_str(), r.why.c_str());
-      status = 2;
-      continue;
-    }
-    const DbScan& db = r.db;
-    const IdxScan& idx = r.idx;
-    json indexes = json::array();
-    for (const IndexDefinition& d : idx.indexes)
-      indexes.push_back(
-          {{"name", cp437_to_utf8(d.name)}, {"key_fields", d.key_fields}, {"entries", d.entries}});
-    json t = {{"table", name},
-              {"db_file", r.files.db_file},
-              {"db_bytes", db.file_size},
-              {"fields", db.fields},
-              {"records", db.records},
-              {"live_bytes", db.live_bytes},
-              {"free_blocks", db.free_blocks},
-              {"free_bytes", db.free_bytes},
-              {"idx_file", r.files.idx_file},
-              {"idx_bytes", idx.file_size},
-              {"page_size", idx.page_size},
-              {"tree_height", idx.height},
-              {"tree_pages", idx.tree.tree_pages},
-              {"free_pages", idx.tree.free_pages},
-              {"free_space_keys", idx.free_keys},
-              {"indexes", indexes},
-              {"problems", r.problems.size()}};
-    if (as_json) {
-      doc.push_back(t);
-      continue;
-    }
-    std::fprintf(io.out, "%s\n", name.c_str());
-    std::fprintf(io.out, "  %s: %llu bytes, %u records (%llu bytes), %u free blocks (%llu bytes)\n",
-                 r.files.db_file.c_str(), (unsigned long long)db.file_size, db.records,
-                 (unsigned long long)db.live_bytes, db.free_blocks,
-                 (unsigned long long)db.free_bytes);
-    std::string fields;
-    for (const std::string& f : db.fields) fields += (fields.empty() ? "" : ", ") + f;
-    std::fprintf(io.out, "  fields: %s\n", fields.c_str());
-    if (idx.opened)
-      std::fprintf(
-          io.out, "  %s: %llu bytes, page size %u, tree height %u, %u pages in the tree, %u free\n",
-          r.files.idx_file.c_str(), (unsigned long long)idx.file_size, idx.page_size, idx.height,
-          idx.tree.tree_pages, idx.tree.free_pages);
-    else
-      std::fprintf(io.out, "  %s: cannot be opened\n", r.files.idx_file.c_str());
-    for (const IndexDefinition& d : idx.indexes) {
-      std::string keys;
-      for (const std::string& f : d.key_fields) keys += (keys.empty() ? "" : ", ") + f;
-      std::fprintf(io.out, "  index %s (%s): %u entries\n", cp437_to_utf8(d.name).c_str(),
-                   keys.c_str(), d.entries);
-    }
-    if (!r.problems.empty())
-      std::fprintf(io.out, "  %zu problems: run trivia-db check %s\n", r.problems.size(),
-                   name.c_str());
+int report_check(const std::string& name, const TableReport& r, bool as_json, json* doc,
+                 std::FILE* out) {
+  if (!r.readable) {
+    if (as_json) doc->push_back({{"table", name}, {"checked", false}, {"error", r.why}});
+    return 0;
   }
-  if (as_json)
-    std::fprintf(io.out, "%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());
+  int status = r.problems.empty() ? 0 : 1;
+  if (as_json) {
+    json problems = json::array();
+    for (const Problem& p : r.problems)
+      problems.push_back({{"file", p.file}, {"where", p.where}, {"what", p.what}});
+    doc->push_back(
+        {{"table", name}, {"checked", true}, {"ok", r.problems.empty()}, {"problems", problems}});
+    return status;
+  }
+  if (r.problems.empty()) {
+    std::fprintf(out, "%s: OK\n", name.c_str());
+    return status;
+  }
+  std::fprintf(out, "%s: %zu problem%s\n", name.c_str(), r.problems.size(),
+               r.problems.size() == 1 ? "" : "s");
+  for (const Problem& p : r.problems)
+    std::fprintf(out, "  %s%s%s: %s\n", p.file.c_str(), p.where.empty() ? "" : ", ",
+                 p.where.c_str(), p.what.c_str());
   return status;
+}
+
+int report_info(const std::string& name, const TableReport& r, bool as_json, json* doc,
+                std::FILE* out) {
+  if (!r.readable) return 0;
+  const DbScan& db = r.db;
+  const IdxScan& idx = r.idx;
+  json indexes = json::array();
+  for (const IndexDefinition& d : idx.indexes)
+    indexes.push_back(
+        {{"name", cp437_to_utf8(d.name)}, {"key_fields", d.key_fields}, {"entries", d.entries}});
+  json t = {{"table", name},
+            {"db_file", r.files.db_file},
+            {"db_bytes", db.file_size},
+            {"fields", db.fields},
+            {"records", db.records},
+            {"live_bytes", db.live_bytes},
+            {"free_blocks", db.free_blocks},
+            {"free_bytes", db.free_bytes},
+            {"idx_file", r.files.idx_file},
+            {"idx_bytes", idx.file_size},
+            {"page_size", idx.page_size},
+            {"tree_height", idx.height},
+            {"tree_pages", idx.tree.tree_pages},
+            {"free_pages", idx.tree.free_pages},
+            {"free_space_keys", idx.free_keys},
+            {"indexes", indexes},
+            {"problems", r.problems.size()}};
+  if (as_json) {
+    doc->push_back(t);
+    return 0;
+  }
+  std::fprintf(out, "%s\n", name.c_str());
+  std::fprintf(out, "  %s: %llu bytes, %u records (%llu bytes), %u free blocks (%llu bytes)\n",
+               r.files.db_file.c_str(), (unsigned long long)db.file_size, db.records,
+               (unsigned long long)db.live_bytes, db.free_blocks,
+               (unsigned long long)db.free_bytes);
+  std::string fields;
+  for (const std::string& f : db.fields) fields += (fields.empty() ? "" : ", ") + f;
+  std::fprintf(out, "  fields: %s\n", fields.c_str());
+  if (idx.opened)
+    std::fprintf(out,
+                 "  %s: %llu bytes, page size %u, tree height %u, %u pages in the tree, %u free\n",
+                 r.files.idx_file.c_str(), (unsigned long long)idx.file_size, idx.page_size,
+                 idx.height, idx.tree.tree_pages, idx.tree.free_pages);
+  else
+    std::fprintf(out, "  %s: cannot be opened\n", r.files.idx_file.c_str());
+  for (const IndexDefinition& d : idx.indexes) {
+    std::string keys;
+    for (const std::string& f : d.key_fields) keys += (keys.empty() ? "" : ", ") + f;
+    std::fprintf(out, "  index %s (%s): %u entries\n", cp437_to_utf8(d.name).c_str(), keys.c_str(),
+                 d.entries);
+  }
+  if (!r.problems.empty())
+    std::fprintf(out, "  %zu problems: run trivia-db check %s\n", r.problems.size(), name.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int run_check(const std::vector<std::string>& tables, bool as_json, Streams io) {
+  return report_tables(tables, as_json, io, report_check);
+}
+
+int run_info(const std::vector<std::string>& tables, bool as_json, Streams io) {
+  return report_tables(tables, as_json, io, report_info);
 }
 
 // ---- dump and load ---------------------------------------------------
