@@ -7,6 +7,7 @@
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
+#include "app/field_table.h"
 #include "app/messages.h"
 #include "app/question_buffers.h"
 #include "app/question_logic.h"
@@ -104,18 +105,10 @@ EditField form_buffer(const char* name) {
 
 FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
   EditField buffer = form_buffer(r.buffer_name);
-  FieldDescriptor row = {r.row,
-                         r.label_col,
-                         r.label,
-                         r.row,
-                         r.input_col,
-                         buffer.buffer,
-                         static_cast<int16_t>(buffer.length),
-                         r.char_class,
-                         r.help,
-                         r.validate,
-                         checks};
-  return row;
+  ScreenField field = {r.buffer_name, r.row,       r.label_col,
+                       r.label,       r.input_col, static_cast<int16_t>(buffer.length),
+                       r.char_class,  r.help,      r.validate};
+  return screen_form_row(field, buffer.buffer, checks);
 }
 
 }  // namespace
