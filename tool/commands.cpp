@@ -66,6 +66,21 @@ uint64_t file_bytes(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
+// The two files of the table name, saying on err when it is not a valid
+// table name.
+bool named_files(const std::string& name, TableFiles* files, Streams io) {
+  if (table_files(name, files)) return true;
+  std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
+  return false;
+}
+
+// The index file a rebuilt one replaces: the table's own, or NAME.IDX
+// beside its .DB file when it has none.
+std::string idx_target(const TableFiles& files) {
+  return file_exists(files.idx_path) ? files.idx_path
+                                     : files.db_path.substr(0, files.db_path.size() - 3) + ".IDX";
+}
+
 // Opens a table for reading or writing, saying why not on err.
 Table* open_table(const TableFiles& files, bool write, Streams io) {
   if (!file_exists(files.db_path)) {
@@ -174,6 +189,32 @@ std::string storable(const std::vector<std::string>& values, const std::vector<s
              " bytes, more than the index file's " + std::to_string(page_size - 28);
   }
   return "";
+}
+
+// Closes a table rows were added to (done: all of them were committed),
+// saying on err when the close fails. True when the rows are stored and
+// the table closed.
+bool close_after_adding(Table* table, const std::string& name, bool done, Streams io) {
+  if (tbl_close(table) != 1 && done) {
+    std::fprintf(io.err, "trivia-db: %s: closing the table failed (%s)\n", name.c_str(),
+                 table_error_text(tbl_error).c_str());
+    return false;
+  }
+  return done;
+}
+
+// Reads every record of index in its order into values, calling row(values)
+// for each. tbl_next's last result: the end, or -1 when a record could not
+// be read (tbl_error says why).
+template <class Row>
+int each_record(Table* table, TableIndex* index, size_t field_count, Row row) {
+  std::vector<std::string> values;
+  int r;
+  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
+    if (!read_current(table, index, field_count, &values)) return -1;
+    row(values);
+  }
+  return r;
 }
 
 // Adds rows inside one transaction; on any failure everything is rolled
@@ -387,10 +428,7 @@ int run_info(const std::vector<std::string>& tables, bool as_json, Streams io) {
 int run_dump(const std::string& name, const std::string& index_name, DataFormat format, bool raw,
              Streams io) {
   TableFiles files;
-  if (!table_files(name, &files)) {
-    std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
-    return 2;
-  }
+  if (!named_files(name, &files, io)) return 2;
   Table* table = open_table(files, false, io);
   if (table == nullptr) return 2;
   std::string wanted = index_name.empty() ? "Physical Index" : index_name;
@@ -408,17 +446,11 @@ int run_dump(const std::string& name, const std::string& index_name, DataFormat 
   std::vector<std::string> columns;
   for (const std::string& f : fields) columns.push_back(output_text(f, raw));
   RecordWriter writer(io.out, format, columns);
-  int r;
-  std::vector<std::string> values;
   int status = 0;
-  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
-    if (!read_current(table, index, fields.size(), &values)) {
-      r = -1;
-      break;
-    }
+  int r = each_record(table, index, fields.size(), [&](std::vector<std::string>& values) {
     for (std::string& v : values) v = output_text(v, raw);
     writer.row(values);
-  }
+  });
   writer.finish();
   if (r == -1) {
     std::fprintf(io.err, "trivia-db: %s: reading %s failed (%s); the output is incomplete\n",
@@ -432,10 +464,7 @@ int run_dump(const std::string& name, const std::string& index_name, DataFormat 
 int run_load(const std::string& name, const std::string& file, std::optional<DataFormat> format,
              bool raw, Streams io) {
   TableFiles files;
-  if (!table_files(name, &files)) {
-    std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
-    return 2;
-  }
+  if (!named_files(name, &files, io)) return 2;
   std::string text;
   if (!read_file(file, &text, io)) return 2;
   InputTable input;
@@ -457,9 +486,7 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
   std::vector<std::string> fields = field_names(table);
   std::vector<int> field_of_column;
   for (const std::string& column : input.columns) {
-    int pos = -1;
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (strcasecmp(fields[i].c_str(), column.c_str()) == 0) pos = int(i);
+    int pos = field_position(fields, column);
     if (pos < 0) {
       std::string list;
       for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
@@ -510,13 +537,7 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
     tbl_close(table);
     return 1;
   }
-  bool done = add_all(table, name, rows, io, "loading");
-  if (tbl_close(table) != 1 && done) {
-    std::fprintf(io.err, "trivia-db: %s: closing the table failed (%s)\n", name.c_str(),
-                 table_error_text(tbl_error).c_str());
-    return 1;
-  }
-  if (!done) return 1;
+  if (!close_after_adding(table, name, add_all(table, name, rows, io, "loading"), io)) return 1;
   std::fprintf(io.err, "trivia-db: %s: %zu records added\n", name.c_str(), rows.size());
   return 0;
 }
@@ -660,12 +681,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
     return 1;
   }
   bool done = rows.empty() || add_all(table, name, rows, io, "importing");
-  if (tbl_close(table) != 1 && done) {
-    std::fprintf(io.err, "trivia-db: %s: closing the table failed (%s)\n", name.c_str(),
-                 table_error_text(tbl_error).c_str());
-    return 1;
-  }
-  if (!done) return 1;
+  if (!close_after_adding(table, name, done, io)) return 1;
   std::fprintf(io.err, "trivia-db: %s: %zu questions imported", name.c_str(), rows.size());
   if (!errors.empty()) std::fprintf(io.err, ", %zu rows skipped", errors.size());
   std::fprintf(io.err, "\n");
@@ -688,17 +704,11 @@ int run_questions_export(const std::string& bank_name, DataFormat format, bool r
   if (index == nullptr) index = tbl_index(table, "Physical Index");
   std::vector<std::string> fields = field_names(table);
   RecordWriter writer(io.out, format, export_columns(bank));
-  std::vector<std::string> values;
-  int r;
-  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
-    if (!read_current(table, index, fields.size(), &values)) {
-      r = -1;
-      break;
-    }
+  int r = each_record(table, index, fields.size(), [&](const std::vector<std::string>& values) {
     std::vector<std::string> row = export_row(bank, fields, values);
     for (std::string& v : row) v = output_text(v, raw);
     writer.row(row);
-  }
+  });
   writer.finish();
   int status = 0;
   if (r == -1) {
@@ -800,38 +810,64 @@ bool replace_file(const std::string& made, const std::string& path, Streams io) 
   return true;
 }
 
+// What reindex and compact start from: the table held for writing
+// (against every other program), both its files as they lie on disk, and
+// the index definitions to rebuild with where they came from.
+struct Rebuild {
+  TableFiles files;
+  Table* table = nullptr;
+  DbScan db;
+  IdxScan idx;
+  std::vector<IndexDefinition> defs;
+  std::string source;
+};
+
+// Opens the table of name for a rebuild and reads its files into *rebuild.
+// 0 when the rebuild can go on; else the exit status, said on err, with
+// the table closed again: 2 when name is no valid table name or the table
+// cannot be opened, 1 when its records cannot all be read or no index
+// definitions can be had (no_definitions says so, before "; nothing was
+// changed").
+int start_rebuild(const std::string& name, const std::string& no_definitions, Streams io,
+                  Rebuild* rebuild) {
+  if (!named_files(name, &rebuild->files, io)) return 2;
+  const TableFiles& files = rebuild->files;
+  rebuild->table = open_table(files, true, io);
+  if (rebuild->table == nullptr) return 2;
+  rebuild->db = scan_db(files);
+  rebuild->idx = scan_idx(files, rebuild->db);
+  if (!records_readable(files, rebuild->db, io)) {
+    tbl_close(rebuild->table);
+    return 1;
+  }
+  if (!rebuild_definitions(files, rebuild->idx, &rebuild->defs, &rebuild->source)) {
+    std::fprintf(io.err, "trivia-db: %s: %s; nothing was changed\n", name.c_str(),
+                 no_definitions.c_str());
+    tbl_close(rebuild->table);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_reindex(const std::string& name, Streams io) {
-  TableFiles files;
-  if (!table_files(name, &files)) {
-    std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
-    return 2;
-  }
-  Table* table = open_table(files, true, io);  // holds the table against every other program
-  if (table == nullptr) return 2;
-  DbScan db = scan_db(files);
-  IdxScan idx = scan_idx(files, db);
-  std::vector<IndexDefinition> defs;
-  std::string source;
-  if (!records_readable(files, db, io)) {
-    tbl_close(table);
-    return 1;
-  }
-  if (!rebuild_definitions(files, idx, &defs, &source)) {
-    std::fprintf(io.err,
-                 "trivia-db: %s: the index file's directory cannot be read and %s is not one "
-                 "of the editor's tables: no index definitions; nothing was changed\n",
-                 name.c_str(), name.c_str());
-    tbl_close(table);
-    return 1;
-  }
+  Rebuild rebuild;
+  int status = start_rebuild(name,
+                             "the index file's directory cannot be read and " + name +
+                                 " is not one of the editor's tables: no index definitions",
+                             io, &rebuild);
+  if (status != 0) return status;
+  const TableFiles& files = rebuild.files;
+  Table* table = rebuild.table;
+  const DbScan& db = rebuild.db;
+  const IdxScan& idx = rebuild.idx;
+  std::vector<IndexDefinition>& defs = rebuild.defs;
+  const std::string& source = rebuild.source;
   for (IndexDefinition& d : defs) {
     d.key_positions.clear();
     for (const std::string& f : d.key_fields) {
-      int pos = -1;
-      for (size_t i = 0; i < db.fields.size(); ++i)
-        if (strcasecmp(db.fields[i].c_str(), f.c_str()) == 0) pos = int(i);
+      int pos = field_position(db.fields, f);
       if (pos < 0) {
         std::fprintf(io.err, "trivia-db: %s: index %s names the field %s, which %s lacks\n",
                      name.c_str(), d.name.c_str(), f.c_str(), files.db_file.c_str());
@@ -904,9 +940,7 @@ int run_reindex(const std::string& name, Streams io) {
   }
   // The new file is complete: it takes the old one's place while the
   // table is still held, then the backup goes.
-  std::string target = file_exists(files.idx_path)
-                           ? files.idx_path
-                           : files.db_path.substr(0, files.db_path.size() - 3) + ".IDX";
+  std::string target = idx_target(files);
   ok = replace_file(made, target, io);
   tbl_close(table);
   remove_dir(work);
@@ -921,27 +955,14 @@ int run_reindex(const std::string& name, Streams io) {
 }
 
 int run_compact(const std::string& name, Streams io) {
-  TableFiles files;
-  if (!table_files(name, &files)) {
-    std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
-    return 2;
-  }
-  Table* table = open_table(files, true, io);
-  if (table == nullptr) return 2;
-  DbScan db = scan_db(files);
-  IdxScan idx = scan_idx(files, db);
-  std::vector<IndexDefinition> defs;
-  std::string source;
-  if (!records_readable(files, db, io)) {
-    tbl_close(table);
-    return 1;
-  }
-  if (!rebuild_definitions(files, idx, &defs, &source)) {
-    std::fprintf(io.err, "trivia-db: %s: no index definitions can be had; nothing was changed\n",
-                 name.c_str());
-    tbl_close(table);
-    return 1;
-  }
+  Rebuild rebuild;
+  int status = start_rebuild(name, "no index definitions can be had", io, &rebuild);
+  if (status != 0) return status;
+  const TableFiles& files = rebuild.files;
+  Table* table = rebuild.table;
+  const DbScan& db = rebuild.db;
+  const IdxScan& idx = rebuild.idx;
+  std::vector<IndexDefinition>& defs = rebuild.defs;
   // Created in id order, the indexes get the same ids when the old ones
   // were 1, 2, 3 ...
   std::sort(defs.begin(), defs.end(),
@@ -987,23 +1008,21 @@ int run_compact(const std::string& name, Streams io) {
   }
   TableFiles made_files;
   table_files(made, &made_files);
-  std::string idx_target = file_exists(files.idx_path)
-                               ? files.idx_path
-                               : files.db_path.substr(0, files.db_path.size() - 3) + ".IDX";
+  std::string target = idx_target(files);
   // Both new files are complete. Each old one stays as a .BAK file until
   // both new ones are in place.
   ok = replace_file(made_files.db_path, files.db_path, io) &&
-       replace_file(made_files.idx_path, idx_target, io);
+       replace_file(made_files.idx_path, target, io);
   tbl_close(table);
   remove_dir(work);
   if (!ok) {
     std::fprintf(io.err, "trivia-db: %s: the old files are kept as %s.BAK and %s.BAK\n",
-                 name.c_str(), files.db_path.c_str(), idx_target.c_str());
+                 name.c_str(), files.db_path.c_str(), target.c_str());
     return 1;
   }
   unlink((files.db_path + ".BAK").c_str());
-  unlink((idx_target + ".BAK").c_str());
-  uint64_t after = file_bytes(files.db_path) + file_bytes(idx_target);
+  unlink((target + ".BAK").c_str());
+  uint64_t after = file_bytes(files.db_path) + file_bytes(target);
   std::fprintf(io.out, "%s: %llu bytes before, %llu bytes after (%u records, %zu indexes)\n",
                name.c_str(), (unsigned long long)before, (unsigned long long)after, db.records,
                defs.size());

@@ -161,6 +161,13 @@ DbScan scan_db(const TableFiles& files, std::FILE* progress_to) {
   return scan;
 }
 
+int field_position(const std::vector<std::string>& fields, const std::string& name) {
+  int pos = -1;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (strcasecmp(fields[i].c_str(), name.c_str()) == 0) pos = int(i);
+  return pos;
+}
+
 std::string data_key(const IndexDefinition& def, const std::vector<std::string>& values) {
   std::string key(1, char(def.id & 0xFF));
   for (int pos : def.key_positions) {
@@ -301,9 +308,7 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
       problem(where, "index id " + std::to_string(def.id) + " out of range 1-32766");
     if (def.key_fields.empty()) problem(where, "index without key fields");
     for (const std::string& f : def.key_fields) {
-      int pos = -1;
-      for (size_t i = 0; i < db.fields.size(); ++i)
-        if (strcasecmp(db.fields[i].c_str(), f.c_str()) == 0) pos = int(i);
+      int pos = field_position(db.fields, f);
       if (pos < 0 && db.read)
         problem(where, "key field " + f + " is not a field of " + files.db_file);
       def.key_positions.push_back(pos);

@@ -84,6 +84,10 @@ struct IdxScan {
 // named index and the free-space map against the records.
 IdxScan scan_idx(const TableFiles& files, const DbScan& db);
 
+// The position of the field `name` in `fields` (letter case ignored; the
+// last one when several match), or -1.
+int field_position(const std::vector<std::string>& fields, const std::string& name);
+
 // The data key of index `def` for a record's values: the low byte of its
 // id, then each key field's value and a NUL, stopping at the first value
 // the record does not hold.
