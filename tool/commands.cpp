@@ -32,7 +32,7 @@ namespace {
 // would start it with five buffers), once.
 void start_engine() {
   if (bt_page_size() != 0) return;
-  if (bt_init(256, 512) == 1) std::atexit([] { tbl_shutdown(); });
+  if (bt_init(256, 512) == kBtOk) std::atexit([] { tbl_shutdown(); });
 }
 
 std::string table_error_text(int code) {
@@ -883,11 +883,11 @@ int run_reindex(const std::string& name, Streams io) {
   bool ok = !work.empty();
   IndexFile* tree = ok ? bt_create(made.c_str(), bt_compare_nocase, page_size) : nullptr;
   IndexFile* free_map = tree ? bt_open(made.c_str(), bt_compare_bytes) : nullptr;
-  ok = free_map != nullptr && bt_begin(tree) == 1;
+  ok = free_map != nullptr && bt_begin(tree) == kBtOk;
   size_t entries = 0;
   auto insert = [&](IndexFile* f, const std::string& key, int32_t record, bool dups) {
     if (!ok) return;
-    if (bt_insert(f, key.data(), uint16_t(key.size()), record, dups ? 1 : 0) != 1) ok = false;
+    if (bt_insert(f, key.data(), uint16_t(key.size()), record, dups ? 1 : 0) != kBtOk) ok = false;
     ++entries;
   };
   insert(tree, std::string("\0Physical Index\0", 16), 0, false);
@@ -925,10 +925,10 @@ int run_reindex(const std::string& name, Streams io) {
     }
     progress.step(++done);
   }
-  if (ok && bt_commit(tree) != 1) ok = false;
+  if (ok && bt_commit(tree) != kBtOk) ok = false;
   if (!ok && tree) bt_rollback(tree);
-  if (free_map && bt_close(free_map) != 1) ok = false;
-  if (tree && bt_close(tree) != 1) ok = false;
+  if (free_map && bt_close(free_map) != kBtOk) ok = false;
+  if (tree && bt_close(tree) != kBtOk) ok = false;
   if (!ok) {
     std::fprintf(io.err,
                  "trivia-db: %s: building the new index file failed (engine error kind %d); "

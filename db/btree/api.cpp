@@ -18,8 +18,8 @@
 static void begin(int operation, bool clear) {
   bt_operation = int16_t(operation);
   if (clear) {
-    bt_error_kind = 0;
-    bt_error_site = 0;
+    bt_error_kind = kErrNone;
+    bt_error_site = kSiteNone;
   }
 }
 

@@ -32,8 +32,8 @@ bool block_is_free(const Table* table, int32_t address, int size) {
 // capacity bytes). The key's length, or -1 on an engine failure.
 int current_key(IndexFile* handle, unsigned char* key, uint16_t capacity) {
   uint16_t length = 0;
-  if (bt_current_key_length(handle, &length) != 1) return -1;
-  if (bt_current_key(handle, key, capacity) != 1) return -1;
+  if (bt_current_key_length(handle, &length) != kBtOk) return -1;
+  if (bt_current_key(handle, key, capacity) != kBtOk) return -1;
   return length;
 }
 
@@ -71,8 +71,8 @@ bool delete_entries(IndexFile* handle, Block block) {
   unsigned char size_key[kFreeSizeKeyLength], address_key[kFreeAddressKeyLength];
   free_size_key(block.size, size_key);
   free_address_key(block.address, address_key);
-  bool ok = bt_delete(handle, size_key, kFreeSizeKeyLength, block.address) == 1;
-  ok = bt_delete(handle, address_key, kFreeAddressKeyLength, block.size) == 1 && ok;
+  bool ok = bt_delete(handle, size_key, kFreeSizeKeyLength, block.address) == kBtOk;
+  ok = bt_delete(handle, address_key, kFreeAddressKeyLength, block.size) == kBtOk && ok;
   return ok;
 }
 
@@ -80,8 +80,8 @@ bool insert_entries(IndexFile* handle, Block block) {
   unsigned char size_key[kFreeSizeKeyLength], address_key[kFreeAddressKeyLength];
   free_size_key(block.size, size_key);
   free_address_key(block.address, address_key);
-  if (bt_insert(handle, size_key, kFreeSizeKeyLength, block.address, 1) != 1) return false;
-  return bt_insert(handle, address_key, kFreeAddressKeyLength, block.size, 0) == 1;
+  if (bt_insert(handle, size_key, kFreeSizeKeyLength, block.address, 1) != kBtOk) return false;
+  return bt_insert(handle, address_key, kFreeAddressKeyLength, block.size, 0) == kBtOk;
 }
 
 // The free-address entry under the cursor as a block, when it is one.
@@ -101,9 +101,9 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
   if (handle) {
     int32_t record = 0;
     int r = bt_last(handle, &record);
-    if (r == -1) return engine_failure();
+    if (r == kBtFailed) return engine_failure();
     Block largest = {0, 0};
-    if (r == 1) {
+    if (r == kBtOk) {
       unsigned char key[kFreeSizeKeyLength + 1];
       int length = current_key(handle, key, kFreeSizeKeyLength);
       if (length < 0) return engine_failure();
@@ -153,13 +153,13 @@ int fs_free(Table* table, int32_t address, int size) {
   free_address_key(address, key);
   int32_t record = 0;
   int r = bt_find(handle, key, kFreeAddressKeyLength, &record);
-  if (r == -1) return engine_failure();
+  if (r == kBtFailed) return engine_failure();
   Block next = {0, 0};
-  if (r == 2 || r == 3) next = address_entry(handle, record);
+  if (r == kBtFound || r == kBtNextGreater) next = address_entry(handle, record);
   r = bt_prev(handle, &record);
-  if (r == -1) return engine_failure();
+  if (r == kBtFailed) return engine_failure();
   Block previous = {0, 0};
-  if (r == 1) previous = address_entry(handle, record);
+  if (r == kBtOk) previous = address_entry(handle, record);
   if (previous.address && !block_is_free(table, previous.address, previous.size)) {
     previous = {0, 0};
   }

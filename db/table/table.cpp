@@ -52,7 +52,7 @@ bool start_engine() {
     std::atexit(shutdown_at_exit);
     exit_hook_registered = true;
   }
-  if (bt_init(kEngineBuffers, kEngineBufferSize) != 1) {
+  if (bt_init(kEngineBuffers, kEngineBufferSize) != kBtOk) {
     tbl_error = bt_error_kind == kErrPoolState ? kTblEngineRunning : kTblEngine;
     return false;
   }
@@ -164,8 +164,8 @@ bool release_idx(Table* table) {
   table->index_count = 0;
   std::free(table->idx_path);
   table->idx_path = nullptr;
-  if (table->directory_handle) ok = bt_close(table->directory_handle) == 1 && ok;
-  if (table->free_space_handle) ok = bt_close(table->free_space_handle) == 1 && ok;
+  if (table->directory_handle) ok = bt_close(table->directory_handle) == kBtOk && ok;
+  if (table->free_space_handle) ok = bt_close(table->free_space_handle) == kBtOk && ok;
   table->directory_handle = table->free_space_handle = nullptr;
   return ok;
 }
@@ -192,10 +192,10 @@ int read_directory(Table* table) {
     if (entries >= kMaxDirectoryEntries) return kTblNoIdx;
     int32_t id = 0;
     int r = bt_next(directory, &id);
-    if (r == -3) return 0;
-    if (r != 1) return kTblEngine;
+    if (r == kBtAtEnd) return 0;
+    if (r != kBtOk) return kTblEngine;
     uint16_t length = 0;
-    if (bt_current_key_length(directory, &length) != 1) return kTblEngine;
+    if (bt_current_key_length(directory, &length) != kBtOk) return kTblEngine;
     if (length == 0) return 0;
     if (length > tbl_key_buffer_size) return kTblNoIdx;
     if (bt_current_key(directory, tbl_key_buffer, static_cast<uint16_t>(tbl_key_buffer_size)) !=
@@ -414,14 +414,14 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   unsigned char key[sizeof kPhysicalIndexName + 1];
   uint16_t key_length = 0;
   build_directory_key(kPhysicalIndexName, nullptr, key, sizeof key, &key_length);
-  if (bt_insert(idx, key, key_length, 0, 0) != 1) {
+  if (bt_insert(idx, key, key_length, 0, 0) != kBtOk) {
     tbl_error = bt_error_kind == kErrNoMemory ? kTblNoMemory : kTblEngine;
     bt_close(idx);
     ops.remove(idx_file_path);
     ops.remove(db_file_path);
     return nullptr;
   }
-  if (bt_close(idx) != 1) {
+  if (bt_close(idx) != kBtOk) {
     tbl_error = kTblEngine;
     ops.remove(idx_file_path);
     ops.remove(db_file_path);
@@ -450,7 +450,7 @@ int tbl_close(Table* table) {
   int16_t first_error = kTblOk;
   txn_teardown(table);
   for (TableIndex* index = table->indexes; index; index = index->next) {
-    if (index->handle && bt_flush(index->handle) != 1 && !first_error) first_error = kTblEngine;
+    if (index->handle && bt_flush(index->handle) != kBtOk && !first_error) first_error = kTblEngine;
   }
   if (!release_idx(table) && !first_error) first_error = kTblEngine;
   txn_free_journal(table);
@@ -528,7 +528,7 @@ int tbl_shutdown() {
   while (tbl_open_tables) {
     if (tbl_close(tbl_open_tables) != kTblDone && !first_error) first_error = tbl_error;
   }
-  if (bt_page_size() != 0 && bt_shutdown() != 1 && !first_error) first_error = kTblEngine;
+  if (bt_page_size() != 0 && bt_shutdown() != kBtOk && !first_error) first_error = kTblEngine;
   std::free(tbl_key_buffer);
   std::free(tbl_key_buffer_2);
   tbl_key_buffer = tbl_key_buffer_2 = nullptr;

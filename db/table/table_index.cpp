@@ -49,9 +49,9 @@ int free_index_id(const Table* table) {
 int current_first_byte(IndexFile* handle, unsigned char* byte) {
   unsigned char key[2];
   int r = bt_current_key(handle, key, 1);
-  if (r != 1) return r;
+  if (r != kBtOk) return r;
   uint16_t length = 0;
-  if (bt_current_key_length(handle, &length) != 1) return -1;
+  if (bt_current_key_length(handle, &length) != kBtOk) return -1;
   *byte = length ? key[0] : 0;
   return 1;
 }
@@ -61,21 +61,21 @@ int current_first_byte(IndexFile* handle, unsigned char* byte) {
 // of another kind, the engine's start and end as kTblAtStart / kTblAtEnd.
 // kTblFailed with kTblEngine on failure.
 int settle(TableIndex* index, int r, int other_kind) {
-  if (r == -2 || r == -3) {
+  if (r == kBtAtStart || r == kBtAtEnd) {
     index->state = static_cast<int16_t>(r);
     return r;
   }
-  if (r != 1 && r != 2 && r != 3) {
+  if (r != kBtOk && r != kBtFound && r != kBtNextGreater) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }
   unsigned char byte = 0;
   int c = current_first_byte(index->handle, &byte);
-  if (c == -2 || c == -3) {
+  if (c == kBtAtStart || c == kBtAtEnd) {
     index->state = static_cast<int16_t>(c);
     return c;
   }
-  if (c != 1) {
+  if (c != kBtOk) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }
@@ -117,7 +117,7 @@ int fill_index(Table* table, TableIndex* index) {
     if (code != 0) {
       error = static_cast<int16_t>(code);
       result = kTblFailed;
-    } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != 1) {
+    } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != kBtOk) {
       error = kTblEngine;
       result = kTblFailed;
     }
@@ -137,7 +137,7 @@ int fill_index(Table* table, TableIndex* index) {
 // the new index record with it.
 int add_index(Table* table, const char* index_name, int id, const char* const* key_field_names,
               int count, uint16_t key_length) {
-  if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != 1) {
+  if (bt_insert(table->directory_handle, tbl_key_buffer, key_length, id, 0) != kBtOk) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }
@@ -195,7 +195,7 @@ TableIndex* make_index(Table* table, const char* name, int16_t index_id,
 }
 
 bool release_index(TableIndex* index) {
-  bool ok = !index->handle || bt_close(index->handle) == 1;
+  bool ok = !index->handle || bt_close(index->handle) == kBtOk;
   std::free(index->name);
   std::free(index->key_fields);
   std::free(index);
@@ -290,7 +290,7 @@ int index_first(TableIndex* index) {
   unsigned char key = data_key_byte(index->index_id);
   int32_t record = 0;
   int r = bt_find(index->handle, &key, 1, &record);
-  if (r == -3) {
+  if (r == kBtAtEnd) {
     index->state = kTblAtEnd;
     return kTblAtEnd;
   }
@@ -324,7 +324,7 @@ int tbl_last(Table* table, TableIndex* index) {
   unsigned char after = byte_after(data_key_byte(index->index_id));
   if (after == 0) return settle(index, bt_last(index->handle, &record), kTblAtStart);
   int r = bt_find(index->handle, &after, 1, &record);
-  if (r == -1) {
+  if (r == kBtFailed) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }
@@ -345,15 +345,15 @@ int tbl_find(Table* table, TableIndex* index, const char* const* key_values) {
   }
   int32_t record = 0;
   int r = bt_find(index->handle, tbl_key_buffer, length, &record);
-  if (r == 2) {
+  if (r == kBtFound) {
     index->state = kTblDone;
     return kTblFound;
   }
-  if (r == -2 || r == -3) {
+  if (r == kBtAtStart || r == kBtAtEnd) {
     index->state = static_cast<int16_t>(r);
     return kTblNextGreater;
   }
-  if (r != 3) {
+  if (r != kBtNextGreater) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }

@@ -25,11 +25,11 @@ int current_address(TableIndex* index, int32_t* address) {
   }
   int32_t record = 0;
   int r = bt_current(index->handle, &record);
-  if (r == -2 || r == -3) {
+  if (r == kBtAtStart || r == kBtAtEnd) {
     index->state = static_cast<int16_t>(r);
     return r;
   }
-  if (r != 1) {
+  if (r != kBtOk) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }
@@ -75,14 +75,14 @@ int record_length(const Table* table, const char* const* values) {
 void follow_cursor(TableIndex* index) {
   int32_t record = 0;
   int r = bt_current(index->handle, &record);
-  if (r == -2 || r == -3) {
+  if (r == kBtAtStart || r == kBtAtEnd) {
     index->state = static_cast<int16_t>(r);
     return;
   }
   unsigned char key[2];
   uint16_t length = 0;
-  if (r != 1 || bt_current_key_length(index->handle, &length) != 1 || length == 0 ||
-      bt_current_key(index->handle, key, 1) != 1) {
+  if (r != kBtOk || bt_current_key_length(index->handle, &length) != kBtOk || length == 0 ||
+      bt_current_key(index->handle, key, 1) != kBtOk) {
     index->state = kTblAtEnd;
     return;
   }
@@ -177,7 +177,7 @@ int add_record(Table* table, TableIndex* index, const char** record, int n) {
     if (is_physical(named)) continue;
     uint16_t length = 0;
     build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length);
-    if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != 1) {
+    if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != kBtOk) {
       tbl_error = kTblEngine;
       return kTblFailed;
     }
@@ -191,7 +191,7 @@ int add_record(Table* table, TableIndex* index, const char** record, int n) {
   uint16_t length = 0;
   int32_t found = address;
   build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
-  if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != 2) {
+  if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != kBtFound) {
     tbl_error = kTblEngine;
     return kTblFailed;
   }

@@ -115,7 +115,8 @@ bool txn_setup(Table* table, const char* journal_path, const char* db_file_path)
     tbl_error = kTblNoMemory;
     return false;
   }
-  if (table->directory_handle && bt_join_journal(table->directory_handle, table->journal) != 1) {
+  if (table->directory_handle &&
+      bt_join_journal(table->directory_handle, table->journal) != kBtOk) {
     tbl_error = kTblNoMemory;
     return false;
   }
