@@ -116,6 +116,32 @@ TEST_F(TableFormTest, MovesBetweenFieldsWithWrapAround) {
   }
 }
 
+char inner_buffer[6];
+
+// A help that asks for a value in a table form of its own.
+void nested_help(const FieldDescriptor*) {
+  FieldDescriptor inner[1] = {{10, 2, "Inner:", 10, 12, inner_buffer, 5, 1, nullptr, nullptr}};
+  form_run_table(0x17, 0x5A, 1, inner, KEY_F10, KEY_F1);
+}
+
+TEST_F(TableFormTest, AHelpMayRunATableFormOfItsOwnAndTheOuterGoesOn) {
+  std::memset(inner_buffer, 0, sizeof inner_buffer);
+  validate_all();
+  rows[0].help = nested_help;
+  headless_push_key(KEY_F1);  // the inner form, saved with F10
+  headless_push_text("in");
+  headless_push_key(KEY_F10);
+  headless_push_key(KEY_TAB);  // the outer form's keys and checks still hold
+  headless_push_text("x");
+  headless_push_key(KEY_F10);
+  EXPECT_EQ(run(), 1);
+  EXPECT_STREQ(inner_buffer, "in");
+  EXPECT_STREQ(buffers[0], "");
+  EXPECT_STREQ(buffers[1], "x");
+  EXPECT_EQ(validated, (std::vector<int>{0, 1}));
+  EXPECT_EQ(headless_exhausted_reads(), 0);
+}
+
 TEST_F(TableFormTest, FillingTheLastPositionMovesOnAfterValidation) {
   validate_all();
   for (FieldDescriptor& r : rows) r.length = 2;
