@@ -24,7 +24,7 @@ struct ThreeFields {
   explicit ThreeFields(FormCallback callback) {
     static const char* const labels[3] = {"One:", "Two:", "Three:"};
     for (int i = 0; i < 3; ++i) {
-      fld_handle(0, &fields[i], 0);
+      fld_handle(CTL_OP_INIT, &fields[i], 0);
       fields[i].label = labels[i];
       fields[i].label_row = 5 + i;
       fields[i].label_col = 2;
@@ -35,7 +35,7 @@ struct ThreeFields {
       fields[i].buffer = buffers[i];
       form[i] = {1, &fields[i], nullptr, callback};
     }
-    form_handle(0, form, &state);
+    form_handle(kFormOpInit, form, &state);
   }
 };
 
@@ -52,9 +52,9 @@ TEST(Form, EveryRunIsBracketedAndNextWrapsAround) {
   calls.clear();
   finish_after = 10;
   ThreeFields f(always_next);
-  form_handle(1, f.form, &f.state);
+  form_handle(kFormOpResetAndDraw, f.form, &f.state);
   for (int i = 0; i < 4; ++i) headless_push_key(KEY_ESC);
-  form_handle(3, f.form, &f.state);
+  form_handle(kFormOpRun, f.form, &f.state);
   const std::vector<std::pair<int, int>> expected = {
       {103, 0}, {104, 1}, {1, 2}, {104, 0}, {1, 1}, {104, 2}, {1, 0}, {104, 1}, {1, 2}, {104, 0}};
   EXPECT_EQ(calls, expected);
@@ -78,9 +78,9 @@ TEST(Form, GotoMovesToTheEntryTheCallbackNamed) {
   headless_install();
   calls.clear();
   ThreeFields f(jump_to_last);
-  form_handle(1, f.form, &f.state);
+  form_handle(kFormOpResetAndDraw, f.form, &f.state);
   headless_push_keys({KEY_ESC, KEY_ESC});
-  form_handle(3, f.form, &f.state);
+  form_handle(kFormOpRun, f.form, &f.state);
   const std::vector<std::pair<int, int>> expected = {{103, 0}, {104, 0}, {1, 0}, {104, 2}, {1, 2}};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(f.state.current, 2);
@@ -94,7 +94,7 @@ TEST(Form, DrawResetsControlsCountsAndSetsDefaultCallbacks) {
   f.fields[1].last_key = KEY_F1;
   f.state.current = 2;
   f.state.result = 7;
-  form_handle(1, f.form, &f.state);
+  form_handle(kFormOpResetAndDraw, f.form, &f.state);
   EXPECT_EQ(f.state.count, 3);
   EXPECT_EQ(f.state.current, 0);
   EXPECT_EQ(f.state.result, 0);
@@ -107,14 +107,14 @@ TEST(Form, DrawResetsControlsCountsAndSetsDefaultCallbacks) {
 
   // Drawing alone (19) leaves the controls' state alone.
   f.fields[1].cursor = 4;
-  form_handle(19, f.form, &f.state);
+  form_handle(kFormOpDraw, f.form, &f.state);
   EXPECT_EQ(f.fields[1].cursor, 4);
 
   // With the default callbacks: Down, Down, type, Esc ends on the third.
   headless_push_keys({KEY_DOWN, KEY_DOWN});
   headless_push_text("z");
   headless_push_key(KEY_ESC);
-  form_handle(3, f.form, &f.state);
+  form_handle(kFormOpRun, f.form, &f.state);
   EXPECT_EQ(f.state.current, 2);
   EXPECT_STREQ(f.buffers[2], "z");
   EXPECT_EQ(headless_exhausted_reads(), 0);
@@ -125,9 +125,9 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
   cur_move(1, 1);
   cur_hide();
   ThreeFields f(nullptr);
-  form_handle(1, f.form, &f.state);
+  form_handle(kFormOpResetAndDraw, f.form, &f.state);
   headless_push_key(KEY_ESC);
-  form_handle(3, f.form, &f.state);
+  form_handle(kFormOpRun, f.form, &f.state);
   EXPECT_EQ(cur_row(), 1);
   EXPECT_EQ(cur_col(), 1);
   EXPECT_EQ(cur_shape(), CURSOR_HIDDEN);
@@ -135,11 +135,11 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
 
   FormEntry empty[1] = {};
   FormState state;
-  form_handle(0, empty, &state);
-  form_handle(1, empty, &state);
+  form_handle(kFormOpInit, empty, &state);
+  form_handle(kFormOpResetAndDraw, empty, &state);
   EXPECT_EQ(state.count, 0);
   headless_push_key(KEY_ENTER);
-  form_handle(3, empty, &state);
+  form_handle(kFormOpRun, empty, &state);
   EXPECT_EQ(headless_pending_keys(), 1);
   EXPECT_EQ(form_handle(42, empty, &state), 0);
 }
@@ -147,7 +147,7 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
 TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   headless_install();
   TextField field;
-  fld_handle(0, &field);
+  fld_handle(CTL_OP_INIT, &field);
   char buffer[6] = {};
   field.buffer = buffer;
   field.max_len = field.width = 5;
@@ -155,7 +155,7 @@ TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   field.input_col = 2;
   static const char* const items[] = {"First", "Second", "Third", nullptr};
   Menu menu;
-  menu_handle(0, &menu);
+  menu_handle(MENU_OP_INIT, &menu);
   menu.items = items;
   menu.top = 5;
   menu.left = 10;
@@ -167,8 +167,8 @@ TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
                        {3, &reserved, nullptr, nullptr},
                        {}};
   FormState state;
-  form_handle(0, form, &state);
-  form_handle(1, form, &state);
+  form_handle(kFormOpInit, form, &state);
+  form_handle(kFormOpResetAndDraw, form, &state);
   EXPECT_EQ(state.count, 3);
   EXPECT_EQ(headless_row_text(6).substr(11, 5), "First");
   // Down leaves the field for the menu, where Down moves the highlight and
@@ -177,7 +177,7 @@ TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   headless_push_keys({KEY_DOWN, KEY_DOWN, KEY_TAB, KEY_DOWN});
   headless_push_text("q");
   headless_push_key(KEY_ESC);
-  form_handle(3, form, &state);
+  form_handle(kFormOpRun, form, &state);
   EXPECT_EQ(menu.current, 1);
   EXPECT_STREQ(buffer, "q");
   EXPECT_EQ(state.current, 0);
