@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "db/btree/damage.h"
+#include "db/btree/split_point.h"
 #include "db/btree/summary.h"
 #include "db/btree/tree.h"
 
@@ -248,10 +249,6 @@ int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, 
   return code;
 }
 
-int bigger(int a, int b) {
-  return a > b ? a - b : b - a;
-}
-
 // Split of page x (pinned as pg, released here) for the entry e at p.
 int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Entry e, int depth) {
   SharedIndexFile* sf = in.sf;
@@ -267,57 +264,9 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
     p = 0;
   }
   const int n = node_count(pg);
-  const int E = leaf ? kLeafEntrySize : kBranchEntrySize;
-  const int P = in.P;
-  auto used = [&](int i, int j) { return node_used(pg, i, j); };
-  auto equals_new = [&](int i) {
-    return keys_equal(entry_key(pg, i), entry_key_length(pg, i), e.key, e.len);
-  };
-  auto len_of = [&](int i) { return int(entry_key_length(pg, i)); };
-  auto same_offset = [&](int i, int j) { return entries_share(pg, i, j); };
-
-  int lb = used(0, p - 1);
-  int rb = leaf ? used(p, n - 1) : used(p + 1, n - 1);
-  int lp = lb + E + ((p > 0 && equals_new(p - 1)) ? 0 : e.len);
-  bool go_right = lb > rb || !(lp < P - kNodeHeaderSize);
-  int k = p;
-  if (go_right) {
-    int L = used(0, p - 1);
-    int R = used(p, n - 1);
-    if (leaf) R += kLeafEntrySize + ((p < n && equals_new(p)) ? 0 : e.len);
-    while (L > R && k > 1) {
-      int c;
-      if (leaf) {
-        bool shared = k == p ? equals_new(k - 1) : same_offset(k, k - 1);
-        c = kLeafEntrySize + (shared ? 0 : len_of(k - 1));
-      } else if (k == p) {
-        c = kBranchEntrySize + ((k < n && equals_new(k)) ? 0 : e.len);
-      } else if (k == p - 1) {
-        c = kBranchEntrySize + (equals_new(k) ? 0 : len_of(k));
-      } else {
-        c = kBranchEntrySize + (same_offset(k, k + 1) ? 0 : len_of(k));
-      }
-      if (R + c >= P - kNodeHeaderSize) break;
-      if (bigger(L, R) <= bigger(L, R + c)) break;
-      --k;
-      R += c;
-      L = used(0, k - 1);
-    }
-  } else {
-    int L = lp;
-    int R = leaf ? used(p, n - 1) : used(p + 1, n - 1);
-    while (L < R && k < n) {
-      bool shared = k == p ? equals_new(k) : same_offset(k - 1, k);
-      int c = E + (shared ? 0 : len_of(k));
-      if (L + c >= P - kNodeHeaderSize) break;
-      if (bigger(R, L) <= bigger(R, L + c)) break;
-      ++k;
-      L += c;
-      R = leaf ? used(k, n - 1) : used(k + 1, n - 1);
-    }
-    if (k >= n) k = n - 1;  // the new page must get at least one entry
-    if (k < 0) k = 0;
-  }
+  SplitPoint at = split_point(pg, in.P, p, e.key, e.len);
+  const int k = at.keep;
+  const bool go_right = at.new_entry_right;
 
   // The new right page.
   uint32_t nr = page_allocate(sf);
