@@ -106,10 +106,11 @@ std::vector<std::string> field_names(Table* table) {
 bool read_current(Table* table, TableIndex* index, size_t field_count,
                   std::vector<std::string>* values) {
   uint16_t size = 0;
-  if (tbl_record_size(table, index, &size) != 1) return false;
+  if (tbl_record_size(table, index, &size) != kTblDone) return false;
   std::vector<char> buffer(size + 1u);
   std::vector<char*> ptrs(field_count + 1);
-  if (tbl_read(table, index, ptrs.data(), buffer.data(), int(buffer.size())) != 1) return false;
+  if (tbl_read(table, index, ptrs.data(), buffer.data(), int(buffer.size())) != kTblDone)
+    return false;
   values->clear();
   for (size_t i = 0; i < field_count; ++i) values->emplace_back(ptrs[i] ? ptrs[i] : "");
   return true;
@@ -195,7 +196,7 @@ std::string storable(const std::vector<std::string>& values, const std::vector<s
 // saying on err when the close fails. True when the rows are stored and
 // the table closed.
 bool close_after_adding(Table* table, const std::string& name, bool done, Streams io) {
-  if (tbl_close(table) != 1 && done) {
+  if (tbl_close(table) != kTblDone && done) {
     std::fprintf(io.err, "trivia-db: %s: closing the table failed (%s)\n", name.c_str(),
                  table_error_text(tbl_error).c_str());
     return false;
@@ -204,14 +205,14 @@ bool close_after_adding(Table* table, const std::string& name, bool done, Stream
 }
 
 // Reads every record of index in its order into values, calling row(values)
-// for each. tbl_next's last result: the end, or -1 when a record could not
-// be read (tbl_error says why).
+// for each. kTblAtEnd when all were read; kTblFailed when the index or a
+// record could not be read (tbl_error says why).
 template <class Row>
 int each_record(Table* table, TableIndex* index, size_t field_count, Row row) {
   std::vector<std::string> values;
   int r;
-  for (r = tbl_first(table, index); r == 1; r = tbl_next(table, index)) {
-    if (!read_current(table, index, field_count, &values)) return -1;
+  for (r = tbl_first(table, index); r == kTblDone; r = tbl_next(table, index)) {
+    if (!read_current(table, index, field_count, &values)) return kTblFailed;
     row(values);
   }
   return r;
@@ -221,7 +222,7 @@ int each_record(Table* table, TableIndex* index, size_t field_count, Row row) {
 // back. True when all were committed.
 bool add_all(Table* table, const std::string& name,
              const std::vector<std::vector<std::string>>& rows, Streams io, const char* what) {
-  if (tbl_begin(table) != 1) {
+  if (tbl_begin(table) != kTblDone) {
     std::fprintf(io.err, "trivia-db: %s: cannot begin a transaction (%s)\n", name.c_str(),
                  table_error_text(tbl_error).c_str());
     return false;
@@ -231,7 +232,7 @@ bool add_all(Table* table, const std::string& name,
     std::vector<const char*> values;
     for (const std::string& v : rows[r]) values.push_back(v.c_str());
     values.push_back(nullptr);
-    if (tbl_add(table, nullptr, values.data()) != 1) {
+    if (tbl_add(table, nullptr, values.data()) != kTblDone) {
       int code = tbl_error;
       tbl_rollback(table);
       std::fprintf(io.err, "trivia-db: %s: adding record %zu failed (%s); nothing was written\n",
@@ -240,7 +241,7 @@ bool add_all(Table* table, const std::string& name,
     }
     progress.step(r + 1);
   }
-  if (tbl_commit(table) != 1) {
+  if (tbl_commit(table) != kTblDone) {
     std::fprintf(io.err, "trivia-db: %s: the commit failed (%s); nothing was written\n",
                  name.c_str(), table_error_text(tbl_error).c_str());
     return false;
@@ -452,7 +453,7 @@ int run_dump(const std::string& name, const std::string& index_name, DataFormat 
     writer.row(values);
   });
   writer.finish();
-  if (r == -1) {
+  if (r == kTblFailed) {
     std::fprintf(io.err, "trivia-db: %s: reading %s failed (%s); the output is incomplete\n",
                  name.c_str(), wanted.c_str(), table_error_text(tbl_error).c_str());
     status = 1;
@@ -475,7 +476,7 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
   }
   Table* table = open_table(files, true, io);
   if (table == nullptr) return 2;
-  if (tbl_error != 0) {
+  if (tbl_error != kTblOk) {
     std::fprintf(io.err,
                  "trivia-db: %s: %s cannot be used; run trivia-db reindex %s first. Nothing "
                  "was written\n",
@@ -603,7 +604,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
   table_files(name, &files);
   Table* table = open_table(files, true, io);
   if (table == nullptr) return 2;
-  TableIndex* number_index = tbl_error == 0 ? tbl_index(table, "Number") : nullptr;
+  TableIndex* number_index = tbl_error == kTblOk ? tbl_index(table, "Number") : nullptr;
   if (number_index == nullptr) {
     std::fprintf(io.err,
                  "trivia-db: %s: no usable index \"Number\"; run trivia-db reindex %s first. "
@@ -636,7 +637,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
       char key_text[QUESTION_NUMBER_TEXT_SIZE];
       app_number_to_text(stored, key_text, sizeof key_text);
       const char* key[] = {key_text, nullptr};
-      bool taken = tbl_find(table, number_index, key) == 2;
+      bool taken = tbl_find(table, number_index, key) == kTblFound;
       for (int32_t t : taken_in_file) taken |= t == stored;
       if (taken) {
         errors.push_back({row.line, "number " + std::to_string(form.number) + " is taken"});
@@ -652,7 +653,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
         char key_text[QUESTION_NUMBER_TEXT_SIZE];
         app_number_to_text(stored, key_text, sizeof key_text);
         const char* key[] = {key_text, nullptr};
-        if (tbl_find(table, number_index, key) != 2) break;
+        if (tbl_find(table, number_index, key) != kTblFound) break;
         ++stored;
       }
       if (stored >= question_number_base + question_number_limit) {
@@ -711,7 +712,7 @@ int run_questions_export(const std::string& bank_name, DataFormat format, bool r
   });
   writer.finish();
   int status = 0;
-  if (r == -1) {
+  if (r == kTblFailed) {
     std::fprintf(io.err, "trivia-db: %s: reading failed (%s); the output is incomplete\n",
                  name.c_str(), table_error_text(tbl_error).c_str());
     status = 1;
@@ -977,12 +978,12 @@ int run_compact(const std::string& name, Streams io) {
   Table* fresh = work.empty()
                      ? nullptr
                      : tbl_create(made.c_str(), idx.opened ? idx.page_size : 0, field_ptrs.data());
-  bool ok = fresh != nullptr && tbl_begin(fresh) == 1;
+  bool ok = fresh != nullptr && tbl_begin(fresh) == kTblDone;
   for (const IndexDefinition& d : defs) {
     std::vector<const char*> keys;
     for (const std::string& f : d.key_fields) keys.push_back(f.c_str());
     keys.push_back(nullptr);
-    if (ok && tbl_create_index(fresh, d.name.c_str(), keys.data()) != 1) ok = false;
+    if (ok && tbl_create_index(fresh, d.name.c_str(), keys.data()) != kTblDone) ok = false;
   }
   Progress progress(io.err, "compacting", db.records);
   size_t done = 0;
@@ -992,13 +993,13 @@ int run_compact(const std::string& name, Streams io) {
     std::vector<const char*> values;
     for (const std::string& v : b.values) values.push_back(v.c_str());
     values.push_back(nullptr);
-    if (tbl_add(fresh, nullptr, values.data()) != 1) ok = false;
+    if (tbl_add(fresh, nullptr, values.data()) != kTblDone) ok = false;
     progress.step(++done);
   }
-  if (ok && tbl_commit(fresh) != 1) ok = false;
+  if (ok && tbl_commit(fresh) != kTblDone) ok = false;
   int code = tbl_error;
   if (fresh && !ok) tbl_rollback(fresh);
-  if (fresh && tbl_close(fresh) != 1) ok = false;
+  if (fresh && tbl_close(fresh) != kTblDone) ok = false;
   if (!ok) {
     std::fprintf(io.err, "trivia-db: %s: writing the new files failed (%s); nothing was changed\n",
                  name.c_str(), table_error_text(code).c_str());

@@ -1,8 +1,17 @@
-// The subcommands of trivia-db, each a function from its parsed arguments
-// to the program's exit status: 0 done (check: every table sound), 1 a
-// problem found or an input refused, 2 a usage error or a file that
-// cannot be read (a table another program holds among them). Data goes to
-// `out`, messages to `err`.
+// trivia-db, the SysOp's command-line tool for the data files: its
+// subcommands, each a function from its parsed arguments to the program's
+// exit status: 0 done (check: every table sound), 1 a problem found or an
+// input refused, 2 a usage error or a file that cannot be read (a table
+// another program holds among them). Data goes to `out`, messages to `err`.
+//
+// Layer: tool/ is a program beside the editor, over the same files. It may
+// include db/table (table.h and table_path.h), the index engine and its
+// checker (db/btree, db/check: the index files read as they lie on disk),
+// from app/ the tables' schemas and what the editor's question form stores
+// and checks, from ui/ only the code page and the character classes
+// (ui/screen/cp437.h, ui/controls/char_class.h), the standard library,
+// CLI11, nlohmann::json and libcsv. Nothing but its own program and tests
+// includes tool/.
 #pragma once
 
 #include <cstdio>

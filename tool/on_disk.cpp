@@ -230,7 +230,7 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
         why = "cannot be opened by the index engine (error kind " + std::to_string(bt_error_kind) +
               ")";
     }
-    problem(bt_error_kind == 22 ? "" : "page 0", why);
+    problem(bt_error_kind == kErrLocked ? "" : "page 0", why);
     return scan;
   }
   scan.opened = true;

@@ -5,7 +5,9 @@
 // Layer: db/table stands on the index engine (db/btree) and the file seam,
 // journal and locks (db/journal); it may include those, db/common and the
 // standard library, and nothing of the user interface or the programs above
-// it. Callers outside db/table include this header only.
+// it. Callers outside db/table include this header, and besides it only
+// table_path.h (how a table name becomes the paths of its files) and, for
+// tests that make file access fail, db_io.h.
 //
 // A record passes in and out as a values array: one NUL-terminated text per
 // field in table field order, ended by a null pointer.
