@@ -20,6 +20,7 @@
 
 #include "db/common/le.h"
 #include "db/table/db_io.h"
+#include "db/table/table.h"
 
 namespace {
 
@@ -53,23 +54,23 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_storage = nullptr;
   header->field_names = nullptr;
   unsigned char head[4];
-  if (db_read_at(fd, 0, head, 4) != 1) return 7;
+  if (db_read_at(fd, 0, head, 4) != 1) return kTblDbIo;
   uint16_t names_length = get16(head);
   uint16_t field_count = get16(head + 2);
   // Every name needs at least its NUL.
-  if (field_count > names_length) return 7;
+  if (field_count > names_length) return kTblDbIo;
   char* storage = static_cast<char*>(std::malloc(static_cast<size_t>(names_length) + 1));
   char** names =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
   if (!storage || !names) {
     std::free(storage);
     std::free(names);
-    return 5;
+    return kTblNoMemory;
   }
   if (db_read_at(fd, 4, storage, names_length) != 1) {
     std::free(storage);
     std::free(names);
-    return 7;
+    return kTblDbIo;
   }
   storage[names_length] = '\0';
   int position = 0;
@@ -78,7 +79,7 @@ int db_read_header(int fd, DbHeader* header) {
     if (!end) {
       std::free(storage);
       std::free(names);
-      return 7;
+      return kTblDbIo;
     }
     names[i] = storage + position;
     position = static_cast<int>(end - storage) + 1;
@@ -88,7 +89,7 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_length = names_length;
   header->names_storage = storage;
   header->field_names = names;
-  return 0;
+  return kTblOk;
 }
 
 int db_read_word(int fd, int64_t address, int16_t* word) {
@@ -148,13 +149,13 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values) {
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != 1) return 7;
+  if (db_read_word(fd, address, &word) != 1) return kTblDbIo;
   int length = word < 0 ? -static_cast<int>(word) : word;
   int count = length < buffer_size - 1 ? length : buffer_size - 1;
-  if (count > 0 && db_read_at(fd, address + 2, buffer, count) != 1) return 7;
+  if (count > 0 && db_read_at(fd, address + 2, buffer, count) != 1) return kTblDbIo;
   buffer[count] = '\0';
   db_split_values(buffer, count, field_count, values);
-  return 0;
+  return kTblOk;
 }
 
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record) {
@@ -162,26 +163,26 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
   record->payload = nullptr;
   record->values = nullptr;
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != 1 || word < 0) return 7;
+  if (db_read_word(fd, address, &word) != 1 || word < 0) return kTblDbIo;
   char* payload = static_cast<char*>(std::malloc(static_cast<size_t>(word) + 1));
   char** values =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
   if (!payload || !values) {
     std::free(payload);
     std::free(values);
-    return 5;
+    return kTblNoMemory;
   }
   if (db_read_at(fd, address + 2, payload, word) != 1) {
     std::free(payload);
     std::free(values);
-    return 7;
+    return kTblDbIo;
   }
   payload[word] = '\0';
   db_split_values(payload, word, field_count, values);
   record->length_word = word;
   record->payload = payload;
   record->values = values;
-  return 0;
+  return kTblOk;
 }
 
 void db_free_full(FullRecord* record) {

@@ -23,7 +23,7 @@ struct DbHeader {
   char** field_names;
 };
 
-// Reads and checks the header. 0 on success (the caller frees the two
+// Reads and checks the header. kTblOk on success (the caller frees the two
 // arrays with free), else the table error code: kTblDbIo when the file is
 // short, cannot be read or its name list does not hold field_count names;
 // kTblNoMemory when memory runs out.
@@ -54,7 +54,7 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 // Reads the record at address into a caller's buffer of buffer_size bytes:
 // at most buffer_size - 1 payload bytes and a NUL, split into values
 // (field_count + 1 entries). A negative length word is read as a block of
-// that many bytes. 0 on success, else kTblDbIo (the block cannot be read
+// that many bytes. kTblOk on success, else kTblDbIo (the block cannot be read
 // whole).
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values);
@@ -67,7 +67,7 @@ struct FullRecord {
   char** values;
 };
 
-// Reads the whole record at address. 0 on success (a zero length word is a
+// Reads the whole record at address. kTblOk on success (a zero length word is a
 // record without values), kTblDbIo when the block cannot be read or is a
 // free block (negative length word), kTblNoMemory when memory runs out.
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record);

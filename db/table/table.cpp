@@ -106,7 +106,7 @@ int descriptor_of(void* context, const char* name) {
 
 // Rolls back a journal a crash left beside the table, holding both files:
 // a journal is only ever replayed by the one program that has the table,
-// never under another program that is committing through it. 0 or the
+// never under another program that is committing through it. kTblOk or the
 // error code (kTblLocked when another program has the index file).
 int recover_table(Table* table, const char* db_file_path, const char* idx_path,
                   const char* journal_path) {
@@ -116,9 +116,9 @@ int recover_table(Table* table, const char* db_file_path, const char* idx_path,
   const FileIo& io = file_io();
   TableFiles files = {db_file_path, table->db_file, idx_file_path,
                       io.open(idx_file_path, O_RDWR, 0)};
-  int code = 0;
+  int code = kTblOk;
   if (files.idx_fd >= 0 && file_lock(files.idx_fd, true) == 0) code = kTblLocked;
-  if (code == 0 && jnl_recover(journal_path, descriptor_of, &files) < 0) code = kTblJournal;
+  if (code == kTblOk && jnl_recover(journal_path, descriptor_of, &files) < 0) code = kTblJournal;
   if (files.idx_fd >= 0) io.close(files.idx_fd);
   return code;
 }
@@ -185,24 +185,24 @@ void discard_table(Table* table) {
 }
 
 // Reads the index directory: the entries from the start of the tree whose
-// key begins with 0x00. 0 or an error code.
+// key begins with 0x00. kTblOk or an error code.
 int read_directory(Table* table) {
   IndexFile* directory = table->directory_handle;
   for (int entries = 0;; ++entries) {
     if (entries >= kMaxDirectoryEntries) return kTblNoIdx;
     int32_t id = 0;
     int r = bt_next(directory, &id);
-    if (r == kBtAtEnd) return 0;
+    if (r == kBtAtEnd) return kTblOk;
     if (r != kBtOk) return kTblEngine;
     uint16_t length = 0;
     if (bt_current_key_length(directory, &length) != kBtOk) return kTblEngine;
-    if (length == 0) return 0;
+    if (length == 0) return kTblOk;
     if (length > tbl_key_buffer_size) return kTblNoIdx;
     if (bt_current_key(directory, tbl_key_buffer, static_cast<uint16_t>(tbl_key_buffer_size)) !=
         1) {
       return kTblEngine;
     }
-    if (tbl_key_buffer[0] != kDirectoryByte) return 0;
+    if (tbl_key_buffer[0] != kDirectoryByte) return kTblOk;
     if (id < 0 || id > 0x7FFF) return kTblNoIdx;
 
     // The key: 0x00, name NUL, then field names each with its NUL.
@@ -226,7 +226,7 @@ int read_directory(Table* table) {
   }
 }
 
-// Opens the .IDX file of table at idx_path and reads its directory. 0 or
+// Opens the .IDX file of table at idx_path and reads its directory. kTblOk or
 // the error code.
 int load_idx(Table* table, const char* idx_path) {
   char path[PATH_MAX];
@@ -284,17 +284,17 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
     if (hot && read_only && file_lock(table->db_file, true) != 1)
       recovered = kTblLocked;
     else
-      recovered = hot ? recover_table(table, path, idx_path, journal_path) : 0;
+      recovered = hot ? recover_table(table, path, idx_path, journal_path) : kTblOk;
     if (hot && read_only) file_lock(table->db_file, false);
   }
-  if (recovered != 0) {
+  if (recovered != kTblOk) {
     tbl_error = static_cast<int16_t>(recovered);
     discard_table(table);
     return nullptr;
   }
   DbHeader header;
   int code = db_read_header(table->db_file, &header);
-  if (code != 0) {
+  if (code != kTblOk) {
     tbl_error = static_cast<int16_t>(code);
     discard_table(table);
     return nullptr;
@@ -310,7 +310,7 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
     discard_table(table);
     return nullptr;
   }
-  if (code != 0) {
+  if (code != kTblOk) {
     // Without a usable .IDX file the table still opens, with its physical
     // order as the only index and no free-space map.
     release_idx(table);

@@ -108,13 +108,13 @@ int fill_index(Table* table, TableIndex* index) {
     int32_t address = physical->position;
     FullRecord record;
     int code = db_read_full(table->db_file, address, table->field_count, &record);
-    if (code != 0) {
+    if (code != kTblOk) {
       tbl_error = static_cast<int16_t>(code);
       return kTblFailed;
     }
     uint16_t length = 0;
     code = build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length);
-    if (code != 0) {
+    if (code != kTblOk) {
       error = static_cast<int16_t>(code);
       result = kTblFailed;
     } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != kBtOk) {
@@ -221,7 +221,7 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
   }
   uint16_t key_length = 0;
   if (build_directory_key(index_name, key_field_names, tbl_key_buffer, tbl_key_buffer_size,
-                          &key_length) != 0) {
+                          &key_length) != kTblOk) {
     tbl_error = kTblKeyTooLong;
     return kTblFailed;
   }
@@ -339,7 +339,7 @@ int tbl_find(Table* table, TableIndex* index, const char* const* key_values) {
     return kTblFailed;
   }
   uint16_t length = 0;
-  if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) != 0) {
+  if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) != kTblOk) {
     tbl_error = kTblKeyTooLong;
     return kTblFailed;
   }
