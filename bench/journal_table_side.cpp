@@ -62,26 +62,27 @@ Values record_values(const PlayerSet& set, uint32_t i) {
 bool find_and_read(Table* t, TableIndex* number, const PlayerSet& set, uint32_t i, char** values,
                    char* buffer) {
   const char* key[] = {set.values[kUserNum][i].c_str(), nullptr};
-  return tbl_find(t, number, key) == 2 && tbl_read(t, number, values, buffer, kReadBuffer) == 1 &&
+  return tbl_find(t, number, key) == kTblFound &&
+         tbl_read(t, number, values, buffer, kReadBuffer) == kTblDone &&
          values[kUserNum] != nullptr && std::strcmp(values[kUserNum], key[0]) == 0;
 }
 
 bool add_all(Table* t, const PlayerSet& set, bool batch) {
-  if (batch && tbl_begin(t) != 1) return false;
+  if (batch && tbl_begin(t) != kTblDone) return false;
   for (uint32_t i = 0; i < set.n; ++i) {
     Values r = record_values(set, i);
-    if (tbl_add(t, nullptr, r.v) != 1) {
+    if (tbl_add(t, nullptr, r.v) != kTblDone) {
       if (batch) tbl_rollback(t);
       return false;
     }
   }
-  return !batch || tbl_commit(t) == 1;
+  return !batch || tbl_commit(t) == kTblDone;
 }
 
 // Finds each record by its usernum, reads it and writes it back with its
 // new points: one field of the "Pts" index changes.
 bool update_all(Table* t, TableIndex* number, const PlayerSet& set, bool batch) {
-  if (batch && tbl_begin(t) != 1) return false;
+  if (batch && tbl_begin(t) != kTblDone) return false;
   char buffer[kReadBuffer];
   char* values[kPlayerFieldCount + 1];
   for (uint32_t i : set.update_order) {
@@ -90,14 +91,14 @@ bool update_all(Table* t, TableIndex* number, const PlayerSet& set, bool batch) 
       const char* changed[kPlayerFieldCount + 1];
       std::copy(values, values + kPlayerFieldCount + 1, changed);
       changed[kPoints] = set.new_points[i].c_str();
-      ok = tbl_update(t, number, changed) == 1;
+      ok = tbl_update(t, number, changed) == kTblDone;
     }
     if (!ok) {
       if (batch) tbl_rollback(t);
       return false;
     }
   }
-  return !batch || tbl_commit(t) == 1;
+  return !batch || tbl_commit(t) == kTblDone;
 }
 
 // Every record is found by usernum with its new points, and the "Pts"
@@ -110,7 +111,7 @@ bool check_updated(Table* t, TableIndex* number, TableIndex* points, const Playe
         set.new_points[i] != values[kPoints])
       return false;
   uint32_t count = 0;
-  for (int r = tbl_first(t, points); r == 1; r = tbl_next(t, points)) ++count;
+  for (int r = tbl_first(t, points); r == kTblDone; r = tbl_next(t, points)) ++count;
   return count == set.n;
 }
 
@@ -147,9 +148,9 @@ bool run_table_side(const PlayerSet& set, const char* name, int buffers, bool ba
     return false;
   }
   Table* t = tbl_create(name, 0, kPlayerFields);
-  bool ok = t != nullptr && tbl_create_index(t, "Name", kNameKey) == 1 &&
-            tbl_create_index(t, "Pts", kPointsKey) == 1 &&
-            tbl_create_index(t, "Number", kNumberKey) == 1;
+  bool ok = t != nullptr && tbl_create_index(t, "Name", kNameKey) == kTblDone &&
+            tbl_create_index(t, "Pts", kPointsKey) == kTblDone &&
+            tbl_create_index(t, "Number", kNumberKey) == kTblDone;
   TableIndex* number = ok ? tbl_index(t, "Number") : nullptr;
   TableIndex* points = ok ? tbl_index(t, "Pts") : nullptr;
   ok = ok && number != nullptr && points != nullptr;
