@@ -46,7 +46,7 @@ class CheckTest : public ToolDirTest {
     TableIndex* number = tbl_index(t, "Number");
     for (const char* n : {"10000010", "10000011", "10000020"}) {
       const char* key[] = {n, nullptr};
-      ASSERT_EQ(tbl_find(t, number, key), 2);
+      ASSERT_EQ(tbl_find(t, number, key), kTblFound);
       std::vector<const char*> values(18, "");
       values[0] = n;
       values[1] = "A much longer question text than the one it replaces here";
@@ -54,9 +54,9 @@ class CheckTest : public ToolDirTest {
       values[13] = "3";
       values[16] = "1";
       values[17] = nullptr;
-      ASSERT_EQ(tbl_update(t, number, values.data()), 1);
+      ASSERT_EQ(tbl_update(t, number, values.data()), kTblDone);
     }
-    ASSERT_EQ(tbl_close(t), 1);
+    ASSERT_EQ(tbl_close(t), kTblDone);
     db_ = file_text(dir_.file("QUESTION.DB"));
     idx_ = file_text(dir_.file("QUESTION.IDX"));
   }
@@ -106,13 +106,13 @@ TEST_F(CheckTest, SoundTablesWithFreeBlocksPass) {
   Table* users = tbl_open("userfile");
   ASSERT_NE(users, nullptr);
   const char* player[] = {"1", "bob", "10", nullptr};
-  ASSERT_EQ(tbl_add(users, nullptr, player), 1);
+  ASSERT_EQ(tbl_add(users, nullptr, player), kTblDone);
   TableIndex* name = tbl_index(users, "Name");
   const char* key[] = {"bob", nullptr};
-  ASSERT_EQ(tbl_find(users, name, key), 2);
+  ASSERT_EQ(tbl_find(users, name, key), kTblFound);
   const char* renamed[] = {"1", "BOB", "10", nullptr};
-  ASSERT_EQ(tbl_update(users, name, renamed), 1);
-  ASSERT_EQ(tbl_close(users), 1);
+  ASSERT_EQ(tbl_update(users, name, renamed), kTblDone);
+  ASSERT_EQ(tbl_close(users), kTblDone);
 
   ToolRun run = tool({"check"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -170,7 +170,7 @@ void grow_some(const std::string& table_name) {
   for (int n : {5, 6, 7, 8, 9, 30}) {
     std::string stored = std::to_string(10000000 + n);
     const char* key[] = {stored.c_str(), nullptr};
-    ASSERT_EQ(tbl_find(t, number, key), 2);
+    ASSERT_EQ(tbl_find(t, number, key), kTblFound);
     std::vector<const char*> values(18, "");
     values[0] = stored.c_str();
     values[1] = n == 30 ? "Short one" : "A question that grew much longer than it was before";
@@ -178,9 +178,9 @@ void grow_some(const std::string& table_name) {
     values[13] = "4";
     values[16] = "3";
     values[17] = nullptr;
-    ASSERT_EQ(tbl_update(t, number, values.data()), 1);
+    ASSERT_EQ(tbl_update(t, number, values.data()), kTblDone);
   }
-  ASSERT_EQ(tbl_close(t), 1);
+  ASSERT_EQ(tbl_close(t), kTblDone);
 }
 
 TEST_F(ToolTest, ReindexAndCompactKeepTheDumpAndLeaveCleanTables) {

@@ -293,20 +293,21 @@ class CorruptDbTest : public TableTest {
   void build(const std::string& name, bool second_shape, int page_size, int records) {
     Table* t = tbl_create(name.c_str(), page_size, kFields);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(tbl_create_index(t, "Name", Values{"name"}), 1);
+    ASSERT_EQ(tbl_create_index(t, "Name", Values{"name"}), kTblDone);
     if (!second_shape) {
-      ASSERT_EQ(tbl_create_index(t, "Town", Values{"town", "num"}), 1);
+      ASSERT_EQ(tbl_create_index(t, "Town", Values{"town", "num"}), kTblDone);
     }
     TableIndex* x = tbl_index(t, "Name");
     for (int i = 0; i < records; ++i) {
       std::string n = "PLAYER " + std::to_string(i);
-      ASSERT_EQ(tbl_add(t, x, Values{std::to_string(i), n, i % 3 ? "Here" : "There"}), 1);
+      ASSERT_EQ(tbl_add(t, x, Values{std::to_string(i), n, i % 3 ? "Here" : "There"}), kTblDone);
       // Every fourth record grows, so its old block is freed.
       if (i % 4 == 0) {
-        ASSERT_EQ(tbl_update(t, x, Values{std::to_string(i), n + " THE LONGER", "Elsewhere"}), 1);
+        ASSERT_EQ(tbl_update(t, x, Values{std::to_string(i), n + " THE LONGER", "Elsewhere"}),
+                  kTblDone);
       }
     }
-    ASSERT_EQ(tbl_close(t), 1);
+    ASSERT_EQ(tbl_close(t), kTblDone);
   }
 
   // Damages the table `seeds` times and runs every operation on it.
@@ -320,7 +321,7 @@ void CorruptDbTest::run(int page_size, int records, int seeds) {
                    read_bytes(path("OTHER.IDX")), page_size};
   ASSERT_FALSE(clean.db.empty());
   ASSERT_FALSE(clean.idx.empty());
-  ASSERT_EQ(tbl_shutdown(), 1);
+  ASSERT_EQ(tbl_shutdown(), kTblDone);
   seeds = damage_seed_count(seeds);
   std::string name = path("QUIZ");
   for (int first = damage_first_seed(); first <= seeds; first += 100) {

@@ -96,7 +96,7 @@ TEST(CrashTest, AKilledWriterLosesNothingItCommittedAndLeavesNoHalfChange) {
     const std::string name = dir.table("userfile");
     tbl_set_durable(false);
     ASSERT_EQ(create_crash_table(name, plan), "");
-    ASSERT_EQ(tbl_shutdown(), 1);
+    ASSERT_EQ(tbl_shutdown(), kTblDone);
     if (seed % 3 == 0) {
       // Files named in lower case, as another system may have left them.
       std::filesystem::rename(dir.file("USERFILE.DB"), dir.file("userfile.db"));

@@ -45,9 +45,9 @@ class HostileJournalTest : public TableTest {
     TableTest::SetUp();
     Table* table = tbl_create("t", 0, kFields);
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(tbl_create_index(table, "Name", Values{"name"}), 1);
-    ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "ann"}), 1);
-    ASSERT_EQ(tbl_close(table), 1);
+    ASSERT_EQ(tbl_create_index(table, "Name", Values{"name"}), kTblDone);
+    ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "ann"}), kTblDone);
+    ASSERT_EQ(tbl_close(table), kTblDone);
     db_ = read_bytes(path("T.DB"));
     idx_ = read_bytes(path("T.IDX"));
   }
@@ -97,9 +97,9 @@ TEST_F(HostileJournalTest, ADamagedJournalIsIgnoredOrRefusedAndNoFileGrows) {
     Table* table = tbl_open("t");
     if (table) {
       TableIndex* name = tbl_index(table, "Name");
-      ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+      ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
       EXPECT_EQ(read_record(table, name), (std::vector<std::string>{"1", "ann"}));
-      ASSERT_EQ(tbl_close(table), 1);
+      ASSERT_EQ(tbl_close(table), kTblDone);
     } else {
       EXPECT_EQ(tbl_error, kTblJournal);
     }

@@ -212,7 +212,7 @@ class JournalFaultTest : public ::testing::Test {
     std::filesystem::create_directory(dir.file("template"));
     tbl_set_durable(false);
     ASSERT_EQ(create_crash_table(dir.file("template/userfile"), PlanBuilder(kSeed, 30).plan()), "");
-    ASSERT_EQ(tbl_shutdown(), 1);
+    ASSERT_EQ(tbl_shutdown(), kTblDone);
     tbl_set_durable(true);
   }
   void TearDown() override {
@@ -295,7 +295,7 @@ class JournalFaultTest : public ::testing::Test {
     file_io_set(nullptr);
     const int count =
         faults.seen[kind == Fault::kTornWrite || kind == Fault::kDiskGone ? Fault::kWrite : kind];
-    ASSERT_EQ(tbl_close(table), 1);
+    ASSERT_EQ(tbl_close(table), kTblDone);
     tbl_shutdown();
     ASSERT_GT(count, 0) << "the call made no such operation";
 
@@ -441,7 +441,7 @@ class JournalFaultTest : public ::testing::Test {
       const std::vector<unsigned char> db_before = bytes_of(db), idx_before = bytes_of(idx);
       arm(kind, n);
       file_io_set(&fault_io);
-      ASSERT_EQ(tbl_begin(table), 1);
+      ASSERT_EQ(tbl_begin(table), kTblDone);
       int failed_in = -1;  // the call that failed, or the commit (calls.size())
       std::string problems;
       for (size_t i = 0; i < unit.calls.size(); ++i) {

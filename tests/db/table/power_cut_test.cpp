@@ -84,7 +84,7 @@ class PowerCutTest : public ::testing::Test {
     std::filesystem::create_directory(dir.file("work"));
     tbl_set_durable(false);
     ASSERT_EQ(create_crash_table(dir.file("template/userfile"), plan), "");
-    ASSERT_EQ(tbl_shutdown(), 1);
+    ASSERT_EQ(tbl_shutdown(), kTblDone);
   }
   void TearDown() override {
     file_io_set(nullptr);

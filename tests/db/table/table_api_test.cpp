@@ -49,13 +49,13 @@ TEST_F(TableApiTest, NewTableHasExactHeaderAndAppendsItsFirstRecordThere) {
 
   TableIndex* index = tbl_index(table, "physical index");
   ASSERT_NE(index, nullptr);
-  ASSERT_EQ(tbl_add(table, index, Values{"7", "Ann", "10"}), 1);
+  ASSERT_EQ(tbl_add(table, index, Values{"7", "Ann", "10"}), kTblDone);
   std::vector<unsigned char> bytes = read_bytes(path("USERFILE.DB"));
   ASSERT_EQ(bytes.size(), 28u + 2 + 9);
   EXPECT_EQ(word_at(bytes, 28), 9);
   EXPECT_EQ(std::string(bytes.begin() + 30, bytes.end()), std::string("7\0Ann\00010\0", 9));
   EXPECT_EQ(read_record(table, index), (std::vector<std::string>{"7", "Ann", "10"}));
-  EXPECT_EQ(tbl_close(table), 1);
+  EXPECT_EQ(tbl_close(table), kTblDone);
 }
 
 // Little-endian bytes of a value of width bytes.
@@ -67,13 +67,13 @@ TEST_F(TableApiTest, FilesHoldExactlyTheRecordsAndKeysOfASequence) {
   const char* const fields[] = {"k", nullptr};
   Table* table = tbl_create("t", 0, fields);
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_create_index(table, "K", Values{"k"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "K", Values{"k"}), kTblDone);
   TableIndex* k = tbl_index(table, "K");
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"b"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"a"}), 1);
-  ASSERT_EQ(tbl_find(table, k, Values{"b"}), 2);
-  ASSERT_EQ(tbl_update(table, k, Values{"bbbbbbbbb"}), 1);  // moves to the end
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"b"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"a"}), kTblDone);
+  ASSERT_EQ(tbl_find(table, k, Values{"b"}), kTblFound);
+  ASSERT_EQ(tbl_update(table, k, Values{"bbbbbbbbb"}), kTblDone);  // moves to the end
+  ASSERT_EQ(tbl_close(table), kTblDone);
 
   std::vector<unsigned char> db = {2,    0,    1,   0,   'k', 0,  // header
                                    0xFE, 0xFF, 'b', 0,            // freed at 6
@@ -120,82 +120,82 @@ TEST_F(TableApiTest, FilesHoldExactlyTheRecordsAndKeysOfASequence) {
 TEST_F(TableApiTest, OpenTablesAreIdentifiedByTheirCanonicalPath) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Bo", "5"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Bo", "5"}), kTblDone);
   EXPECT_EQ(tbl_open("USERFILE"), nullptr);
-  EXPECT_EQ(tbl_error, 3);
+  EXPECT_EQ(tbl_error, kTblAlreadyOpen);
   EXPECT_EQ(tbl_open((dir_ + "/sub/../UserFile.dat").c_str()), nullptr);
-  EXPECT_EQ(tbl_error, 3);
+  EXPECT_EQ(tbl_error, kTblAlreadyOpen);
   // Creating an open table is refused before any file is touched.
   EXPECT_EQ(tbl_create("userfile", 0, kUserFields), nullptr);
-  EXPECT_EQ(tbl_error, 3);
+  EXPECT_EQ(tbl_error, kTblAlreadyOpen);
   TableIndex* physical = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_first(table, physical), 1);
+  ASSERT_EQ(tbl_first(table, physical), kTblDone);
   EXPECT_EQ(read_record(table, physical), (std::vector<std::string>{"1", "Bo", "5"}));
 
-  EXPECT_EQ(tbl_close(table), 1);
-  EXPECT_EQ(tbl_close(table), -1);  // closing twice is harmless
-  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_close(table), kTblDone);
+  EXPECT_EQ(tbl_close(table), kTblFailed);  // closing twice is harmless
+  EXPECT_EQ(tbl_error, kTblBadTable);
   Table* again = tbl_open("userfile");
   ASSERT_NE(again, nullptr);
   physical = tbl_index(again, "Physical Index");
-  ASSERT_EQ(tbl_first(again, physical), 1);
+  ASSERT_EQ(tbl_first(again, physical), kTblDone);
   EXPECT_EQ(read_record(again, physical), (std::vector<std::string>{"1", "Bo", "5"}));
   EXPECT_EQ(tbl_open("bad:name/x"), nullptr);  // no such directory
-  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(tbl_error, kTblDbOpen);
   EXPECT_EQ(tbl_open("c:userfile"), nullptr);
-  EXPECT_EQ(tbl_error, 16);
+  EXPECT_EQ(tbl_error, kTblBadPath);
   EXPECT_EQ(tbl_open("usersfile"), nullptr);
-  EXPECT_EQ(tbl_error, 16);
+  EXPECT_EQ(tbl_error, kTblBadPath);
 }
 
 TEST_F(TableApiTest, LowerCaseFilesFromACaseBlindDiskAreUsed) {
   Table* table = tbl_create("config", 0, kUserFields);
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Cy", "2"}), 1);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Cy", "2"}), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   tbl_shutdown();  // forget the engine's view of the old path
   ASSERT_EQ(rename(path("CONFIG.DB").c_str(), path("config.db").c_str()), 0);
   ASSERT_EQ(rename(path("CONFIG.IDX").c_str(), path("Config.Idx").c_str()), 0);
   table = tbl_open("CONFIG");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 0);
+  EXPECT_EQ(tbl_error, kTblOk);
   TableIndex* name = tbl_index(table, "name");
   ASSERT_NE(name, nullptr);
-  ASSERT_EQ(tbl_find(table, name, Values{"CY"}), 2);
+  ASSERT_EQ(tbl_find(table, name, Values{"CY"}), kTblFound);
   EXPECT_EQ(read_record(table, name), (std::vector<std::string>{"1", "Cy", "2"}));
   EXPECT_EQ(file_size(path("CONFIG.DB")), -1);
 }
 
 TEST_F(TableApiTest, FailedCreationLeavesNoFiles) {
   EXPECT_EQ(tbl_create("big", 1024, kUserFields), nullptr);
-  EXPECT_EQ(tbl_error, 20);
+  EXPECT_EQ(tbl_error, kTblPageTooLarge);
   EXPECT_EQ(file_size(path("BIG.DB")), -1);
   EXPECT_EQ(file_size(path("BIG.IDX")), -1);
 
   ASSERT_EQ(mkdir(path("DIR.IDX").c_str(), 0755), 0);  // the index cannot be made
   EXPECT_EQ(tbl_create("dir", 0, kUserFields), nullptr);
-  EXPECT_EQ(tbl_error, 9);
+  EXPECT_EQ(tbl_error, kTblEngine);
   EXPECT_EQ(file_size(path("DIR.DB")), -1);
 
   EXPECT_EQ(tbl_create("nodir/x", 0, kUserFields), nullptr);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_error, kTblDbIo);
 }
 
 TEST_F(TableApiTest, IndexesAreStoredInTheDirectoryAndReloaded) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
   // An index on a table without records is simply empty.
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Pts", Values{"POINTS", "username"}), 1);
-  EXPECT_EQ(tbl_create_index(table, "pts", Values{"usernum"}), -1);
-  EXPECT_EQ(tbl_error, 17);
-  EXPECT_EQ(tbl_create_index(table, "Other", Values{"usernum", "nosuch"}), -1);
-  EXPECT_EQ(tbl_error, 18);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Pts", Values{"POINTS", "username"}), kTblDone);
+  EXPECT_EQ(tbl_create_index(table, "pts", Values{"usernum"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblIndexExists);
+  EXPECT_EQ(tbl_create_index(table, "Other", Values{"usernum", "nosuch"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadKeyField);
   std::string long_name(600, 'n');
-  EXPECT_EQ(tbl_create_index(table, long_name.c_str(), Values{"usernum"}), -1);
-  EXPECT_EQ(tbl_error, 11);
-  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  EXPECT_EQ(tbl_create_index(table, long_name.c_str(), Values{"usernum"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblKeyTooLong);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), kTblDone);
   EXPECT_EQ(names(tbl_index_names(table)),
             (std::vector<std::string>{"Number", "Pts", "Name", "Physical Index"}));
 
@@ -219,10 +219,10 @@ TEST_F(TableApiTest, IndexesAreStoredInTheDirectoryAndReloaded) {
   EXPECT_EQ(entries[3].key, directory_key({"Pts", "POINTS", "username"}));
   EXPECT_EQ(entries[3].record, 2);
 
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   table = tbl_open("userfile");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 0);
+  EXPECT_EQ(tbl_error, kTblOk);
   // Loaded in tree order, each put at the head of the list.
   EXPECT_EQ(names(tbl_index_names(table)),
             (std::vector<std::string>{"Pts", "Physical Index", "Number", "Name"}));
@@ -233,7 +233,7 @@ TEST_F(TableApiTest, IndexesAreStoredInTheDirectoryAndReloaded) {
   EXPECT_EQ(names(tbl_key_field_names(table, tbl_index(table, "Physical Index"))),
             (std::vector<std::string>{"usernum", "username", "points"}));
   EXPECT_EQ(tbl_index(table, "missing"), nullptr);
-  EXPECT_EQ(tbl_error, 8);
+  EXPECT_EQ(tbl_error, kTblNoSuchIndex);
   EXPECT_EQ(tbl_key_field_names(nullptr, nullptr), nullptr);
   EXPECT_EQ(tbl_index_names(nullptr), nullptr);
 }
@@ -243,16 +243,16 @@ TEST_F(TableApiTest, IndexCreatedOverExistingRecordsCoversEveryRecord) {
   ASSERT_NE(table, nullptr);
   std::vector<std::vector<std::string>> rows = {
       {"1", "dora", "30"}, {"2", "Al", "10"}, {"3", "DORA", "20"}, {"4", "bea", "10"}};
-  for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), 1);
+  for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), kTblDone);
   TableIndex* physical = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_first(table, physical), 1);
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  EXPECT_EQ(tbl_error, 0);
+  ASSERT_EQ(tbl_first(table, physical), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  EXPECT_EQ(tbl_error, kTblOk);
   // Filling walked the physical order to its end.
   char* values[4];
   char buffer[64];
-  EXPECT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), -3);
-  EXPECT_EQ(tbl_next(table, physical), -3);
+  EXPECT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), kTblAtEnd);
+  EXPECT_EQ(tbl_next(table, physical), kTblAtEnd);
   TableIndex* name = tbl_index(table, "Name");
   // Positioned on its first entry right away.
   EXPECT_EQ(read_record(table, name), rows[1]);
@@ -261,19 +261,19 @@ TEST_F(TableApiTest, IndexCreatedOverExistingRecordsCoversEveryRecord) {
     order.push_back(read_record(table, name)[0]);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "1", "3"}));  // duplicates by address
-  ASSERT_EQ(tbl_find(table, name, Values{"Dora"}), 2);
+  ASSERT_EQ(tbl_find(table, name, Values{"Dora"}), kTblFound);
   EXPECT_EQ(read_record(table, name), rows[0]);
-  ASSERT_EQ(tbl_next(table, name), 1);
+  ASSERT_EQ(tbl_next(table, name), kTblDone);
   EXPECT_EQ(read_record(table, name), rows[2]);
-  EXPECT_EQ(tbl_next(table, name), -3);
-  EXPECT_EQ(tbl_next(table, name), -3);
+  EXPECT_EQ(tbl_next(table, name), kTblAtEnd);
+  EXPECT_EQ(tbl_next(table, name), kTblAtEnd);
 }
 
 TEST_F(TableApiTest, PositionStates) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), kTblDone);
   TableIndex* name = tbl_index(table, "Name");
   TableIndex* number = tbl_index(table, "Number");
   TableIndex* physical = tbl_index(table, "Physical Index");
@@ -282,70 +282,70 @@ TEST_F(TableApiTest, PositionStates) {
   char buffer[64];
 
   // Empty indexes.
-  EXPECT_EQ(tbl_last(table, name), -2);
-  EXPECT_EQ(tbl_record_size(table, name, &size), -2);
+  EXPECT_EQ(tbl_last(table, name), kTblAtStart);
+  EXPECT_EQ(tbl_record_size(table, name, &size), kTblAtStart);
   EXPECT_EQ(size, 0);
-  EXPECT_EQ(tbl_first(table, name), -3);
-  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
-  EXPECT_EQ(tbl_find(table, name, Values{"x"}), 3);
-  EXPECT_EQ(tbl_first(table, physical), -3);
-  EXPECT_EQ(tbl_last(table, physical), -1);
-  EXPECT_EQ(tbl_error, 6);
-  EXPECT_EQ(tbl_find(table, physical, Values{"x"}), -1);
-  EXPECT_EQ(tbl_error, 6);
+  EXPECT_EQ(tbl_first(table, name), kTblAtEnd);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblAtEnd);
+  EXPECT_EQ(tbl_find(table, name, Values{"x"}), kTblNextGreater);
+  EXPECT_EQ(tbl_first(table, physical), kTblAtEnd);
+  EXPECT_EQ(tbl_last(table, physical), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblPhysical);
+  EXPECT_EQ(tbl_find(table, physical, Values{"x"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblPhysical);
 
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bea", "1"}), 1);
-  ASSERT_EQ(tbl_add(table, number, Values{"1", "Cal", "1"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Al", "1"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bea", "1"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, number, Values{"1", "Cal", "1"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Al", "1"}), kTblDone);
   // The given index stands on the new record.
   EXPECT_EQ(read_record(table, number)[1], "Cal");
 
-  ASSERT_EQ(tbl_last(table, name), 1);
+  ASSERT_EQ(tbl_last(table, name), kTblDone);
   EXPECT_EQ(read_record(table, name)[1], "Cal");
-  ASSERT_EQ(tbl_last(table, number), 1);
+  ASSERT_EQ(tbl_last(table, number), kTblDone);
   EXPECT_EQ(read_record(table, number)[1], "Al");
   // Each index has its own cursor.
   EXPECT_EQ(read_record(table, name)[1], "Cal");
 
-  EXPECT_EQ(tbl_find(table, name, Values{"zz"}), 3);
-  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
-  EXPECT_EQ(tbl_record_size(table, name, &size), -3);
-  EXPECT_EQ(tbl_find(table, name, Values{"B"}), 3);  // next greater entry
+  EXPECT_EQ(tbl_find(table, name, Values{"zz"}), kTblNextGreater);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblAtEnd);
+  EXPECT_EQ(tbl_record_size(table, name, &size), kTblAtEnd);
+  EXPECT_EQ(tbl_find(table, name, Values{"B"}), kTblNextGreater);  // next greater entry
   EXPECT_EQ(read_record(table, name)[1], "Bea");
-  EXPECT_EQ(tbl_find(table, name, Values{"aL"}), 2);
-  ASSERT_EQ(tbl_record_size(table, name, &size), 1);
+  EXPECT_EQ(tbl_find(table, name, Values{"aL"}), kTblFound);
+  ASSERT_EQ(tbl_record_size(table, name, &size), kTblDone);
   EXPECT_EQ(size, 7);
 
   // Physical order: next on a fresh position starts at the first record.
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   table = tbl_open("userfile");
   ASSERT_NE(table, nullptr);
   TableIndex* fresh = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_next(table, fresh), 1);
+  ASSERT_EQ(tbl_next(table, fresh), kTblDone);
   EXPECT_EQ(read_record(table, fresh)[1], "Bea");
-  ASSERT_EQ(tbl_next(table, fresh), 1);
-  ASSERT_EQ(tbl_next(table, fresh), 1);
+  ASSERT_EQ(tbl_next(table, fresh), kTblDone);
+  ASSERT_EQ(tbl_next(table, fresh), kTblDone);
   EXPECT_EQ(read_record(table, fresh)[1], "Al");
-  EXPECT_EQ(tbl_next(table, fresh), -3);
-  EXPECT_EQ(tbl_error, 7);  // the walk read up to the end of the file
-  EXPECT_EQ(tbl_read(table, fresh, values, buffer, sizeof buffer), -3);
+  EXPECT_EQ(tbl_next(table, fresh), kTblAtEnd);
+  EXPECT_EQ(tbl_error, kTblDbIo);  // the walk read up to the end of the file
+  EXPECT_EQ(tbl_read(table, fresh, values, buffer, sizeof buffer), kTblAtEnd);
 }
 
 TEST_F(TableApiTest, ReadFillsTheValuesArrayAndCutsLongRecords) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
   TableIndex* physical = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_add(table, physical, Values{"12", "Dee", "345"}), 1);
+  ASSERT_EQ(tbl_add(table, physical, Values{"12", "Dee", "345"}), kTblDone);
   char* values[4];
   char sentinel = 0;
   for (char*& v : values) v = &sentinel;
   char buffer[9];
-  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), 1);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), kTblDone);
   EXPECT_STREQ(values[0], "12");
   EXPECT_STREQ(values[1], "Dee");
   EXPECT_STREQ(values[2], "3");  // cut: 8 of 11 payload bytes fit
   EXPECT_EQ(values[3], nullptr);
-  ASSERT_EQ(tbl_read(table, physical, values, buffer, 3), 1);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, 3), kTblDone);
   EXPECT_STREQ(values[0], "12");
   EXPECT_EQ(values[1], nullptr);
   EXPECT_EQ(values[2], nullptr);
@@ -355,32 +355,32 @@ TEST_F(TableApiTest, ReadFillsTheValuesArrayAndCutsLongRecords) {
 TEST_F(TableApiTest, AnAddOneIndexRefusesStoresNothing) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), kTblDone);
   TableIndex* number = tbl_index(table, "Number");
   std::string too_long(500, 'n');  // longer than an index entry may be
-  EXPECT_EQ(tbl_add(table, number, Values{"5", too_long, "0"}), -1);
-  EXPECT_EQ(tbl_error, 9);
+  EXPECT_EQ(tbl_add(table, number, Values{"5", too_long, "0"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblEngine);
   // All or nothing: neither the record nor the entry the other index took.
-  EXPECT_EQ(tbl_find(table, number, Values{"5"}), 3);
-  EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), -3);
-  EXPECT_EQ(tbl_first(table, tbl_index(table, "Physical Index")), -3);
-  ASSERT_EQ(tbl_add(table, number, Values{"5", "short", "0"}), 1);
+  EXPECT_EQ(tbl_find(table, number, Values{"5"}), kTblNextGreater);
+  EXPECT_EQ(tbl_first(table, tbl_index(table, "Name")), kTblAtEnd);
+  EXPECT_EQ(tbl_first(table, tbl_index(table, "Physical Index")), kTblAtEnd);
+  ASSERT_EQ(tbl_add(table, number, Values{"5", "short", "0"}), kTblDone);
   EXPECT_EQ(read_record(table, number), (std::vector<std::string>{"5", "short", "0"}));
 }
 
 TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Name", Values{"username"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Number", Values{"usernum"}), kTblDone);
   TableIndex* name = tbl_index(table, "Name");
   TableIndex* number = tbl_index(table, "Number");
   TableIndex* physical = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Ann", "5"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bob", "6"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Cy", "7"}), 1);
-  ASSERT_EQ(tbl_find(table, number, Values{"3"}), 2);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "Ann", "5"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "Bob", "6"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "Cy", "7"}), kTblDone);
+  ASSERT_EQ(tbl_find(table, number, Values{"3"}), kTblFound);
   // Whether the entry of the record changes or not, the index it was
   // reached through ends on the entry that followed it; an index standing
   // on another record stays there, the physical order on the record.
@@ -400,8 +400,9 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
   char* values[4];
   char buffer[64];
   for (const Case& c : cases) {
-    ASSERT_EQ(tbl_find(table, name, Values{c.find}), 2) << c.find;
-    ASSERT_EQ(tbl_update(table, name, Values(c.values)), 1) << c.values[1] << " " << tbl_error;
+    ASSERT_EQ(tbl_find(table, name, Values{c.find}), kTblFound) << c.find;
+    ASSERT_EQ(tbl_update(table, name, Values(c.values)), kTblDone)
+        << c.values[1] << " " << tbl_error;
     EXPECT_EQ(read_record(table, physical), c.values);
     if (c.then) {
       EXPECT_EQ(read_record(table, name).at(1), c.then) << c.values[1];
@@ -409,7 +410,7 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
         EXPECT_EQ(read_record(table, number).at(1), "Cy") << c.values[1];
       }
     } else {
-      EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -3);
+      EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblAtEnd);
     }
   }
   std::vector<std::string> order;
@@ -420,21 +421,21 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
 }
 
 TEST_F(TableApiTest, FirstUseStartsTheEngineAndShutdownStopsIt) {
-  ASSERT_EQ(tbl_shutdown(), 1);
+  ASSERT_EQ(tbl_shutdown(), kTblDone);
   ASSERT_EQ(bt_page_size(), 0);
   EXPECT_EQ(tbl_open("missing"), nullptr);  // starts the engine all the same
-  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(tbl_error, kTblDbOpen);
   EXPECT_EQ(bt_page_size(), 512);
   Table* table = create_users();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_shutdown(), 1);  // closes the table too
+  ASSERT_EQ(tbl_shutdown(), kTblDone);  // closes the table too
   EXPECT_EQ(bt_page_size(), 0);
-  EXPECT_EQ(tbl_close(table), -1);
-  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_close(table), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadTable);
   EXPECT_EQ(bt_init(5, 512), 1);  // started by someone else: used as it is
   table = tbl_open("userfile");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 0);
+  EXPECT_EQ(tbl_error, kTblOk);
 }
 
 TEST_F(TableApiTest, HandlesAreChecked) {
@@ -445,23 +446,23 @@ TEST_F(TableApiTest, HandlesAreChecked) {
   TableIndex* foreign = tbl_index(other, "Physical Index");
   Table* bogus = reinterpret_cast<Table*>(&foreign);
   uint16_t size;
-  EXPECT_EQ(tbl_first(table, foreign), -1);
-  EXPECT_EQ(tbl_error, 2);
-  EXPECT_EQ(tbl_add(table, foreign, Values{"1", "a", "1"}), -1);
-  EXPECT_EQ(tbl_error, 2);
-  EXPECT_EQ(tbl_record_size(bogus, foreign, &size), -1);
-  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_first(table, foreign), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadIndex);
+  EXPECT_EQ(tbl_add(table, foreign, Values{"1", "a", "1"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadIndex);
+  EXPECT_EQ(tbl_record_size(bogus, foreign, &size), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadTable);
   EXPECT_EQ(tbl_field_names(nullptr), nullptr);
-  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_error, kTblBadTable);
   EXPECT_EQ(tbl_index_names(bogus), nullptr);
-  EXPECT_EQ(tbl_error, 1);
-  EXPECT_EQ(tbl_create_index(nullptr, "x", Values{"usernum"}), -1);
-  EXPECT_EQ(tbl_error, 1);
-  EXPECT_EQ(tbl_close(nullptr), -1);
-  EXPECT_EQ(tbl_error, 1);
-  EXPECT_EQ(tbl_shutdown(), 1);
-  EXPECT_EQ(tbl_first(table, foreign), -1);  // closed by shutdown
-  EXPECT_EQ(tbl_error, 1);
+  EXPECT_EQ(tbl_error, kTblBadTable);
+  EXPECT_EQ(tbl_create_index(nullptr, "x", Values{"usernum"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadTable);
+  EXPECT_EQ(tbl_close(nullptr), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadTable);
+  EXPECT_EQ(tbl_shutdown(), kTblDone);
+  EXPECT_EQ(tbl_first(table, foreign), kTblFailed);  // closed by shutdown
+  EXPECT_EQ(tbl_error, kTblBadTable);
 }
 
 }  // namespace

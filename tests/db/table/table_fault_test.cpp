@@ -24,9 +24,9 @@ class TableFaultTest : public TableTest {
   void make_table(const std::vector<std::vector<std::string>>& rows) {
     Table* table = tbl_create("t", 0, kFields);
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(tbl_create_index(table, "Name", Values{"name"}), 1);
-    for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), 1);
-    ASSERT_EQ(tbl_close(table), 1);
+    ASSERT_EQ(tbl_create_index(table, "Name", Values{"name"}), kTblDone);
+    for (const auto& row : rows) ASSERT_EQ(tbl_add(table, nullptr, Values(row)), kTblDone);
+    ASSERT_EQ(tbl_close(table), kTblDone);
   }
   std::vector<std::string> names_in_physical_order(Table* table) {
     std::vector<std::string> names;
@@ -76,33 +76,33 @@ TEST_F(TableFaultTest, FailedWritesAndSeeksAreReportedAndTheTableGoesOn) {
   long size = file_size(path("T.DB"));
 
   fail_writes_after = 0;
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), -1);
-  EXPECT_EQ(tbl_error, 7);
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
-  EXPECT_EQ(tbl_update(table, name, Values{"1", "ann with a longer name"}), -1);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
+  EXPECT_EQ(tbl_update(table, name, Values{"1", "ann with a longer name"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(file_size(path("T.DB")), size);
 
   fail_writes_after = -1;
   fail_seeks = true;
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
   uint16_t length;
-  EXPECT_EQ(tbl_record_size(table, name, &length), -1);
-  EXPECT_EQ(tbl_error, 7);
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), -1);
-  EXPECT_EQ(tbl_error, 7);
-  EXPECT_EQ(tbl_first(table, tbl_index(table, "Physical Index")), -1);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_record_size(table, name, &length), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  EXPECT_EQ(tbl_first(table, tbl_index(table, "Physical Index")), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
 
   fail_seeks = false;
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
   EXPECT_EQ(names_in_physical_order(table), (std::vector<std::string>{"ann", "bob"}));
   EXPECT_EQ(tbl_create("u", 0, kFields) != nullptr, true);
 
   // Creation whose header cannot be written leaves no file.
   fail_writes_after = 1;
   EXPECT_EQ(tbl_create("v", 0, kFields), nullptr);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(file_size(path("V.DB")), -1);
   EXPECT_EQ(file_size(path("V.IDX")), -1);
   fail_writes_after = -1;
@@ -126,7 +126,7 @@ TEST_F(TableFaultTest, CreationThatCannotMakeTheFileKeepsWhatWasThere) {
   no_create.create = failing_create;
   db_set_file_ops(&no_create);
   EXPECT_EQ(tbl_create("t", 0, kFields), nullptr);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(read_bytes(path("T.DB")), db);  // not truncated, not deleted
   EXPECT_EQ(read_bytes(path("T.IDX")), idx);
 
@@ -135,7 +135,7 @@ TEST_F(TableFaultTest, CreationThatCannotMakeTheFileKeepsWhatWasThere) {
   no_reopen.open = failing_open;
   db_set_file_ops(&no_reopen);
   EXPECT_EQ(tbl_create("w", 0, kFields), nullptr);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(file_size(path("W.DB")), -1);
   EXPECT_EQ(file_size(path("W.IDX")), -1);
 }
@@ -144,7 +144,7 @@ TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", path("FULL.DB").c_str()), 0);
   EXPECT_EQ(tbl_create("full", 0, kFields), nullptr);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(file_size(path("FULL.IDX")), -1);
 
   // A file system that is full: the .DB file cannot grow (and is larger
@@ -164,16 +164,16 @@ TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   limit.rlim_cur = static_cast<rlim_t>(file_size(path("T.DB")));
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), -1);
-  EXPECT_EQ(tbl_error, 7);
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
   EXPECT_EQ(read_record(table, name).at(1), "ann");
   // Shrinking in place still works, and frees the tail.
-  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), 1);
+  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), kTblDone);
 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
   ASSERT_EQ(sigaction(SIGXFSZ, &old_action, nullptr), 0);
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblDone);
   EXPECT_EQ(names_in_physical_order(table),
             (std::vector<std::string>{"a", "cy", "bob"}));  // cy in a's freed tail
 }
@@ -183,34 +183,34 @@ TEST_F(TableFaultTest, TableWithoutUsableIdxHasOnlyThePhysicalOrder) {
   ASSERT_EQ(unlink(path("T.IDX").c_str()), 0);
   Table* table = tbl_open("t");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, kTblNoIdx);
   const char* const* names = tbl_index_names(table);
   ASSERT_NE(names, nullptr);
   EXPECT_STREQ(names[0], "Physical Index");
   EXPECT_EQ(names[1], nullptr);
   EXPECT_EQ(tbl_index(table, "Name"), nullptr);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, kTblNoIdx);
   // The definition is checked first; the directory entry then cannot be
   // written.
-  EXPECT_EQ(tbl_create_index(table, "physical INDEX", Values{"num"}), -1);
-  EXPECT_EQ(tbl_error, 17);
-  EXPECT_EQ(tbl_create_index(table, "Num", Values{"nosuch"}), -1);
-  EXPECT_EQ(tbl_error, 18);
-  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
-  EXPECT_EQ(tbl_error, 9);
+  EXPECT_EQ(tbl_create_index(table, "physical INDEX", Values{"num"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblIndexExists);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"nosuch"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblBadKeyField);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblEngine);
 
   TableIndex* physical = tbl_index(table, "Physical Index");
-  ASSERT_EQ(tbl_first(table, physical), 1);
+  ASSERT_EQ(tbl_first(table, physical), kTblDone);
   int32_t ann = kFirst;
   // Shrinking keeps the block and its length word: no map to record a tail.
-  ASSERT_EQ(tbl_update(table, physical, Values{"1", "a"}), 1);
+  ASSERT_EQ(tbl_update(table, physical, Values{"1", "a"}), kTblDone);
   EXPECT_EQ(word_at(read_bytes(path("T.DB")), ann), 6);
   // Growing appends and marks the old block free (its space is not reused).
   long end = file_size(path("T.DB"));
-  ASSERT_EQ(tbl_update(table, physical, Values{"1", "anne-marie"}), 1);
+  ASSERT_EQ(tbl_update(table, physical, Values{"1", "anne-marie"}), kTblDone);
   EXPECT_EQ(word_at(read_bytes(path("T.DB")), ann), -6);
   EXPECT_EQ(file_size(path("T.DB")), end + 2 + 13);
-  ASSERT_EQ(tbl_add(table, physical, Values{"4", "d"}), 1);  // appended
+  ASSERT_EQ(tbl_add(table, physical, Values{"4", "d"}), kTblDone);  // appended
   EXPECT_EQ(file_size(path("T.DB")), end + 2 + 13 + 2 + 4);
   EXPECT_EQ(names_in_physical_order(table),
             (std::vector<std::string>{"bob", "cy", "anne-marie", "d"}));
@@ -224,7 +224,7 @@ TEST_F(TableFaultTest, DamagedIdxFallsBackToThePhysicalOrder) {
   tbl_shutdown();  // the engine reads the file again
   Table* table = tbl_open("t");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, kTblNoIdx);
   EXPECT_EQ(names_in_physical_order(table), std::vector<std::string>{"ann"});
 
   tbl_close(table);
@@ -232,7 +232,7 @@ TEST_F(TableFaultTest, DamagedIdxFallsBackToThePhysicalOrder) {
   tbl_shutdown();
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_error, 12);
+  EXPECT_EQ(tbl_error, kTblNoIdx);
 }
 
 TEST_F(TableFaultTest, DamagedDirectoryEntriesFallBackToThePhysicalOrder) {
@@ -249,13 +249,13 @@ TEST_F(TableFaultTest, DamagedDirectoryEntriesFallBackToThePhysicalOrder) {
     ASSERT_EQ(bt_close(idx), 1);
     Table* table = tbl_open("t");
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(tbl_error, 12);
+    EXPECT_EQ(tbl_error, kTblNoIdx);
     const char* const* names = tbl_index_names(table);
     ASSERT_NE(names, nullptr);
     EXPECT_STREQ(names[0], "Physical Index");
     EXPECT_EQ(names[1], nullptr);
     EXPECT_EQ(names_in_physical_order(table), std::vector<std::string>{"ann"});
-    ASSERT_EQ(tbl_close(table), 1);
+    ASSERT_EQ(tbl_close(table), kTblDone);
   }
 }
 
@@ -273,11 +273,11 @@ TEST_F(TableFaultTest, DamagedDbFilesFailCleanly) {
   for (const Case& c : cases) {
     write_bytes(path("T.DB"), c.bytes);
     EXPECT_EQ(tbl_open("t"), nullptr) << c.what;
-    EXPECT_EQ(tbl_error, 7) << c.what;
+    EXPECT_EQ(tbl_error, kTblDbIo) << c.what;
   }
   ASSERT_EQ(unlink(path("T.DB").c_str()), 0);
   EXPECT_EQ(tbl_open("t"), nullptr);
-  EXPECT_EQ(tbl_error, 10);
+  EXPECT_EQ(tbl_error, kTblDbOpen);
 
   // The first record's length word runs past the end of the file; the
   // second record is cut away.
@@ -290,21 +290,21 @@ TEST_F(TableFaultTest, DamagedDbFilesFailCleanly) {
   TableIndex* physical = tbl_index(table, "Physical Index");
   char buffer[64];
   char* values[3];
-  ASSERT_EQ(tbl_first(table, physical), 1);
-  EXPECT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), -1);
-  EXPECT_EQ(tbl_error, 7);
-  EXPECT_EQ(tbl_next(table, physical), -3);
-  ASSERT_EQ(tbl_find(table, name, Values{"bob"}), 2);  // points past the end
-  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -1);
-  EXPECT_EQ(tbl_error, 7);
-  EXPECT_EQ(tbl_update(table, name, Values{"2", "b"}), -1);
-  EXPECT_EQ(tbl_error, 7);
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
-  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), -1);
-  EXPECT_EQ(tbl_error, 7);
+  ASSERT_EQ(tbl_first(table, physical), kTblDone);
+  EXPECT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  EXPECT_EQ(tbl_next(table, physical), kTblAtEnd);
+  ASSERT_EQ(tbl_find(table, name, Values{"bob"}), kTblFound);  // points past the end
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  EXPECT_EQ(tbl_update(table, name, Values{"2", "b"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
+  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   // An index created over such a file reports the record it cannot read.
-  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
 }
 
 TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
@@ -319,21 +319,21 @@ TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
   char buffer[64];
   char* values[3];
   uint16_t size = 9;
-  ASSERT_EQ(tbl_first(table, physical), 1);
-  ASSERT_EQ(tbl_next(table, physical), 1);
-  ASSERT_EQ(tbl_record_size(table, physical, &size), 1);
+  ASSERT_EQ(tbl_first(table, physical), kTblDone);
+  ASSERT_EQ(tbl_next(table, physical), kTblDone);
+  ASSERT_EQ(tbl_record_size(table, physical, &size), kTblDone);
   EXPECT_EQ(size, 0);
-  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), 1);
+  ASSERT_EQ(tbl_read(table, physical, values, buffer, sizeof buffer), kTblDone);
   EXPECT_EQ(values[0], nullptr);
   EXPECT_EQ(values[1], nullptr);
-  EXPECT_EQ(tbl_update(table, physical, Values{"3", "cy"}), -1);  // nothing to rewrite
-  EXPECT_EQ(tbl_error, 7);
-  ASSERT_EQ(tbl_next(table, physical), 1);
+  EXPECT_EQ(tbl_update(table, physical, Values{"3", "cy"}), kTblFailed);  // nothing to rewrite
+  EXPECT_EQ(tbl_error, kTblDbIo);
+  ASSERT_EQ(tbl_next(table, physical), kTblDone);
   EXPECT_EQ(read_record(table, physical), (std::vector<std::string>{"2", "bob"}));
-  EXPECT_EQ(tbl_next(table, physical), -3);
+  EXPECT_EQ(tbl_next(table, physical), kTblAtEnd);
 
   // An index made over the file has a key for it: the index byte alone.
-  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblDone);
   std::vector<std::pair<std::vector<unsigned char>, int32_t>> keys;
   for (const IdxEntry& e : idx_entries(path("T.IDX"))) {
     if (e.key[0] == 2) keys.emplace_back(e.key, e.record);
@@ -346,8 +346,8 @@ TEST_F(TableFaultTest, ZeroLengthWordAfterTheFirstRecordIsAnEmptyRecord) {
                              0, 0, 0, 6, 0,   '1', 0,   'a', 'n', 'n', 0});
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(tbl_next(table, tbl_index(table, "Physical Index")), -3);
-  EXPECT_EQ(tbl_error, 0);
+  EXPECT_EQ(tbl_next(table, tbl_index(table, "Physical Index")), kTblAtEnd);
+  EXPECT_EQ(tbl_error, kTblOk);
 }
 
 TEST_F(TableFaultTest, DataKeysPointingAtFreeBlocksOrAnywhereAreRefused) {
@@ -373,18 +373,18 @@ TEST_F(TableFaultTest, DataKeysPointingAtFreeBlocksOrAnywhereAreRefused) {
   char* values[3];
   uint16_t size;
   // An entry that leads to a free block is stale: never read as a record.
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
-  EXPECT_EQ(tbl_record_size(table, name, &size), -1);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
+  EXPECT_EQ(tbl_record_size(table, name, &size), kTblFailed);
   EXPECT_EQ(tbl_error, kTblNotRecord);
-  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -1);
+  EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblFailed);
   EXPECT_EQ(tbl_error, kTblNotRecord);
-  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), -1);  // not a live record
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_update(table, name, Values{"1", "a"}), kTblFailed);  // not a live record
+  EXPECT_EQ(tbl_error, kTblDbIo);
   for (const char* key : {"hdr", "far"}) {
-    ASSERT_EQ(tbl_find(table, name, Values{key}), 2);
-    EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), -1) << key;
-    EXPECT_EQ(tbl_error, 7) << key;
-    EXPECT_EQ(tbl_update(table, name, Values{"9", key}), -1) << key;
+    ASSERT_EQ(tbl_find(table, name, Values{key}), kTblFound);
+    EXPECT_EQ(tbl_read(table, name, values, buffer, sizeof buffer), kTblFailed) << key;
+    EXPECT_EQ(tbl_error, kTblDbIo) << key;
+    EXPECT_EQ(tbl_update(table, name, Values{"9", key}), kTblFailed) << key;
   }
   EXPECT_EQ(names_in_physical_order(table), std::vector<std::string>{"bob"});
 }
@@ -392,13 +392,13 @@ TEST_F(TableFaultTest, DataKeysPointingAtFreeBlocksOrAnywhereAreRefused) {
 TEST_F(TableFaultTest, IndexIdsNeverMixTheirKeysWithOtherKinds) {
   Table* table = tbl_create("ids", 0, kFields);
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "ann"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"1", "ann"}), kTblDone);
   int created = 0;
   for (;; ++created) {
     std::string index_name = "i" + std::to_string(created);
     if (tbl_create_index(table, index_name.c_str(), Values{"name"}) != 1) break;
   }
-  EXPECT_EQ(tbl_error, 13);
+  EXPECT_EQ(tbl_error, kTblNoIndexId);
   EXPECT_EQ(created, 0xFD - 26);  // 0x01 .. 0xFD without a .. z
   std::vector<bool> seen(256);
   int data_keys = 0;
@@ -416,10 +416,10 @@ TEST_F(TableFaultTest, IndexIdsNeverMixTheirKeysWithOtherKinds) {
   EXPECT_EQ(data_keys, created);
   // Every index still finds its own one record.
   TableIndex* last = tbl_index(table, ("i" + std::to_string(created - 1)).c_str());
-  ASSERT_EQ(tbl_last(table, last), 1);
+  ASSERT_EQ(tbl_last(table, last), kTblDone);
   EXPECT_EQ(read_record(table, last).at(1), "ann");
-  ASSERT_EQ(tbl_first(table, last), 1);
-  EXPECT_EQ(tbl_next(table, last), -3);
+  ASSERT_EQ(tbl_first(table, last), kTblDone);
+  EXPECT_EQ(tbl_next(table, last), kTblAtEnd);
 }
 
 }  // namespace

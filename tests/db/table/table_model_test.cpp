@@ -77,7 +77,7 @@ class TableModelTest : public TableTest {
     const char* given = names[pick(4)];
     TableIndex* at = given ? index(given) : nullptr;
     long end = file_size(path("MODEL.DB"));
-    ASSERT_EQ(tbl_add(table_, at, Values(record)), 1);
+    ASSERT_EQ(tbl_add(table_, at, Values(record)), kTblDone);
     if (file_size(path("MODEL.DB")) == end) ++reused_;
     if (at) {
       EXPECT_EQ(read_record(table_, at), record);
@@ -90,12 +90,12 @@ class TableModelTest : public TableTest {
     switch (pick(3)) {
       case 0: {
         TableIndex* key = index("Key");
-        EXPECT_EQ(tbl_find(table_, key, Values{mixed_case(lower(record[0]))}), 2);
+        EXPECT_EQ(tbl_find(table_, key, Values{mixed_case(lower(record[0]))}), kTblFound);
         return key;
       }
       case 1: {
         TableIndex* grp = index("Grp");
-        EXPECT_EQ(tbl_find(table_, grp, Values{lower(record[1]), record[0]}), 2);
+        EXPECT_EQ(tbl_find(table_, grp, Values{lower(record[1]), record[0]}), kTblFound);
         return grp;
       }
       default: {
@@ -128,7 +128,7 @@ class TableModelTest : public TableTest {
         changed[2] = pad(pick(static_cast<int>(old[2].size()) + 1));
         break;
     }
-    ASSERT_EQ(tbl_update(table_, at, Values(changed)), 1) << tbl_error;
+    ASSERT_EQ(tbl_update(table_, at, Values(changed)), kTblDone) << tbl_error;
     live_.erase(it);
     live_[lower(changed[0])] = changed;
   }
@@ -215,8 +215,8 @@ class TableModelTest : public TableTest {
 TEST_F(TableModelTest, RandomAddsAndUpdatesKeepFilesAndIndexesConsistent) {
   table_ = tbl_create("model", 0, kFields);
   ASSERT_NE(table_, nullptr);
-  ASSERT_EQ(tbl_create_index(table_, "Key", Values{"key"}), 1);
-  ASSERT_EQ(tbl_create_index(table_, "Grp", Values{"grp", "key"}), 1);
+  ASSERT_EQ(tbl_create_index(table_, "Key", Values{"key"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table_, "Grp", Values{"grp", "key"}), kTblDone);
   for (int step = 0; step < 400; ++step) {
     if (live_.empty() || pick(10) < 4) {
       ASSERT_NO_FATAL_FAILURE(add());
@@ -233,10 +233,10 @@ TEST_F(TableModelTest, RandomAddsAndUpdatesKeepFilesAndIndexesConsistent) {
   // The run went through reuse of free space and several free blocks.
   EXPECT_GT(reused_, 10);
   EXPECT_GT(most_free_, 3u);
-  ASSERT_EQ(tbl_close(table_), 1);
+  ASSERT_EQ(tbl_close(table_), kTblDone);
   table_ = tbl_open("model");
   ASSERT_NE(table_, nullptr);
-  EXPECT_EQ(tbl_error, 0);
+  EXPECT_EQ(tbl_error, kTblOk);
   ASSERT_NO_FATAL_FAILURE(check_files());
   ASSERT_NO_FATAL_FAILURE(check_walks());
 }

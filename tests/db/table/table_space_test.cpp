@@ -20,19 +20,19 @@ class TableSpaceTest : public TableTest {
     TableTest::SetUp();
     table_ = tbl_create("space", 0, kFields);
     ASSERT_NE(table_, nullptr);
-    ASSERT_EQ(tbl_create_index(table_, "K", Values{"k"}), 1);
+    ASSERT_EQ(tbl_create_index(table_, "K", Values{"k"}), kTblDone);
     key_ = tbl_index(table_, "K");
     physical_ = tbl_index(table_, "Physical Index");
   }
   // Adds a record whose payload is exactly payload bytes (value v of
   // payload - 3 characters, key k of one); returns its address.
   int32_t add(const std::string& k, int payload) {
-    EXPECT_EQ(tbl_add(table_, key_, Values{std::string(payload - 3, 'x'), k}), 1);
+    EXPECT_EQ(tbl_add(table_, key_, Values{std::string(payload - 3, 'x'), k}), kTblDone);
     return address_of(k);
   }
   // Gives the record of key k a payload of payload bytes.
   int update(const std::string& k, int payload) {
-    EXPECT_EQ(tbl_find(table_, key_, Values{k}), 2);
+    EXPECT_EQ(tbl_find(table_, key_, Values{k}), kTblFound);
     return tbl_update(table_, key_, Values{std::string(payload - 3, 'y'), k});
   }
   // The address the data key of k maps to.
@@ -63,13 +63,13 @@ TEST_F(TableSpaceTest, GrowingRecordMovesAndItsBlockIsReusedWhole) {
   EXPECT_EQ(map(), (std::map<int32_t, int>{{a, 10}}));
   // "Physical Index" stands on the moved record.
   EXPECT_EQ(read_record(table_, physical_)[1], "a");
-  EXPECT_EQ(tbl_next(table_, physical_), -3);
+  EXPECT_EQ(tbl_next(table_, physical_), kTblAtEnd);
 
   // Two bytes smaller still takes the whole block; the length word stays.
   EXPECT_EQ(add("c", 8), a);
   EXPECT_EQ(word(a), 10);
   EXPECT_EQ(map(), (std::map<int32_t, int>{}));
-  ASSERT_EQ(tbl_find(table_, key_, Values{"c"}), 2);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"c"}), kTblFound);
   EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{"xxxxx", "c"}));
   EXPECT_EQ(blocks(), map());
 }
@@ -112,7 +112,7 @@ TEST_F(TableSpaceTest, ShrinkingKeepsSmallTailsAndFreesLargerOnes) {
   EXPECT_EQ(map(), (std::map<int32_t, int>{{a + 12, 8}}));
   EXPECT_EQ(address_of("a"), a);
   EXPECT_EQ(address_of("b"), b);
-  ASSERT_EQ(tbl_find(table_, key_, Values{"a"}), 2);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"a"}), kTblFound);
   EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{std::string(7, 'y'), "a"}));
   EXPECT_EQ(blocks(), map());
 }
@@ -188,24 +188,24 @@ TEST_F(TableSpaceTest, ThreeWayMergeOverTheLimitMergesWithThePreviousBlockOnly) 
 
 TEST_F(TableSpaceTest, RecordsOverTheLengthWordLimitAreRefused) {
   std::string big(32767, 'x');
-  EXPECT_EQ(tbl_add(table_, nullptr, Values{big, ""}), -1);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_add(table_, nullptr, Values{big, ""}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(file_size(path("SPACE.DB")), kFirst);
   std::string largest(32767 - 3, 'x');
-  EXPECT_EQ(tbl_add(table_, nullptr, Values{largest, "k"}), 1);
-  ASSERT_EQ(tbl_find(table_, key_, Values{"k"}), 2);
-  EXPECT_EQ(tbl_update(table_, key_, Values{big, "k"}), -1);
-  EXPECT_EQ(tbl_error, 7);
+  EXPECT_EQ(tbl_add(table_, nullptr, Values{largest, "k"}), kTblDone);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"k"}), kTblFound);
+  EXPECT_EQ(tbl_update(table_, key_, Values{big, "k"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(read_record(table_, key_)[0].size(), largest.size());
 }
 
 TEST_F(TableSpaceTest, UpdateKeepsEveryIndexOnTheRecord) {
-  ASSERT_EQ(tbl_create_index(table_, "V", Values{"v", "k"}), 1);
+  ASSERT_EQ(tbl_create_index(table_, "V", Values{"v", "k"}), kTblDone);
   TableIndex* v = tbl_index(table_, "V");
   add("a", 10);
   add("b", 10);
-  ASSERT_EQ(tbl_find(table_, v, Values{std::string(7, 'x'), "b"}), 2);
-  ASSERT_EQ(tbl_update(table_, v, Values{"long value here", "B2"}), 1);
+  ASSERT_EQ(tbl_find(table_, v, Values{std::string(7, 'x'), "b"}), kTblFound);
+  ASSERT_EQ(tbl_update(table_, v, Values{"long value here", "B2"}), kTblDone);
   int32_t moved = address_of("B2");
   EXPECT_EQ(moved, kFirst + 24);  // appended
   std::vector<IdxEntry> entries = idx_entries(path("SPACE.IDX"));
@@ -219,7 +219,7 @@ TEST_F(TableSpaceTest, UpdateKeepsEveryIndexOnTheRecord) {
     EXPECT_NE(e.key, data_key(2, {std::string(7, 'x'), "b"}));
   }
   EXPECT_EQ(found, 1);
-  ASSERT_EQ(tbl_find(table_, key_, Values{"b2"}), 2);
+  ASSERT_EQ(tbl_find(table_, key_, Values{"b2"}), kTblFound);
   EXPECT_EQ(read_record(table_, key_), (std::vector<std::string>{"long value here", "B2"}));
   EXPECT_EQ(read_record(table_, physical_), (std::vector<std::string>{"long value here", "B2"}));
 }

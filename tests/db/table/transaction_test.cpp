@@ -24,8 +24,8 @@ class TransactionTest : public TableTest {
   Table* make_table(const std::vector<std::vector<std::string>>& rows) {
     Table* table = tbl_create("t", 0, kFields);
     EXPECT_NE(table, nullptr);
-    EXPECT_EQ(tbl_create_index(table, "Name", Values{"name"}), 1);
-    for (const auto& row : rows) EXPECT_EQ(tbl_add(table, nullptr, Values(row)), 1);
+    EXPECT_EQ(tbl_create_index(table, "Name", Values{"name"}), kTblDone);
+    for (const auto& row : rows) EXPECT_EQ(tbl_add(table, nullptr, Values(row)), kTblDone);
     return table;
   }
   std::vector<std::string> names(Table* table, const char* index_name) {
@@ -49,33 +49,33 @@ TEST_F(TransactionTest, ManyCallsCommitTogetherOrRollBackToTheStart) {
   Table* table = make_table({{"1", "ann"}});
   Files before = files();
   TableIndex* name = tbl_index(table, "Name");
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
 
-  ASSERT_EQ(tbl_begin(table), 1);
-  EXPECT_EQ(tbl_begin(table), -1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  EXPECT_EQ(tbl_begin(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblTransaction);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
-  ASSERT_EQ(tbl_update(table, name, Values{"1", "ann, longer than before"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
+  ASSERT_EQ(tbl_update(table, name, Values{"1", "ann, longer than before"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblDone);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann, longer than before", "bob"}));
   EXPECT_EQ(files(), before);  // nothing reached the files yet
-  ASSERT_EQ(tbl_rollback(table), 1);
+  ASSERT_EQ(tbl_rollback(table), kTblDone);
   EXPECT_EQ(files(), before);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
   EXPECT_EQ(tbl_index(table, "Num"), nullptr);
 
-  ASSERT_EQ(tbl_begin(table), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
-  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), 1);
-  ASSERT_EQ(tbl_commit(table), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblDone);
+  ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblDone);
+  ASSERT_EQ(tbl_commit(table), kTblDone);
   EXPECT_FALSE(journal_exists());
-  EXPECT_EQ(tbl_commit(table), -1);
+  EXPECT_EQ(tbl_commit(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblTransaction);
-  EXPECT_EQ(tbl_rollback(table), -1);
+  EXPECT_EQ(tbl_rollback(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblTransaction);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
 
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
@@ -86,38 +86,38 @@ TEST_F(TransactionTest, ManyCallsCommitTogetherOrRollBackToTheStart) {
 TEST_F(TransactionTest, AFailedCallRollsTheWholeTransactionBackUntilItIsEnded) {
   Table* table = make_table({{"1", "ann"}});
   Files before = files();
-  ASSERT_EQ(tbl_begin(table), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
   // Refused before it changed anything: the transaction goes on.
   std::string too_long(40000, 'x');
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", too_long}), -1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"3", too_long}), kTblFailed);
   EXPECT_EQ(tbl_error, kTblDbIo);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblDone);
   // A failure after the call began changing the files: all of it goes.
   std::string long_key(500, 'k');  // fits the key buffer, not an index page
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"4", long_key}), -1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"4", long_key}), kTblFailed);
   EXPECT_EQ(tbl_error, kTblEngine);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), -1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), kTblFailed);
   EXPECT_EQ(tbl_error, kTblRolledBack);
-  EXPECT_EQ(tbl_commit(table), -1);
+  EXPECT_EQ(tbl_commit(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblRolledBack);
   EXPECT_EQ(files(), before);
   // Ended: calls are their own transactions again.
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"5", "dee"}), kTblDone);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "dee"}));
-  ASSERT_EQ(tbl_begin(table), 1);
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"6", long_key}), -1);
-  EXPECT_EQ(tbl_rollback(table), 1);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"6", long_key}), kTblFailed);
+  EXPECT_EQ(tbl_rollback(table), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
 }
 
 TEST_F(TransactionTest, ClosingInsideATransactionRollsItBack) {
   Table* table = make_table({{"1", "ann"}});
   Files before = files();
-  ASSERT_EQ(tbl_begin(table), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   EXPECT_EQ(files(), before);
   EXPECT_FALSE(journal_exists());
 }
@@ -139,7 +139,7 @@ int counting_truncate(int fd, int64_t length) {
 
 TEST_F(TransactionTest, OpeningReadingAndClosingWritesNothing) {
   Table* table = make_table({{"1", "ann"}, {"2", "bob"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   FileIo counting = file_io_system;
   counting.write = counting_write;
   counting.pwrite = counting_pwrite;
@@ -150,16 +150,16 @@ TEST_F(TransactionTest, OpeningReadingAndClosingWritesNothing) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
   TableIndex* name = tbl_index(table, "Name");
-  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), 2);
+  ASSERT_EQ(tbl_find(table, name, Values{"ann"}), kTblFound);
   // An update that changes nothing stays in place and its entries too.
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   file_io_set(nullptr);
   EXPECT_EQ(writes_seen, 0);
 }
 
 TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
   Table* table = make_table({{"1", "ann"}, {"2", "bob"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   Files before = files();
   tbl_shutdown();
   pid_t child = fork();
@@ -190,7 +190,7 @@ TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(files(), before);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblDone);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob", "cy"}));
 }
 
@@ -202,7 +202,7 @@ int die_at_journal_removal(const char* path) {
 
 TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
   Table* table = make_table({{"1", "ann"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   tbl_shutdown();
   pid_t child = fork();
   ASSERT_NE(child, -1);
@@ -235,8 +235,8 @@ TEST_F(TransactionTest, AnotherPathToTheIndexFileSharesItAndItsWritesCommit) {
   ASSERT_EQ(bt_insert(other, key, sizeof key, 7, 1), 1);
   EXPECT_FALSE(journal_exists());
   ASSERT_EQ(bt_close(other), 1);
-  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), 1);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   bool found = false;
   for (const IdxEntry& e : idx_entries(path("T.IDX")))
     found = found || (e.key == std::vector<unsigned char>(key, key + sizeof key) && e.record == 7);
@@ -290,7 +290,7 @@ void let_go(Holder holder) {
 
 TEST_F(TransactionTest, ATableAnotherProgramHasOpenIsRefusedAtOnce) {
   Table* table = make_table({{"1", "ann"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   Files before = files();
   for (bool engine_alone : {false, true}) {
     SCOPED_TRACE(engine_alone ? "index file held by the engine alone" : "table held");
@@ -314,7 +314,7 @@ TEST_F(TransactionTest, ATableAnotherProgramHasOpenIsRefusedAtOnce) {
 
 TEST_F(TransactionTest, ReadersShareATableThatWritersHaveToThemselves) {
   Table* table = make_table({{"1", "ann"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   Files before = files();
 
   Holder reader = hold_in_child(false, path("T.IDX"), true);
@@ -324,13 +324,13 @@ TEST_F(TransactionTest, ReadersShareATableThatWritersHaveToThemselves) {
   table = tbl_open_read_only("t");  // but another reader
   ASSERT_NE(table, nullptr) << tbl_error;
   EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
-  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), -1);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblFailed);
   EXPECT_EQ(tbl_error, kTblReadOnly);
-  EXPECT_EQ(tbl_begin(table), -1);
+  EXPECT_EQ(tbl_begin(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblReadOnly);
-  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), -1);
+  EXPECT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblFailed);
   EXPECT_EQ(tbl_error, kTblReadOnly);
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   let_go(reader);
   EXPECT_EQ(files(), before);
 
@@ -345,7 +345,7 @@ TEST_F(TransactionTest, ReadersShareATableThatWritersHaveToThemselves) {
 
 TEST_F(TransactionTest, RecordsAreAppendedAfterTheLastWholeBlockNotAfterATornTail) {
   Table* table = make_table({{"1", "ann"}});
-  ASSERT_EQ(tbl_close(table), 1);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   std::vector<unsigned char> db = read_bytes(path("T.DB"));
   size_t end = db.size();
   // A block whose length word promises more bytes than the file holds.
@@ -354,7 +354,7 @@ TEST_F(TransactionTest, RecordsAreAppendedAfterTheLastWholeBlockNotAfterATornTai
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
   TableIndex* name = tbl_index(table, "Name");
-  ASSERT_EQ(tbl_add(table, name, Values{"2", "bob"}), 1);
+  ASSERT_EQ(tbl_add(table, name, Values{"2", "bob"}), kTblDone);
   std::vector<unsigned char> after = read_bytes(path("T.DB"));
   EXPECT_EQ(word_at(after, end), 6);  // "2\0bob\0" where the torn block began
   EXPECT_EQ(names(table, "Physical Index"), (Strings{"ann", "bob"}));
@@ -373,24 +373,25 @@ TEST_F(TransactionTest, ATransactionLargerThanThePoolAndTheCacheRollsBackEveryBy
   TableIndex* name = tbl_index(table, "Name");
   Files before = files();
   const int count = 6000;  // about 150 KB of records and 100 index pages
-  ASSERT_EQ(tbl_begin(table), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
   for (int i = 0; i < count; ++i) {
     std::string text = "player number " + std::to_string(i * 7919 % count) + std::string(12, '.');
-    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), text}), 1) << i;
+    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), text}), kTblDone) << i;
   }
-  ASSERT_EQ(tbl_find(table, name, Values{"bob"}), 2);
-  ASSERT_EQ(tbl_update(table, name, Values{"2", "bob, who moved"}), 1);
+  ASSERT_EQ(tbl_find(table, name, Values{"bob"}), kTblFound);
+  ASSERT_EQ(tbl_update(table, name, Values{"2", "bob, who moved"}), kTblDone);
   EXPECT_TRUE(journal_exists());  // pages had to leave the pool
-  ASSERT_EQ(tbl_rollback(table), 1);
+  ASSERT_EQ(tbl_rollback(table), kTblDone);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(files(), before);
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
 
-  ASSERT_EQ(tbl_begin(table), 1);
+  ASSERT_EQ(tbl_begin(table), kTblDone);
   for (int i = 0; i < count; ++i)
-    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), "p" + std::to_string(i)}), 1);
-  ASSERT_EQ(tbl_commit(table), 1);
-  ASSERT_EQ(tbl_close(table), 1);
+    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i + 3), "p" + std::to_string(i)}),
+              kTblDone);
+  ASSERT_EQ(tbl_commit(table), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(names(table, "Name").size(), size_t(count + 2));
