@@ -161,20 +161,21 @@ class Probe {
     bool fine = false;
     for (int a : allowed) fine = fine || a == r;
     if (!fine) complaint_ = what + " gave " + std::to_string(r);
-    if (fine && r == -1 && (tbl_error < 1 || tbl_error > kTblJournal))
+    if (fine && r == kTblFailed && (tbl_error < 1 || tbl_error > kTblJournal))
       complaint_ = what + " failed with tbl_error " + std::to_string(tbl_error);
     return r;
   }
   // Reads the current record whole and through a small buffer.
   void read(Table* t, TableIndex* x, const std::string& what) {
     uint16_t size = 0;
-    int r = check(what + ": tbl_record_size", tbl_record_size(t, x, &size), {1, -1, -2, -3});
-    for (int buffer_size : {r == 1 ? int(size) + 1 : 1, 3}) {
+    int r = check(what + ": tbl_record_size", tbl_record_size(t, x, &size),
+                  {kTblDone, kTblFailed, kTblAtStart, kTblAtEnd});
+    for (int buffer_size : {r == kTblDone ? int(size) + 1 : 1, 3}) {
       std::vector<char> buffer(size_t(buffer_size) + 1, 'Z');
       // As many value pointers as the table has fields, and the null.
       std::vector<char*> values(fields_ + 1);
       check(what + ": tbl_read", tbl_read(t, x, values.data(), buffer.data(), buffer_size),
-            {1, -1, -2, -3});
+            {kTblDone, kTblFailed, kTblAtStart, kTblAtEnd});
       if (buffer[size_t(buffer_size)] != 'Z')
         complaint_ = what + ": tbl_read wrote past its buffer";
     }
@@ -194,14 +195,14 @@ class Probe {
     // Every byte of both files an entry at most, plus the records a case
     // adds.
     long cap = size_of(db_) + size_of(idx_) + 64;
-    int r = check(what + ": tbl_first", tbl_first(t, x), {1, -1, -3});
-    for (long steps = 0; r == 1 && !failed(); ++steps) {
+    int r = check(what + ": tbl_first", tbl_first(t, x), {kTblDone, kTblFailed, kTblAtEnd});
+    for (long steps = 0; r == kTblDone && !failed(); ++steps) {
       if (steps > cap) {
         complaint_ = what + " did not end within " + std::to_string(cap) + " steps";
         return;
       }
       if (steps % 16 == 0) read(t, x, what);
-      r = check(what + ": tbl_next", tbl_next(t, x), {1, -1, -3});
+      r = check(what + ": tbl_next", tbl_next(t, x), {kTblDone, kTblFailed, kTblAtEnd});
     }
   }
 
@@ -237,7 +238,7 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
   };
   Table* t = tbl_open(name.c_str());
   if (!t) {
-    p.check("tbl_open", -1, {-1});
+    p.check("tbl_open", kTblFailed, {kTblFailed});
     return p.complaint();
   }
   std::vector<std::string> indexes;
@@ -251,11 +252,12 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
     if (!x) return "index " + name_of + " listed but not found";
     p.walk(t, x, name_of);
     if (name_of != "Physical Index") {
-      p.check(name_of + ": tbl_last", tbl_last(t, x), {1, -1, -2});
+      p.check(name_of + ": tbl_last", tbl_last(t, x), {kTblDone, kTblFailed, kTblAtStart});
       p.read(t, x, name_of);
       for (const char* key : {"PLAYER 3", "", "zz", "PLAYER 17"}) {
         const char* keys[] = {key, nullptr};
-        p.check(name_of + ": tbl_find", tbl_find(t, x, keys), {2, 3, -1, -3});
+        p.check(name_of + ": tbl_find", tbl_find(t, x, keys),
+                {kTblFound, kTblNextGreater, kTblFailed, kTblAtEnd});
         p.read(t, x, name_of + " after find");
       }
     }
@@ -264,16 +266,18 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
       std::string long_name(size_t(rng->below(300)), char('a' + rng->below(26)));
       const char* values[] = {num.c_str(), long_name.c_str(), "X", nullptr};
       p.growth("opening");
-      p.check(name_of + ": tbl_add", tbl_add(t, x, values), {1, -1});
+      p.check(name_of + ": tbl_add", tbl_add(t, x, values), {kTblDone, kTblFailed});
       p.growth(name_of + ": tbl_add");
-      p.check(name_of + ": tbl_update", tbl_update(t, x, values), {1, -1, -2, -3});
+      p.check(name_of + ": tbl_update", tbl_update(t, x, values),
+              {kTblDone, kTblFailed, kTblAtStart, kTblAtEnd});
       p.growth(name_of + ": tbl_update");
-      p.check(name_of + ": tbl_next", tbl_next(t, x), {1, -1, -3});
-      p.check(name_of + ": tbl_update", tbl_update(t, x, values), {1, -1, -2, -3});
+      p.check(name_of + ": tbl_next", tbl_next(t, x), {kTblDone, kTblFailed, kTblAtEnd});
+      p.check(name_of + ": tbl_update", tbl_update(t, x, values),
+              {kTblDone, kTblFailed, kTblAtStart, kTblAtEnd});
     }
   }
   if (!indexes.empty()) p.walk(t, tbl_index(t, indexes.back().c_str()), "walk after edits");
-  p.check("tbl_close", tbl_close(t), {1, -1});
+  p.check("tbl_close", tbl_close(t), {kTblDone, kTblFailed});
   if (p.failed()) return p.complaint();
   std::string kept = header_kept();
   if (!kept.empty()) return kept;
@@ -282,7 +286,7 @@ std::string exercise(const std::string& name, const FileImage& db, Rng* rng) {
     p.fields_ = 0;
     for (const char* const* f = tbl_field_names(t); f && *f; ++f) ++p.fields_;
     p.walk(t, tbl_index(t, "Physical Index"), "walk after reopening");
-    p.check("tbl_close after reopening", tbl_close(t), {1, -1});
+    p.check("tbl_close after reopening", tbl_close(t), {kTblDone, kTblFailed});
   }
   return p.complaint();
 }

@@ -61,7 +61,7 @@ void send(int fd, int unit, const std::string& failure) {
     send(fd, int(u), failure);
     if (!failure.empty()) _exit(3);
   }
-  if (tbl_close(table) != 1) {
+  if (tbl_close(table) != kTblDone) {
     send(fd, int(plan.units.size()), "tbl_close failed");
     _exit(4);
   }

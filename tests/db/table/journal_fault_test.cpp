@@ -274,7 +274,7 @@ class JournalFaultTest : public ::testing::Test {
     if (c.kind == WorkCall::kUpdateInPlace || c.kind == WorkCall::kUpdateMoving) {
       std::string key = std::to_string(c.player);
       const char* keys[] = {key.c_str(), nullptr};
-      if (tbl_find(table, *number, keys) != 2) return nullptr;
+      if (tbl_find(table, *number, keys) != kTblFound) return nullptr;
     }
     return table;
   }
@@ -449,7 +449,7 @@ class JournalFaultTest : public ::testing::Test {
         if (c.kind != WorkCall::kAdd) {
           std::string key = std::to_string(c.player);
           const char* keys[] = {key.c_str(), nullptr};
-          if (tbl_find(table, number, keys) != 2) {
+          if (tbl_find(table, number, keys) != kTblFound) {
             // A record added in the part that was rolled back is gone.
             if (failed_in < 0) problems += "#" + key + " not found; ";
             continue;

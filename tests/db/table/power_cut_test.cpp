@@ -147,7 +147,7 @@ class PowerCutTest : public ::testing::Test {
       }
     }
     if (table != nullptr && !power_cut_happened() && outcome.fault.empty() &&
-        tbl_close(table) != 1 && !power_cut_happened())
+        tbl_close(table) != kTblDone && !power_cut_happened())
       outcome.fault = "tbl_close failed, tbl_error " + std::to_string(tbl_error);
     tbl_shutdown();
     if (!scenario.process_dies) {

@@ -257,7 +257,7 @@ TEST_F(TableApiTest, IndexCreatedOverExistingRecordsCoversEveryRecord) {
   // Positioned on its first entry right away.
   EXPECT_EQ(read_record(table, name), rows[1]);
   std::vector<std::string> order;
-  for (int r = tbl_first(table, name); r == 1; r = tbl_next(table, name)) {
+  for (int r = tbl_first(table, name); r == kTblDone; r = tbl_next(table, name)) {
     order.push_back(read_record(table, name)[0]);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "1", "3"}));  // duplicates by address
@@ -414,7 +414,7 @@ TEST_F(TableApiTest, UpdateLeavesTheIndexOnTheEntryThatFollowedTheRecord) {
     }
   }
   std::vector<std::string> order;
-  for (int r = tbl_first(table, name); r == 1; r = tbl_next(table, name)) {
+  for (int r = tbl_first(table, name); r == kTblDone; r = tbl_next(table, name)) {
     order.push_back(read_record(table, name).at(1));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"Ann with a longer name", "Cy", "Dan"}));

@@ -63,7 +63,8 @@ std::vector<std::string> read_record(Table* table, TableIndex* index) {
   while (names && names[count]) ++count;
   std::vector<char*> out(count + 1);
   std::vector<char> buffer(40000);
-  if (tbl_read(table, index, out.data(), buffer.data(), static_cast<int>(buffer.size())) != 1) {
+  if (tbl_read(table, index, out.data(), buffer.data(), static_cast<int>(buffer.size())) !=
+      kTblDone) {
     return values;
   }
   for (size_t i = 0; i < count && out[i]; ++i) values.push_back(out[i]);

@@ -31,7 +31,7 @@ class TableFaultTest : public TableTest {
   std::vector<std::string> names_in_physical_order(Table* table) {
     std::vector<std::string> names;
     TableIndex* physical = tbl_index(table, "Physical Index");
-    for (int r = tbl_first(table, physical); r == 1; r = tbl_next(table, physical)) {
+    for (int r = tbl_first(table, physical); r == kTblDone; r = tbl_next(table, physical)) {
       names.push_back(read_record(table, physical).at(1));
     }
     return names;
@@ -396,7 +396,7 @@ TEST_F(TableFaultTest, IndexIdsNeverMixTheirKeysWithOtherKinds) {
   int created = 0;
   for (;; ++created) {
     std::string index_name = "i" + std::to_string(created);
-    if (tbl_create_index(table, index_name.c_str(), Values{"name"}) != 1) break;
+    if (tbl_create_index(table, index_name.c_str(), Values{"name"}) != kTblDone) break;
   }
   EXPECT_EQ(tbl_error, kTblNoIndexId);
   EXPECT_EQ(created, 0xFD - 26);  // 0x01 .. 0xFD without a .. z

@@ -100,7 +100,7 @@ class TableModelTest : public TableTest {
       }
       default: {
         TableIndex* physical = index("Physical Index");
-        for (int r = tbl_first(table_, physical); r == 1; r = tbl_next(table_, physical)) {
+        for (int r = tbl_first(table_, physical); r == kTblDone; r = tbl_next(table_, physical)) {
           if (read_record(table_, physical) == record) return physical;
         }
         ADD_FAILURE() << "record not in physical order: " << record[0];
@@ -195,7 +195,7 @@ class TableModelTest : public TableTest {
       });
       std::vector<Record> walked;
       TableIndex* at = index(id == 1 ? "Key" : "Grp");
-      for (int r = tbl_first(table_, at); r == 1; r = tbl_next(table_, at)) {
+      for (int r = tbl_first(table_, at); r == kTblDone; r = tbl_next(table_, at)) {
         walked.push_back(read_record(table_, at));
       }
       EXPECT_EQ(walked, expected) << "index " << id;
@@ -203,7 +203,7 @@ class TableModelTest : public TableTest {
     std::vector<Record> physical, expected;
     for (const auto& [key, record] : live_) expected.push_back(record);
     TableIndex* at = index("Physical Index");
-    for (int r = tbl_first(table_, at); r == 1; r = tbl_next(table_, at)) {
+    for (int r = tbl_first(table_, at); r == kTblDone; r = tbl_next(table_, at)) {
       physical.push_back(read_record(table_, at));
     }
     std::sort(physical.begin(), physical.end());

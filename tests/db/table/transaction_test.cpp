@@ -31,7 +31,7 @@ class TransactionTest : public TableTest {
   std::vector<std::string> names(Table* table, const char* index_name) {
     std::vector<std::string> out;
     TableIndex* index = tbl_index(table, index_name);
-    for (int r = tbl_first(table, index); r == 1; r = tbl_next(table, index))
+    for (int r = tbl_first(table, index); r == kTblDone; r = tbl_next(table, index))
       out.push_back(read_record(table, index).at(1));
     return out;
   }
@@ -171,9 +171,9 @@ TEST_F(TransactionTest, AJournalACrashLeftIsRolledBackWhenTheTableOpens) {
     Table* t = tbl_open("t");
     if (!t) _exit(2);
     TableIndex* name = tbl_index(t, "Name");
-    if (tbl_begin(t) != 1 || tbl_find(t, name, Values{"ann"}) != 2 ||
-        tbl_update(t, name, Values{"1", "ann has moved to a longer record"}) != 1 ||
-        tbl_add(t, nullptr, Values{"3", "cy"}) != 1)
+    if (tbl_begin(t) != kTblDone || tbl_find(t, name, Values{"ann"}) != kTblFound ||
+        tbl_update(t, name, Values{"1", "ann has moved to a longer record"}) != kTblDone ||
+        tbl_add(t, nullptr, Values{"3", "cy"}) != kTblDone)
       _exit(3);
     tbl_commit(t);
     _exit(4);  // the removal ends the process first
@@ -211,7 +211,7 @@ TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
     dying.remove = die_at_journal_removal;
     file_io_set(&dying);
     Table* t = tbl_open("t");
-    if (!t || tbl_add(t, nullptr, Values{"2", "bob"}) != 1) _exit(3);
+    if (!t || tbl_add(t, nullptr, Values{"2", "bob"}) != kTblDone) _exit(3);
     _exit(4);  // the removal ends the process first
   }
   int status = 0;
