@@ -374,17 +374,14 @@ int bt_current_key_length(IndexFile* file, uint16_t* length) {
 // equal, kBtNextGreater not; *record gets the record number under the cursor.
 static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t len, int32_t want,
                                 bool match_record, int32_t* record) {
-  unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteFindCompare);
+  PinnedPage pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteFindCompare);
   if (!pg) return -1;
   int slot = h->cursor_slot;
-  if (slot < 0 || slot >= node_count(pg)) {
-    bt_page_put(h->shared->file, pg);
-    return bt_fail(kErrCursorSlot, kSiteFindCompare);
-  }
+  if (slot < 0 || slot >= node_count(pg)) return bt_fail(kErrCursorSlot, kSiteFindCompare);
   bool equal = key_compare(h, key, len, entry_key(pg, slot), entry_key_length(pg, slot)) == 0;
   int32_t found = entry_record(pg, slot);
   if (match_record && found != want) equal = false;
-  if (tree_put(h->shared, pg, kSiteFindCompare) < 0) return -1;
+  if (pg.put(kSiteFindCompare) < 0) return -1;
   if (record) *record = found;
   return equal ? kBtFound : kBtNextGreater;
 }

@@ -19,7 +19,7 @@ int equal_from(IndexFile* h, uint32_t page, const unsigned char* pg, int i, int 
                int site) {
   SharedIndexFile* sf = h->shared;
   const unsigned char* at = pg;
-  unsigned char* held = nullptr;  // a neighbour pinned here
+  PinnedPage held;  // a neighbour pinned here
   int result = 0;
   for (uint32_t hops = 0;;) {
     if (i >= 0 && i < node_count(at)) {
@@ -33,9 +33,7 @@ int equal_from(IndexFile* h, uint32_t page, const unsigned char* pg, int i, int 
     uint32_t next = direction > 0 ? node_right(at) : node_left(at);
     if (next == 0) break;
     if (held != nullptr) {
-      unsigned char* done = held;
-      held = nullptr;
-      if (tree_put(sf, done, site) < 0) {
+      if (held.put(site) < 0) {
         result = -1;
         break;
       }
@@ -60,7 +58,7 @@ int equal_from(IndexFile* h, uint32_t page, const unsigned char* pg, int i, int 
     page = next;
     i = direction > 0 ? 0 : node_count(at) - 1;
   }
-  if (held != nullptr && tree_put(sf, held, site) < 0 && result >= 0) result = -1;
+  if (held != nullptr && held.put(site) < 0 && result >= 0) result = -1;
   return tree_note_damage(sf, result);
 }
 

@@ -17,11 +17,11 @@ struct Target {
 // Reads whether `page` is a leaf; a free page is a damaged tree (kind 20
 // with `free_site`). 1 leaf, 0 branch, -1 failure.
 int is_leaf_page(SharedIndexFile* sf, uint32_t page, int free_site) {
-  unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteLeftmostLink);
+  PinnedPage pg = tree_get(sf, page, kNeedAny, kSiteLeftmostLink);
   if (pg == nullptr) return -1;
   bool free_page = node_is_free(pg);
   bool leaf = node_is_leaf(pg);
-  if (tree_put(sf, pg, kSiteLeftmostLink) < 0) return -1;
+  if (pg.put(kSiteLeftmostLink) < 0) return -1;
   if (free_page) return bt_fail(kErrDamaged, free_site);
   return leaf ? 1 : 0;
 }
@@ -32,11 +32,11 @@ int is_leaf_page(SharedIndexFile* sf, uint32_t page, int free_site) {
 int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const Target& t) {
   SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
-  unsigned char* pg = tree_get(sf, page, kNeedLeaf, kSiteDeleteLeaf);
+  PinnedPage pg = tree_get(sf, page, kNeedLeaf, kSiteDeleteLeaf);
   if (pg == nullptr) return -1;
   PageSearch s = page_search(h, pg, t.key, t.len, t.record);
   if (s.result != 0) {
-    tree_put(sf, pg, kSiteDeleteLeaf);
+    pg.put(kSiteDeleteLeaf);
     return bt_fail(kErrNotFound, kSiteDeleteLeaf);
   }
   int count = node_count(pg);
@@ -52,7 +52,7 @@ int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const 
   // The leaf is put back before the merges so that they have the pool's
   // buffers to themselves (a merge pins the parent, both neighbours and the
   // page after them while it frees one).
-  if (tree_put_dirty(sf, pg, kSiteDeleteLeaf) < 0) return -1;
+  if (pg.put_dirty(kSiteDeleteLeaf) < 0) return -1;
   if (result == kDeleteDone && below_mark) return merge_around(h, parent, q);
   return result;
 }
@@ -64,11 +64,11 @@ int delete_through(IndexFile* h, uint32_t page, uint32_t parent, int position, c
                    int depth) {
   SharedIndexFile* sf = h->shared;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteDeleteChild);
-  unsigned char* pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
+  PinnedPage pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
   if (pg == nullptr) return -1;
   int q = -1;
   uint32_t child = choose_child(pg, page_search(h, pg, t.key, t.len, t.record), &q);
-  if (tree_put(sf, pg, kSiteDeleteChild) < 0) return -1;
+  if (pg.put(kSiteDeleteChild) < 0) return -1;
   int leaf = is_leaf_page(sf, child, kSiteDeleteLeaf);
   if (leaf < 0) return -1;
   int result = leaf ? delete_from_leaf(h, child, page, q, t)
@@ -84,7 +84,7 @@ int delete_through(IndexFile* h, uint32_t page, uint32_t parent, int position, c
 // empty: the root is freed and the height becomes 0.
 int shrink_root(SharedIndexFile* sf) {
   uint32_t root = sf->root_page;
-  unsigned char* pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
+  PinnedPage pg = tree_get(sf, root, kNeedAny, kSiteRootShrink);
   if (pg == nullptr) return -1;
   int result = 1;
   bool childless = !node_is_leaf(pg) && node_count(pg) < 0;
@@ -93,7 +93,7 @@ int shrink_root(SharedIndexFile* sf) {
   if (childless) sf->height = 0;
   if (sf->height > 0) sf->height--;
   sf->changes++;
-  if (tree_put_dirty(sf, pg, kSiteRootShrink) < 0) return -1;
+  if (pg.put_dirty(kSiteRootShrink) < 0) return -1;
   return result;
 }
 

@@ -75,12 +75,12 @@ constexpr int kHeaderCheckWordAt = 24;  // u16: XOR of the u16 words before it
 constexpr int kHeaderSize = 26;         // bytes of page 0 that carry the header
 
 // --- node page header ---------------------------------------------------------
-constexpr int kNodeLeftmostAt = 0;   // u32
-constexpr int kNodeLeftAt = 4;       // u32
-constexpr int kNodeRightAt = 8;      // u32
-constexpr int kNodeCountAt = 12;     // i16
-constexpr int kNodeKeyStartAt = 14;  // u16
-constexpr int kNodeHeaderSize = 16;  // the entries start here
+constexpr int kNodeLeftmostAt = 0;           // u32
+constexpr int kNodeLeftAt = 4;               // u32
+constexpr int kNodeRightAt = 8;              // u32
+constexpr int kNodeCountAt = 12;             // i16
+constexpr int kNodeKeyStartAt = 14;          // u16
+constexpr int kNodeHeaderSize = 16;          // the entries start here
 constexpr uint32_t kLeafMark = 0xFFFFFFFFu;  // leftmost_child of a leaf
 constexpr uint32_t kFreePageMark = 0;        // leftmost_child of a free page
 

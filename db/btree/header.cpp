@@ -45,31 +45,31 @@ bool header_equal(const HeaderImage& a, const HeaderImage& b) {
 }
 
 int header_create(SharedIndexFile* sf) {
-  unsigned char* pg = bt_page_new(sf->file, 0);
+  PinnedPage pg(sf->file, bt_page_new(sf->file, 0));
   if (!pg) return bt_fail(kErrPageNew, kSiteCreateHeader);
   header_write(sf, pg);
-  if (bt_page_put_write(sf->file, pg) < 0) return bt_fail(kErrPageWrite, kSiteCreateHeader);
+  if (pg.put_write(kSiteCreateHeader) < 0) return -1;
   sf->disk_pages = 1;
   sf->disk = header_image(sf);
   return 1;
 }
 
 int header_load(SharedIndexFile* sf) {
-  unsigned char* pg = bt_page_get(sf->file, 0);
+  PinnedPage pg(sf->file, bt_page_get(sf->file, 0));
   if (!pg) return bt_fail(kErrPageGet, kSiteReadHeader);
   bool good = get16(pg + kHeaderCheckWordAt) == header_check_word(pg);
   int header = good ? header_read(sf, pg) : bt_fail(kErrCheckWord, kSiteReadHeader);
-  bt_page_put(sf->file, pg);
+  pg.reset();  // a failed put is not reported: the header was read
   if (header < 0) return -1;
   sf->disk = header_image(sf);
   return 1;
 }
 
 int header_flush(SharedIndexFile* sf) {
-  unsigned char* pg = bt_page_get(sf->file, 0);
+  PinnedPage pg(sf->file, bt_page_get(sf->file, 0));
   if (!pg) return bt_fail(kErrPageGet, kSiteWriteHeader);
   header_write(sf, pg);
-  if (bt_page_put_write(sf->file, pg) < 0) return bt_fail(kErrPageWrite, kSiteWriteHeader);
+  if (pg.put_write(kSiteWriteHeader) < 0) return -1;
   sf->disk = header_image(sf);
   return 1;
 }

@@ -126,11 +126,6 @@ uint16_t first_moved_length(const unsigned char* pg, int i, const Entry& e) {
   return i >= 0 && i < node_count(pg) ? entry_key_length(pg, i) : e.len;
 }
 
-int put_fail(Inserter& in, unsigned char* pg) {
-  bt_page_put_dirty(in.sf->file, pg);
-  return -1;
-}
-
 // Right shift of page x (pinned as pg) into its right neighbour, the
 // parent pinned as ppg. Updates *p; returns kPlaced (nothing), kShifted or
 // kShiftedPlaced, -1 on failure.
@@ -147,9 +142,9 @@ int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg,
     }
     summary_counts.shift_read++;
   }
-  unsigned char* rpg =
-      tree_get(in.sf, r, node_is_leaf(pg) ? kNeedLeaf : kNeedBranch, kSiteRightShift);
+  PinnedPage rpg = tree_get(in.sf, r, node_is_leaf(pg) ? kNeedLeaf : kNeedBranch, kSiteRightShift);
   if (!rpg) return -1;
+  rpg.mark_dirty();  // every way out puts the neighbour back dirty
   bool leaf = node_is_leaf(pg);
   int code = kPlaced;
   bool placed = false;
@@ -157,7 +152,7 @@ int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg,
     Entry moved{entry_key(pg, i), entry_key_length(pg, i), entry_record(pg, i), true,
                 leaf ? 0 : entry_child(pg, i)};
     int fit = try_place(in, r, rpg, leaf ? 0 : -1, moved);
-    if (fit < 0) return put_fail(in, rpg);
+    if (fit < 0) return -1;
     if (fit == 0) break;
     if (leaf) {
       cursors_moved(in.sf, x, i, r, 0);
@@ -168,7 +163,7 @@ int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg,
     }
     code = kShifted;
     int here = try_place(in, x, pg, p, e);
-    if (here < 0) return put_fail(in, rpg);
+    if (here < 0) return -1;
     if (here > 0) {
       code = kShiftedPlaced;
       placed = true;
@@ -177,14 +172,14 @@ int shift_right(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg,
   }
   if (!placed && p == node_count(pg)) {
     int there = try_place(in, r, rpg, leaf ? 0 : -1, e);
-    if (there < 0) return put_fail(in, rpg);
+    if (there < 0) return -1;
     if (there > 0) code = kShiftedPlaced;
   }
   if (code != kPlaced) {
     node_remove(ppg, in.P, parent.position + 1);
     *parent_changed = true;
   }
-  if (tree_put_dirty(in.sf, rpg, kSiteRightShift) < 0) return -1;
+  if (rpg.put_dirty(kSiteRightShift) < 0) return -1;
   return code;
 }
 
@@ -202,9 +197,10 @@ int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, 
     }
     summary_counts.shift_read++;
   }
-  unsigned char* lpg = tree_get(in.sf, l, leaf ? kNeedLeaf : kNeedBranch, kSiteLeftShift);
+  PinnedPage lpg = tree_get(in.sf, l, leaf ? kNeedLeaf : kNeedBranch, kSiteLeftShift);
   if (!lpg) return -1;
-  if (!leaf && node_count(lpg) < 0) return tree_put(in.sf, lpg, kSiteLeftShift) < 0 ? -1 : 1;
+  if (!leaf && node_count(lpg) < 0) return lpg.put(kSiteLeftShift) < 0 ? -1 : 1;
+  lpg.mark_dirty();  // every way out from here puts the neighbour back dirty
   int code = kPlaced;
   bool placed = false;
   int low = leaf ? 1 : 0;  // a leaf moves entries while p > 0, a branch while p >= 0
@@ -213,23 +209,23 @@ int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, 
     if (leaf) {
       Entry moved{entry_key(pg, 0), entry_key_length(pg, 0), entry_record(pg, 0), true, 0};
       int fit = try_place(in, l, lpg, at, moved);
-      if (fit < 0) return put_fail(in, lpg);
+      if (fit < 0) return -1;
       if (fit == 0) break;
       cursors_moved(in.sf, x, 0, l, at);
       node_remove(pg, in.P, 0);
       cursors_removed(in.sf, x, 0, node_count(pg), node_right(pg));
     } else {
       Separator sep;
-      if (sep.load(in.sf, node_leftmost(pg), kSiteLeftShift) < 0) return put_fail(in, lpg);
+      if (sep.load(in.sf, node_leftmost(pg), kSiteLeftShift) < 0) return -1;
       int fit = try_place(in, l, lpg, at, sep.entry(node_leftmost(pg)));
-      if (fit < 0) return put_fail(in, lpg);
+      if (fit < 0) return -1;
       if (fit == 0) break;
       node_remove(pg, in.P, -1);
     }
     --*p;
     code = kShifted;
     int here = try_place(in, x, pg, *p, e);
-    if (here < 0) return put_fail(in, lpg);
+    if (here < 0) return -1;
     if (here > 0) {
       code = kShiftedPlaced;
       placed = true;
@@ -238,26 +234,27 @@ int shift_left(Inserter& in, uint32_t x, unsigned char* pg, unsigned char* ppg, 
   }
   if (!placed && *p == low - 1) {
     int there = try_place(in, l, lpg, node_count(lpg), e);
-    if (there < 0) return put_fail(in, lpg);
+    if (there < 0) return -1;
     if (there > 0) code = kShiftedPlaced;
   }
   if (code != kPlaced) {
     node_remove(ppg, in.P, parent.position);
     *parent_changed = true;
   }
-  if (tree_put_dirty(in.sf, lpg, kSiteLeftShift) < 0) return -1;
+  if (lpg.put_dirty(kSiteLeftShift) < 0) return -1;
   return code;
 }
 
-// Split of page x (pinned as pg, released here) for the entry e at p.
-int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Entry e, int depth) {
+// Split of page x (pinned as pg, marked dirty, put back here) for the entry
+// e at p.
+int split(Inserter& in, uint32_t x, PinnedPage& pg, Parent parent, int p, Entry e, int depth) {
   SharedIndexFile* sf = in.sf;
   bool leaf = node_is_leaf(pg);
   Separator front;
   if (!leaf && p < 0) {
     // The new child goes in front of the leftmost child: make it the
     // leftmost child now and insert the old one as entry 0.
-    if (front.load(sf, node_leftmost(pg), kSiteLeftmostLeaf) < 0) return put_fail(in, pg);
+    if (front.load(sf, node_leftmost(pg), kSiteLeftmostLeaf) < 0) return -1;
     uint32_t old = node_leftmost(pg);
     set_leftmost(pg, e.child);
     e = front.entry(old);
@@ -270,9 +267,10 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
 
   // The new right page.
   uint32_t nr = page_allocate(sf);
-  if (nr == 0) return put_fail(in, pg);
-  unsigned char* npg = tree_get(sf, nr, kNeedAny, kSiteAllocate);
-  if (!npg) return put_fail(in, pg);
+  if (nr == 0) return -1;
+  PinnedPage npg = tree_get(sf, nr, kNeedAny, kSiteAllocate);
+  if (!npg) return -1;
+  npg.mark_dirty();
   uint32_t old_right = node_right(pg);
   if (leaf) {
     node_init_leaf(npg, sf->page_size, x, old_right);
@@ -280,16 +278,10 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
     node_init_branch(npg, sf->page_size, k < n ? entry_child(pg, k) : e.child, x, old_right);
   }
   if (old_right != 0) {
-    unsigned char* orp = tree_get(sf, old_right, kNeedNode, kSiteLeftLink);
-    if (!orp) {
-      bt_page_put_dirty(sf->file, npg);
-      return put_fail(in, pg);
-    }
+    PinnedPage orp = tree_get(sf, old_right, kNeedNode, kSiteLeftLink);
+    if (!orp) return -1;
     set_left(orp, nr);
-    if (tree_put_dirty(sf, orp, kSiteLeftLink) < 0) {
-      bt_page_put_dirty(sf->file, npg);
-      return put_fail(in, pg);
-    }
+    if (orp.put_dirty(kSiteLeftLink) < 0) return -1;
   } else if (leaf) {
     sf->last_leaf = nr;
   }
@@ -305,8 +297,8 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
     placed = true;
   }
   sf->changes++;
-  int put_new = tree_put_dirty(sf, npg, kSiteSplitMove);
-  int put_old = tree_put_dirty(sf, pg, kSiteSplitMove);
+  int put_new = npg.put(kSiteSplitMove);
+  int put_old = pg.put(kSiteSplitMove);
   if (put_new < 0 || put_old < 0) return -1;
   if (!placed) {
     int r = go_right ? insert_into_page(in, nr, Parent{0, 0}, e, depth + 1)
@@ -316,14 +308,15 @@ int split(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, Ent
   return kSplit;
 }
 
-// Overflow of page x (pinned as pg, released here) at position p.
-int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, const Entry& e,
+// Overflow of page x (pinned as pg, put back here) at position p.
+int overflow(Inserter& in, uint32_t x, PinnedPage& pg, Parent parent, int p, const Entry& e,
              int depth) {
   SharedIndexFile* sf = in.sf;
   bool shifted = false;
+  pg.mark_dirty();  // every way out puts the page back dirty
   if (parent.page != 0) {
-    unsigned char* ppg = tree_get(sf, parent.page, kNeedBranch, kSiteRightShift);
-    if (!ppg) return put_fail(in, pg);
+    PinnedPage ppg = tree_get(sf, parent.page, kNeedBranch, kSiteRightShift);
+    if (!ppg) return -1;
     bool parent_changed = false;
     int code = kPlaced;
     int pc = node_count(ppg);
@@ -331,8 +324,8 @@ int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, 
     if (parent.position < pc - 1 && right != 0 && right != x) {
       code = shift_right(in, x, pg, ppg, parent, p, e, &parent_changed);
       if (code < 0) {
-        bt_page_put_dirty(sf->file, ppg);
-        return put_fail(in, pg);
+        ppg.mark_dirty();
+        return -1;
       }
       if (code == kShifted) shifted = true;
     }
@@ -340,23 +333,22 @@ int overflow(Inserter& in, uint32_t x, unsigned char* pg, Parent parent, int p, 
     if (code != kShiftedPlaced && parent.position >= 0 && left != 0 && left != x) {
       code = shift_left(in, x, pg, ppg, parent, &p, e, &parent_changed);
       if (code < 0) {
-        bt_page_put_dirty(sf->file, ppg);
-        return put_fail(in, pg);
+        ppg.mark_dirty();
+        return -1;
       }
       if (code == kShifted) shifted = true;
     }
-    int put = parent_changed ? tree_put_dirty(sf, ppg, kSiteLeftShift)
-                             : tree_put(sf, ppg, kSiteLeftShift);
-    if (put < 0) return put_fail(in, pg);
+    int put = parent_changed ? ppg.put_dirty(kSiteLeftShift) : ppg.put(kSiteLeftShift);
+    if (put < 0) return -1;
     if (code == kShiftedPlaced) {
-      if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+      if (pg.put(kSitePageInsert) < 0) return -1;
       return kShiftedPlaced;
     }
   }
   int here = try_place(in, x, pg, p, e);
-  if (here < 0) return put_fail(in, pg);
+  if (here < 0) return -1;
   if (here > 0) {
-    if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+    if (pg.put(kSitePageInsert) < 0) return -1;
     return shifted ? kShifted : kPlaced;
   }
   return split(in, x, pg, parent, p, e, depth);
@@ -377,10 +369,10 @@ int chain_position(Inserter& in, const unsigned char* pg, const Entry& e, int* a
       return 1;
     }
   }
-  unsigned char* lm = tree_get(in.sf, node_leftmost(pg), kNeedNode, kSitePageInsert);
+  PinnedPage lm = tree_get(in.sf, node_leftmost(pg), kNeedNode, kSitePageInsert);
   if (!lm) return -1;
   bool before = node_left(lm) == e.child;
-  if (tree_put(in.sf, lm, kSitePageInsert) < 0) return -1;
+  if (lm.put(kSitePageInsert) < 0) return -1;
   if (!before) return 0;
   *at = -1;
   return 1;
@@ -388,20 +380,26 @@ int chain_position(Inserter& in, const unsigned char* pg, const Entry& e, int* a
 
 // True (1) when branch `page` references `child`; -1 on failure.
 int has_child(Inserter& in, uint32_t page, uint32_t child) {
-  unsigned char* pg = tree_get(in.sf, page, kNeedBranch, kSiteSeparatorRepair);
+  PinnedPage pg = tree_get(in.sf, page, kNeedBranch, kSiteSeparatorRepair);
   if (!pg) return -1;
   int found = 0;
   for (int j = -1; j < node_count(pg); ++j)
     if (branch_child(pg, j) == child) found = 1;
-  if (tree_put(in.sf, pg, kSiteSeparatorRepair) < 0) return -1;
+  if (pg.put(kSiteSeparatorRepair) < 0) return -1;
   return found;
 }
 
 int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, int depth) {
   SharedIndexFile* sf = in.sf;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
-  unsigned char* pg = tree_get(sf, x, kNeedNode, kSitePageInsert);
+  PinnedPage pg = tree_get(sf, x, kNeedNode, kSitePageInsert);
   if (!pg) return -1;
+  // A failure puts the page back dirty, as the insertion's failures do with
+  // the pages they hold; a refusal puts it back as it was.
+  auto failed = [&pg]() {
+    pg.mark_dirty();
+    return -1;
+  };
   PageSearch r = page_search(in.h, pg, e.key, e.len, e.record);
   int p = r.position;
   bool leaf = node_is_leaf(pg);
@@ -409,30 +407,24 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
   if (!leaf && e.after != 0) {
     int at = 0;
     int chain = chain_position(in, pg, e, &at);
-    if (chain < 0) return put_fail(in, pg);
+    if (chain < 0) return failed();
     if (chain > 0) {
       p = at;
       placed_by_chain = true;
     }
   }
-  if (!placed_by_chain && r.result == 0) {
-    bt_page_put(sf->file, pg);
-    return bt_fail(kErrEntryExists, kSitePageInsert);
-  }
+  if (!placed_by_chain && r.result == 0) return bt_fail(kErrEntryExists, kSitePageInsert);
   if (!leaf && p == 0 && !placed_by_chain) {
     if (node_count(pg) < 0) {
       p = -1;
     } else {
       uint32_t lm;
-      if (leftmost_leaf(sf, node_leftmost(pg), &lm, kSiteLeftmostLeaf) < 0) return put_fail(in, pg);
-      unsigned char* lpg = tree_get(sf, lm, kNeedLeaf, kSiteLeftmostLeaf);
-      if (!lpg) return put_fail(in, pg);
+      if (leftmost_leaf(sf, node_leftmost(pg), &lm, kSiteLeftmostLeaf) < 0) return failed();
+      PinnedPage lpg = tree_get(sf, lm, kNeedLeaf, kSiteLeftmostLeaf);
+      if (!lpg) return failed();
       int c = node_count(lpg) > 0 ? entry_compare(in.h, e.key, e.len, e.record, lpg, 0) : 1;
-      bt_page_put(sf->file, lpg);
-      if (c == 0) {
-        bt_page_put(sf->file, pg);
-        return bt_fail(kErrEntryExists, kSitePageInsert);
-      }
+      lpg.reset();
+      if (c == 0) return bt_fail(kErrEntryExists, kSitePageInsert);
       if (c < 0) p = -1;
     }
   }
@@ -440,15 +432,12 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
     // An equal key may also be the last entry of the previous leaf or the
     // first of the next one when p is at an edge of this leaf.
     int equal = leaf_key_beside(in.h, x, pg, p, e.key, e.len, 0, -1, kSitePageInsert);
-    if (equal != 0) {
-      bt_page_put(sf->file, pg);
-      return equal < 0 ? -1 : bt_fail(kErrDuplicateKey, kSitePageInsert);
-    }
+    if (equal != 0) return equal < 0 ? -1 : bt_fail(kErrDuplicateKey, kSitePageInsert);
   }
   int fit = try_place(in, x, pg, p, e);
-  if (fit < 0) return put_fail(in, pg);
+  if (fit < 0) return failed();
   if (fit > 0) {
-    if (tree_put_dirty(sf, pg, kSitePageInsert) < 0) return -1;
+    if (pg.put_dirty(kSitePageInsert) < 0) return -1;
     return kPlaced;
   }
   return overflow(in, x, pg, parent, p, e, depth);
@@ -456,11 +445,11 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
 
 // Sibling links of a page; kind 20 via tree_get for a damaged link.
 int links_of(Inserter& in, uint32_t page, uint32_t* left, uint32_t* right, int site) {
-  unsigned char* pg = tree_get(in.sf, page, kNeedNode, site);
+  PinnedPage pg = tree_get(in.sf, page, kNeedNode, site);
   if (!pg) return -1;
   if (left) *left = node_left(pg);
   if (right) *right = node_right(pg);
-  return tree_put(in.sf, pg, site);
+  return pg.put(site);
 }
 // The right link of a page. A node page the summary knows (its bytes passed
 // the checks a read makes, and every change since was noted) answers from
@@ -481,27 +470,31 @@ int right_of(Inserter& in, uint32_t page, uint32_t* right, int site) {
 int repair(Inserter& in, uint32_t x, int q, Parent xparent, int depth) {
   SharedIndexFile* sf = in.sf;
   const int site = kSiteSeparatorRepair;
-  unsigned char* xpg = tree_get(sf, x, kNeedBranch, site);
+  PinnedPage xpg = tree_get(sf, x, kNeedBranch, site);
   if (!xpg) return -1;
+  auto failed = [&xpg]() {  // a failure puts the branch back dirty
+    xpg.mark_dirty();
+    return -1;
+  };
   int s = q - 1 < -1 ? -1 : q - 1;
   if (s >= node_count(xpg)) s = node_count(xpg) - 1;
   uint32_t c;
-  if (right_of(in, branch_child(xpg, s), &c, site) < 0) return put_fail(in, xpg);
+  if (right_of(in, branch_child(xpg, s), &c, site) < 0) return failed();
   ++s;
   if (s < node_count(xpg) && entry_child(xpg, s) == c) {
-    if (right_of(in, c, &c, site) < 0) return put_fail(in, xpg);
+    if (right_of(in, c, &c, site) < 0) return failed();
     ++s;
   }
   uint32_t stop = 0;
   if (s < node_count(xpg)) {
     stop = entry_child(xpg, s);
   } else if (node_right(xpg) != 0) {
-    unsigned char* rpg = tree_get(sf, node_right(xpg), kNeedBranch, site);
-    if (!rpg) return put_fail(in, xpg);
+    PinnedPage rpg = tree_get(sf, node_right(xpg), kNeedBranch, site);
+    if (!rpg) return failed();
     stop = node_leftmost(rpg);
-    bt_page_put(sf->file, rpg);
+    rpg.reset();
   }
-  if (tree_put(sf, xpg, site) < 0) return -1;
+  if (xpg.put(site) < 0) return -1;
 
   int code = kPlaced;
   Separator sep;
@@ -542,15 +535,15 @@ int repair(Inserter& in, uint32_t x, int q, Parent xparent, int depth) {
 int descend(Inserter& in, uint32_t x, Parent xparent, const Entry& e, int depth) {
   SharedIndexFile* sf = in.sf;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
-  unsigned char* pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
+  PinnedPage pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
   if (!pg) return -1;
   int q;
   uint32_t child = choose_child(pg, page_search(in.h, pg, e.key, e.len, e.record), &q);
-  if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;
-  unsigned char* cpg = tree_get(sf, child, kNeedNode, kSitePageInsert);
+  if (pg.put(kSitePageInsert) < 0) return -1;
+  PinnedPage cpg = tree_get(sf, child, kNeedNode, kSitePageInsert);
   if (!cpg) return -1;
   bool leaf = node_is_leaf(cpg);
-  if (tree_put(sf, cpg, kSitePageInsert) < 0) return -1;
+  if (cpg.put(kSitePageInsert) < 0) return -1;
   int r = leaf ? insert_into_page(in, child, Parent{x, q}, e, depth + 1)
                : descend(in, child, Parent{x, q}, e, depth + 1);
   if (needs_repair(r)) r = repair(in, x, q, xparent, depth + 1);
@@ -566,11 +559,11 @@ int grow_root(Inserter& in) {
     uint32_t old_last = sf->last_page;
     uint32_t root = page_allocate(sf);
     if (root == 0) return bt_fail(bt_error_kind, site);
-    unsigned char* pg = tree_get(sf, root, kNeedAny, site);
+    PinnedPage pg = tree_get(sf, root, kNeedAny, site);
     if (!pg) return -1;
     node_init_branch(pg, sf->page_size, old, 0, 0);
     set_count(pg, 0);
-    if (tree_put_dirty(sf, pg, site) < 0) return -1;
+    if (pg.put_dirty(site) < 0) return -1;
     sf->root_page = root;
     sf->height++;
     uint32_t t = root;
@@ -606,20 +599,20 @@ int insert_entry(IndexFile* h, const unsigned char* key, uint16_t len, int32_t r
   if (sf->root_page == 0) {
     uint32_t page = page_allocate(sf);
     if (page == 0) return bt_fail(bt_error_kind, kSiteFirstEntry);
-    unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteFirstEntry);
+    PinnedPage pg = tree_get(sf, page, kNeedAny, kSiteFirstEntry);
     if (!pg) return -1;
     node_init_leaf(pg, sf->page_size, 0, 0);
-    if (tree_put_dirty(sf, pg, kSiteFirstEntry) < 0) return -1;
+    if (pg.put_dirty(kSiteFirstEntry) < 0) return -1;
     sf->root_page = sf->first_leaf = sf->last_leaf = page;
     sf->height = 1;
     return insert_into_page(in, page, Parent{0, 0}, e, 0) < 0 ? -1 : 1;
   }
   // A root with siblings would make root growth build a level over the
   // whole chain it sits in.
-  unsigned char* pg = tree_get(sf, sf->root_page, kNeedRoot, kSitePageInsert);
+  PinnedPage pg = tree_get(sf, sf->root_page, kNeedRoot, kSitePageInsert);
   if (!pg) return -1;
   bool leaf = node_is_leaf(pg);
-  if (tree_put(sf, pg, kSitePageInsert) < 0) return -1;
+  if (pg.put(kSitePageInsert) < 0) return -1;
   int r = leaf ? insert_into_page(in, sf->root_page, Parent{0, 0}, e, 0)
                : descend(in, sf->root_page, Parent{0, 0}, e, 0);
   if (r < 0) return -1;

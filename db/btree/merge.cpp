@@ -35,10 +35,10 @@ bool summary_rules_out_merge(SharedIndexFile* sf, uint32_t a, uint32_t b) {
 
 // 1 when `page` is a free page, 0 when it is a node, -1 on failure.
 int page_is_free(SharedIndexFile* sf, uint32_t page, int site) {
-  unsigned char* pg = tree_get(sf, page, kNeedAny, site);
+  PinnedPage pg = tree_get(sf, page, kNeedAny, site);
   if (pg == nullptr) return -1;
   bool free_page = node_is_free(pg);
-  if (tree_put(sf, pg, site) < 0) return -1;
+  if (pg.put(site) < 0) return -1;
   return free_page ? 1 : 0;
 }
 
@@ -52,9 +52,9 @@ bool first_key_equals(const unsigned char* pg, const unsigned char* key, uint16_
 }
 
 // Puts back both pages of a merge attempt; keeps the first failure.
-int put_pair(SharedIndexFile* sf, unsigned char* a, unsigned char* b, bool dirty, int result) {
-  int ra = dirty ? tree_put_dirty(sf, a, kSiteMergeMove) : tree_put(sf, a, kSiteMergedSize);
-  int rb = dirty ? tree_put_dirty(sf, b, kSiteMergePage) : tree_put(sf, b, kSiteMergePage);
+int put_pair(PinnedPage& a, PinnedPage& b, bool dirty, int result) {
+  int ra = dirty ? a.put_dirty(kSiteMergeMove) : a.put(kSiteMergedSize);
+  int rb = dirty ? b.put_dirty(kSiteMergePage) : b.put(kSiteMergePage);
   return ra < 0 || rb < 0 ? -1 : result;
 }
 
@@ -68,16 +68,16 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
     return kDeleteDone;
   }
   summary_counts.merge_read++;
-  unsigned char* pa = tree_get(sf, a, kNeedNode, kSiteMergedSize);
+  PinnedPage pa = tree_get(sf, a, kNeedNode, kSiteMergedSize);
   if (pa == nullptr) return -1;
-  unsigned char* pb = tree_get(sf, b, kNeedNode, kSiteMergePage);
+  PinnedPage pb = tree_get(sf, b, kNeedNode, kSiteMergePage);
   if (pb == nullptr) {
-    tree_put(sf, pa, kSiteMergedSize);
+    pa.put(kSiteMergedSize);
     return -1;
   }
   bool leaf = node_is_leaf(pa);
   if (leaf != node_is_leaf(pb) || node_right(pa) != b) {
-    put_pair(sf, pa, pb, false, -1);
+    put_pair(pa, pb, false, -1);
     return bt_fail(kErrDamaged, kSiteMergedSize);
   }
   int na = node_count(pa);
@@ -88,7 +88,7 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
     if (!keycopy_init(&k0, size, kSiteMergedSize) ||
         leftmost_entry(sf, node_leftmost(pb), &k0, kSiteMergedSize) < 0) {
       keycopy_free(&k0);
-      put_pair(sf, pa, pb, false, -1);
+      put_pair(pa, pb, false, -1);
       return -1;
     }
   }
@@ -109,7 +109,7 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
   }
   if (!merge) {
     keycopy_free(&k0);
-    return put_pair(sf, pa, pb, false, kDeleteDone);
+    return put_pair(pa, pb, false, kDeleteDone);
   }
   if (leaf) {
     node_append_all(pa, pb, size);
@@ -121,7 +121,7 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
   keycopy_free(&k0);
   sf->changes++;
   int freed = page_free(sf, b, kSiteMergePage);
-  return put_pair(sf, pa, pb, true, freed < 0 ? -1 : kDeleteLostChild);
+  return put_pair(pa, pb, true, freed < 0 ? -1 : kDeleteLostChild);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ int try_merge(IndexFile* h, uint32_t a, uint32_t b) {
 int merge_around(IndexFile* h, uint32_t parent, int q) {
   if (parent == 0) return kDeleteDone;
   SharedIndexFile* sf = h->shared;
-  unsigned char* pg = tree_get(sf, parent, kNeedBranch, kSiteRebalance);
+  PinnedPage pg = tree_get(sf, parent, kNeedBranch, kSiteRebalance);
   if (pg == nullptr) return -1;
   bool merged = false;
   int result = 0;
@@ -140,11 +140,11 @@ int merge_around(IndexFile* h, uint32_t parent, int q) {
     int c_free = page_is_free(sf, c, kSiteRebalance);
     if (c_free == 0) {
       result = try_merge(h, a, c);
-      if (result == kDeleteDone) return tree_put(sf, pg, kSiteRebalance) < 0 ? -1 : kDeleteDone;
+      if (result == kDeleteDone) return pg.put(kSiteRebalance) < 0 ? -1 : kDeleteDone;
       merged = result == kDeleteLostChild;
     }
     if (c_free < 0 || result < 0) {
-      tree_put(sf, pg, kSiteRebalance);
+      pg.put(kSiteRebalance);
       return -1;
     }
   } else {
@@ -154,22 +154,22 @@ int merge_around(IndexFile* h, uint32_t parent, int q) {
     int a_free = page_is_free(sf, a, kSiteRebalance);
     if (a_free == 0) result = try_merge(h, a, branch_child(pg, q + 1));
     if (a_free < 0 || result < 0) {
-      tree_put(sf, pg, kSiteRebalance);
+      pg.put(kSiteRebalance);
       return -1;
     }
     merged = merged || result == kDeleteLostChild;
   }
-  if (tree_put(sf, pg, kSiteRebalance) < 0) return -1;
+  if (pg.put(kSiteRebalance) < 0) return -1;
   return merged ? kDeleteLostChild : kDeleteDone;
 }
 
 int clean_branch(IndexFile* h, uint32_t page, int q, uint32_t parent, int position) {
   SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
-  unsigned char* pg = tree_get(sf, page, kNeedBranch, kSiteRebalance);
+  PinnedPage pg = tree_get(sf, page, kNeedBranch, kSiteRebalance);
   if (pg == nullptr) return -1;
   auto fail = [&]() {
-    tree_put(sf, pg, kSiteRebalance);
+    pg.put(kSiteRebalance);
     return -1;
   };
   // The first position whose child may have been freed: q - 1, or past the
@@ -185,17 +185,17 @@ int clean_branch(IndexFile* h, uint32_t page, int q, uint32_t parent, int positi
   // before it, or for the leftmost position the child after it.
   uint32_t expected = 0;
   if (s >= 0) {
-    unsigned char* before = tree_get(sf, branch_child(pg, s - 1), kNeedAny, kSiteRebalance);
+    PinnedPage before = tree_get(sf, branch_child(pg, s - 1), kNeedAny, kSiteRebalance);
     if (before == nullptr) return fail();
     expected = node_right(before);
-    if (tree_put(sf, before, kSiteRebalance) < 0) return fail();
+    if (before.put(kSiteRebalance) < 0) return fail();
   } else if (node_count(pg) > 0) {
     expected = entry_child(pg, 0);
   } else if (node_right(pg) != 0) {
-    unsigned char* right = tree_get(sf, node_right(pg), kNeedBranch, kSiteRebalance);
+    PinnedPage right = tree_get(sf, node_right(pg), kNeedBranch, kSiteRebalance);
     if (right == nullptr) return fail();
     expected = node_leftmost(right);
-    if (tree_put(sf, right, kSiteRebalance) < 0) return fail();
+    if (right.put(kSiteRebalance) < 0) return fail();
   }
   while (s < node_count(pg) && branch_child(pg, s) != expected) node_remove(pg, size, s);
   sf->changes++;
@@ -206,7 +206,7 @@ int clean_branch(IndexFile* h, uint32_t page, int q, uint32_t parent, int positi
   } else if (!root && node_count(pg) < 0) {
     result = page_free(sf, page, kSiteRebalance) < 0 ? -1 : kDeleteLostChild;
   }
-  if (tree_put_dirty(sf, pg, kSiteRebalance) < 0) return -1;
+  if (pg.put_dirty(kSiteRebalance) < 0) return -1;
   if (result == kDeleteDone && parent != 0) return merge_around(h, parent, position);
   return result;
 }

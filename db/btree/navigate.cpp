@@ -37,17 +37,17 @@ int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
   uint32_t page = sf->root_page;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return tree_note_damage(sf, bt_fail(kErrDamaged, kSiteTreeSearch));
-    unsigned char* pg = tree_get(sf, page, kNeedNode, kSiteTreeSearch);
+    PinnedPage pg = tree_get(sf, page, kNeedNode, kSiteTreeSearch);
     if (!pg) return tree_note_damage(sf, -1);
     PageSearch r = page_search(h, pg, key, len, record);
     if (!node_is_leaf(pg)) {
       uint32_t child = choose_child(pg, r, nullptr);
-      if (tree_put(sf, pg, kSiteTreeSearch) < 0) return -1;
+      if (pg.put(kSiteTreeSearch) < 0) return -1;
       page = child;
       continue;
     }
     uint32_t right = node_right(pg);
-    if (tree_put(sf, pg, kSiteTreeSearch) < 0) return -1;
+    if (pg.put(kSiteTreeSearch) < 0) return -1;
     if (r.result > 0) {
       if (right == 0) {
         cursor_set(h, kCursorEnd, 0, 0);
@@ -79,10 +79,10 @@ int cursor_last(IndexFile* h) {
     cursor_set(h, kCursorBegin, 0, 0);
     return kCursorBegin;
   }
-  unsigned char* pg = tree_get(sf, sf->last_leaf, kNeedLeaf, kSiteLast);
+  PinnedPage pg = tree_get(sf, sf->last_leaf, kNeedLeaf, kSiteLast);
   if (!pg) return tree_note_damage(sf, -1);
   int n = node_count(pg);
-  if (tree_put(sf, pg, kSiteLast) < 0) return -1;
+  if (pg.put(kSiteLast) < 0) return -1;
   cursor_set(h, kCursorOn, sf->last_leaf, n - 1);
   return 1;
 }
@@ -91,11 +91,11 @@ int cursor_next(IndexFile* h) {
   if (h->cursor_state == kCursorEnd) return kCursorEnd;
   if (h->cursor_state == kCursorBegin) return cursor_first(h);
   SharedIndexFile* sf = h->shared;
-  unsigned char* pg = tree_get(sf, h->cursor_page, kNeedLeaf, kSiteNext);
+  PinnedPage pg = tree_get(sf, h->cursor_page, kNeedLeaf, kSiteNext);
   if (!pg) return tree_note_damage(sf, -1);
   int n = node_count(pg);
   uint32_t right = node_right(pg);
-  if (tree_put(sf, pg, kSiteNext) < 0) return -1;
+  if (pg.put(kSiteNext) < 0) return -1;
   if (h->cursor_slot + 1 < n) {
     h->cursor_slot++;
     return 1;
@@ -114,10 +114,10 @@ int cursor_prev(IndexFile* h) {
   if (h->cursor_state == kCursorEnd) return cursor_last(h);
   SharedIndexFile* sf = h->shared;
   uint32_t page = h->cursor_page;
-  unsigned char* pg = tree_get(sf, page, kNeedLeaf, kSitePrev);
+  PinnedPage pg = tree_get(sf, page, kNeedLeaf, kSitePrev);
   if (!pg) return tree_note_damage(sf, -1);
   uint32_t left = node_left(pg);
-  if (tree_put(sf, pg, kSitePrev) < 0) return -1;
+  if (pg.put(kSitePrev) < 0) return -1;
   if (h->cursor_slot > 0) {
     h->cursor_slot--;
     return 1;
@@ -127,13 +127,13 @@ int cursor_prev(IndexFile* h) {
     return kCursorBegin;
   }
   if (!walk_step(h, -1)) return tree_note_damage(sf, bt_fail(kErrDamaged, kSitePrev));
-  unsigned char* lp = tree_get(sf, left, kNeedLeaf, kSitePrev);
+  PinnedPage lp = tree_get(sf, left, kNeedLeaf, kSitePrev);
   if (!lp) {
     cursor_set(h, kCursorOn, page, 0);
     return tree_note_damage(sf, -1);
   }
   int n = node_count(lp);
-  if (tree_put(sf, lp, kSitePrev) < 0) {
+  if (lp.put(kSitePrev) < 0) {
     cursor_set(h, kCursorOn, page, 0);
     return -1;
   }
@@ -142,43 +142,43 @@ int cursor_prev(IndexFile* h) {
 }
 
 // Gets the cursor's leaf and checks the slot; null on failure.
-static unsigned char* cursor_page(IndexFile* h, int site) {
-  unsigned char* pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, site);
+static PinnedPage cursor_page(IndexFile* h, int site) {
+  PinnedPage pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, site);
   if (!pg) {
     tree_note_damage(h->shared, -1);
-    return nullptr;
+    return {};
   }
   if (h->cursor_slot < 0 || h->cursor_slot >= node_count(pg)) {
-    bt_page_put(h->shared->file, pg);
+    pg.reset();
     bt_fail(kErrCursorSlot, site);
-    return nullptr;
+    return {};
   }
   return pg;
 }
 
 int cursor_record(IndexFile* h, int32_t* record, int site) {
   if (h->cursor_state != kCursorOn) return h->cursor_state;
-  unsigned char* pg = cursor_page(h, site);
+  PinnedPage pg = cursor_page(h, site);
   if (!pg) return -1;
   if (record) *record = entry_record(pg, h->cursor_slot);
-  return tree_put(h->shared, pg, site);
+  return pg.put(site);
 }
 
 int cursor_key(IndexFile* h, void* buffer, uint16_t buffer_size) {
   if (h->cursor_state != kCursorOn) return h->cursor_state;
-  unsigned char* pg = cursor_page(h, kSiteCurrentKey);
+  PinnedPage pg = cursor_page(h, kSiteCurrentKey);
   if (!pg) return -1;
   uint16_t len = entry_key_length(pg, h->cursor_slot);
   uint16_t n = len < buffer_size ? len : buffer_size;
   if (buffer && n > 0) std::memcpy(buffer, entry_key(pg, h->cursor_slot), n);
   if (buffer && len < buffer_size) static_cast<unsigned char*>(buffer)[len] = 0;
-  return tree_put(h->shared, pg, kSiteCurrentKey);
+  return pg.put(kSiteCurrentKey);
 }
 
 int cursor_key_length(IndexFile* h, uint16_t* length) {
   if (h->cursor_state != kCursorOn) return h->cursor_state;
-  unsigned char* pg = cursor_page(h, kSiteCurrentKey);
+  PinnedPage pg = cursor_page(h, kSiteCurrentKey);
   if (!pg) return -1;
   if (length) *length = entry_key_length(pg, h->cursor_slot);
-  return tree_put(h->shared, pg, kSiteCurrentKey);
+  return pg.put(kSiteCurrentKey);
 }

@@ -56,7 +56,7 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
   if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
   bool o_found = o.at.result == 0;
 
-  unsigned char* pg = tree_get(sf, n.leaf, kNeedLeaf, kSiteTreeSearch);
+  PinnedPage pg = tree_get(sf, n.leaf, kNeedLeaf, kSiteTreeSearch);
   if (pg == nullptr) return -1;
   int p = n.at.position;
   bool same_leaf = o_found && o.leaf == n.leaf;
@@ -67,12 +67,12 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
     int equal = leaf_key_beside(h, n.leaf, pg, p, nk, new_length, o_found ? o.leaf : 0,
                                 o_found ? o.at.position : -1, kSiteTreeSearch);
     if (equal != 0) {
-      tree_put(sf, pg, kSiteTreeSearch);
+      pg.put(kSiteTreeSearch);
       return equal < 0 ? -1 : bt_fail(kErrDuplicateKey, kSitePageInsert);
     }
   }
   if (!o_found) {
-    tree_put(sf, pg, kSiteTreeSearch);
+    pg.put(kSiteTreeSearch);
     return bt_fail(kErrNotFound, kSiteTreeSearch);
   }
 
@@ -88,13 +88,12 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
     if (node_fits(pg, size, p, nk, new_length)) {
       node_insert(pg, size, p, nk, new_length, new_record, 0);
       cursors_inserted(sf, n.leaf, p);
-      return tree_put_dirty(sf, pg, kSiteTreeSearch) < 0 ? -1 : 1;
+      return pg.put_dirty(kSiteTreeSearch) < 0 ? -1 : 1;
     }
   }
   // The leaf is put back before the general deletion and insertion, which
   // need the pool's buffers for themselves.
-  if ((changed ? tree_put_dirty(sf, pg, kSiteTreeSearch) : tree_put(sf, pg, kSiteTreeSearch)) < 0)
-    return -1;
+  if ((changed ? pg.put_dirty(kSiteTreeSearch) : pg.put(kSiteTreeSearch)) < 0) return -1;
   if (!same_leaf && tree_delete(h, ok, old_length, old_record) < 0) return -1;
   return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1 : 1;
 }

@@ -38,16 +38,63 @@ bool tree_page_check(void* shared, uint32_t page, const unsigned char* bytes, ui
   return node_layout_ok(bytes, size, sf->last_page);
 }
 
-unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site) {
+PinnedPage& PinnedPage::operator=(PinnedPage&& other) noexcept {
+  if (this != &other) {
+    reset();
+    file_ = other.file_;
+    bytes_ = other.bytes_;
+    dirty_ = other.dirty_;
+    other.bytes_ = nullptr;
+    other.dirty_ = false;
+  }
+  return *this;
+}
+
+int PinnedPage::put(int site) {
+  unsigned char* bytes = release();
+  if (dirty_) {
+    dirty_ = false;
+    if (bt_page_put_dirty(file_, bytes) < 0) return bt_fail(kErrPageWrite, site);
+    return 1;
+  }
+  if (bt_page_put(file_, bytes) < 0) return bt_fail(kErrPagePut, site);
+  return 1;
+}
+
+int PinnedPage::put_write(int site) {
+  unsigned char* bytes = release();
+  dirty_ = false;
+  if (bt_page_put_write(file_, bytes) < 0) return bt_fail(kErrPageWrite, site);
+  return 1;
+}
+
+void PinnedPage::reset() {
+  if (!bytes_) return;
+  unsigned char* bytes = release();
+  if (dirty_)
+    bt_page_put_dirty(file_, bytes);
+  else
+    bt_page_put(file_, bytes);
+  dirty_ = false;
+}
+
+unsigned char* PinnedPage::release() {
+  unsigned char* bytes = bytes_;
+  bytes_ = nullptr;
+  return bytes;
+}
+
+PinnedPage tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site) {
   if (page == 0 || page > sf->last_page) {
     bt_fail(kErrDamaged, site);
-    return nullptr;
+    return {};
   }
-  unsigned char* pg = bt_page_get(sf->file, page);
-  if (!pg) {
+  PinnedPage pin(sf->file, bt_page_get(sf->file, page));
+  if (!pin) {
     bt_fail(bt_pool_error == kPoolBadPage ? kErrDamaged : kErrPageGet, site);
-    return nullptr;
+    return {};
   }
+  const unsigned char* pg = pin.bytes();
   bool ok = true;
   switch (need) {
     case kNeedAny:
@@ -66,21 +113,11 @@ unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int s
       break;
   }
   if (!ok) {
-    bt_page_put(sf->file, pg);
+    pin.reset();
     bt_fail(kErrDamaged, site);
-    return nullptr;
+    return {};
   }
-  return pg;
-}
-
-int tree_put(SharedIndexFile* sf, unsigned char* bytes, int site) {
-  if (bt_page_put(sf->file, bytes) < 0) return bt_fail(kErrPagePut, site);
-  return 1;
-}
-
-int tree_put_dirty(SharedIndexFile* sf, unsigned char* bytes, int site) {
-  if (bt_page_put_dirty(sf->file, bytes) < 0) return bt_fail(kErrPageWrite, site);
-  return 1;
+  return pin;
 }
 
 // --- comparisons ---------------------------------------------------------------
@@ -165,16 +202,16 @@ int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_
   uint32_t page = sf->root_page;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return bt_fail(kErrDamaged, site);
-    unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+    PinnedPage pg = tree_get(sf, page, kNeedNode, site);
     if (!pg) return -1;
     PageSearch r = page_search(h, pg, key, len, record);
     if (node_is_leaf(pg)) {
       *leaf = page;
       *found = r;
-      return tree_put(sf, pg, site);
+      return pg.put(site);
     }
     uint32_t child = choose_child(pg, r, nullptr);
-    if (tree_put(sf, pg, site) < 0) return -1;
+    if (pg.put(site) < 0) return -1;
     page = child;
   }
 }
@@ -197,10 +234,10 @@ void keycopy_free(KeyCopy* k) {
 int leftmost_leaf(SharedIndexFile* sf, uint32_t page, uint32_t* leaf, int site) {
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return bt_fail(kErrDamaged, site);
-    unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+    PinnedPage pg = tree_get(sf, page, kNeedNode, site);
     if (!pg) return -1;
     uint32_t child = node_leftmost(pg);
-    if (tree_put(sf, pg, site) < 0) return -1;
+    if (pg.put(site) < 0) return -1;
     if (child == kLeafMark) {
       *leaf = page;
       return 1;
@@ -212,16 +249,13 @@ int leftmost_leaf(SharedIndexFile* sf, uint32_t page, uint32_t* leaf, int site) 
 int leftmost_entry(SharedIndexFile* sf, uint32_t page, KeyCopy* out, int site) {
   uint32_t leaf;
   if (leftmost_leaf(sf, page, &leaf, site) < 0) return -1;
-  unsigned char* pg = tree_get(sf, leaf, kNeedLeaf, site);
+  PinnedPage pg = tree_get(sf, leaf, kNeedLeaf, site);
   if (!pg) return -1;
-  if (node_count(pg) < 1) {
-    bt_page_put(sf->file, pg);
-    return bt_fail(kErrDamaged, site);
-  }
+  if (node_count(pg) < 1) return bt_fail(kErrDamaged, site);
   out->length = entry_key_length(pg, 0);
   out->record = entry_record(pg, 0);
   std::memcpy(out->bytes, entry_key(pg, 0), out->length);
-  return tree_put(sf, pg, site);
+  return pg.put(site);
 }
 
 // --- allocation ------------------------------------------------------------------
@@ -234,15 +268,14 @@ uint32_t page_allocate(SharedIndexFile* sf) {
   }
   if (sf->free_list != 0) {
     uint32_t page = sf->free_list;
-    unsigned char* pg = tree_get(sf, page, kNeedAny, kSiteAllocate);
+    PinnedPage pg = tree_get(sf, page, kNeedAny, kSiteAllocate);
     if (!pg) return 0;
     uint32_t next = node_left(pg);
     if (!node_is_free(pg) || next > sf->last_page || next == page) {
-      bt_page_put(sf->file, pg);
       bt_fail(kErrDamaged, kSiteAllocate);
       return 0;
     }
-    if (tree_put(sf, pg, kSiteAllocate) < 0) return 0;
+    if (pg.put(kSiteAllocate) < 0) return 0;
     sf->free_list = next;
     return page;
   }
@@ -258,15 +291,12 @@ uint32_t page_allocate(SharedIndexFile* sf) {
     return 0;
   }
   // The page of zeros reaches the file with the transaction's other pages.
-  unsigned char* pg = bt_page_new(sf->file, page);
+  PinnedPage pg(sf->file, bt_page_new(sf->file, page));
   if (!pg) {
     bt_fail(kErrPageNew, kSiteAllocate);
     return 0;
   }
-  if (bt_page_put_dirty(sf->file, pg) < 0) {
-    bt_fail(kErrPageWrite, kSiteAllocate);
-    return 0;
-  }
+  if (pg.put_dirty(kSiteAllocate) < 0) return 0;
   sf->last_page = page;
   if (sf->disk_pages < page + 1) sf->disk_pages = page + 1;
   return page;
@@ -274,7 +304,7 @@ uint32_t page_allocate(SharedIndexFile* sf) {
 
 int page_free(SharedIndexFile* sf, uint32_t page, int site) {
   sf->changes++;
-  unsigned char* pg = tree_get(sf, page, kNeedNode, site);
+  PinnedPage pg = tree_get(sf, page, kNeedNode, site);
   if (!pg) return -1;
   uint32_t left = node_left(pg), right = node_right(pg);
   if (node_is_leaf(pg)) {
@@ -282,33 +312,21 @@ int page_free(SharedIndexFile* sf, uint32_t page, int site) {
     if (right == 0) sf->last_leaf = left;
   }
   if (left != 0) {
-    unsigned char* lp = tree_get(sf, left, kNeedNode, kSiteRightLink);
-    if (!lp) {
-      bt_page_put(sf->file, pg);
-      return -1;
-    }
+    PinnedPage lp = tree_get(sf, left, kNeedNode, kSiteRightLink);
+    if (!lp) return -1;
     set_right(lp, right);
-    if (tree_put_dirty(sf, lp, kSiteRightLink) < 0) {
-      bt_page_put(sf->file, pg);
-      return -1;
-    }
+    if (lp.put_dirty(kSiteRightLink) < 0) return -1;
   }
   if (right != 0) {
-    unsigned char* rp = tree_get(sf, right, kNeedNode, kSiteLeftLink);
-    if (!rp) {
-      bt_page_put(sf->file, pg);
-      return -1;
-    }
+    PinnedPage rp = tree_get(sf, right, kNeedNode, kSiteLeftLink);
+    if (!rp) return -1;
     set_left(rp, left);
-    if (tree_put_dirty(sf, rp, kSiteLeftLink) < 0) {
-      bt_page_put(sf->file, pg);
-      return -1;
-    }
+    if (rp.put_dirty(kSiteLeftLink) < 0) return -1;
   }
   set_left(pg, sf->free_list);
   set_leftmost(pg, 0);
   sf->free_list = page;
-  return tree_put_dirty(sf, pg, site);
+  return pg.put_dirty(site);
 }
 
 // --- cursor maintenance ------------------------------------------------------------

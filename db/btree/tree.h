@@ -192,14 +192,61 @@ enum NodeNeed {
   kNeedRoot,    // a leaf or a branch without siblings (anything else: kind 20)
 };
 
-// Gets and pins page `page` of the file. Fails with kind 20 when the number
-// is 0 or above last_page or the page is not what `need` asks for (the page
-// is then not left pinned), kind 20 when it failed the layout check on
-// reading, kind 6 on any other pool failure. Site as given.
-unsigned char* tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site);
-// Put back plain (failure kind 9) or dirty (failure kind 8), site as given.
-int tree_put(SharedIndexFile* sf, unsigned char* bytes, int site);
-int tree_put_dirty(SharedIndexFile* sf, unsigned char* bytes, int site);
+// A page pinned in the pool that puts itself back. Every page the engine
+// takes is held by one, and every pin ends in exactly one put: put() (or
+// put_dirty(), put_write()) where the caller checks the result, and the
+// destructor or reset() on the ways out that do not (a refusal, or a
+// failure already reported). The put is plain until mark_dirty() is called,
+// dirty after it: the mark is the holder's only, the pool learns of it at
+// the put. Move-only; release() hands the pin over without putting it back.
+class PinnedPage {
+ public:
+  PinnedPage() = default;
+  PinnedPage(PagedFile* file, unsigned char* bytes) : file_(file), bytes_(bytes) {}
+  PinnedPage(PinnedPage&& other) noexcept
+      : file_(other.file_), bytes_(other.bytes_), dirty_(other.dirty_) {
+    other.bytes_ = nullptr;
+    other.dirty_ = false;
+  }
+  PinnedPage& operator=(PinnedPage&& other) noexcept;
+  PinnedPage(const PinnedPage&) = delete;
+  PinnedPage& operator=(const PinnedPage&) = delete;
+  ~PinnedPage() { reset(); }
+
+  // The page's bytes (null for an empty holder), to read and change in
+  // place while the pin lasts.
+  unsigned char* bytes() const { return bytes_; }
+  operator unsigned char*() const { return bytes_; }
+  // The put back will be dirty: the page was (or may have been) changed.
+  void mark_dirty() { dirty_ = true; }
+  // Puts the page back now, plain or dirty by the mark, and empties the
+  // holder. A failed put: -1 with kind 9 (plain) or 8 (dirty) and `site`.
+  int put(int site);
+  int put_dirty(int site) {
+    mark_dirty();
+    return put(site);
+  }
+  // Puts the page back and writes it through at once: -1 with kind 8 and
+  // `site` when the write fails (the pin is given up all the same, the
+  // pool's dirty mark of the page stays as it was).
+  int put_write(int site);
+  // Puts the page back now, plain or dirty by the mark, without reporting
+  // a failure (bt_pool_error tells); the destructor does this.
+  void reset();
+  // Gives the pin up without putting it back: the caller owes the put.
+  unsigned char* release();
+
+ private:
+  PagedFile* file_ = nullptr;
+  unsigned char* bytes_ = nullptr;
+  bool dirty_ = false;
+};
+
+// Gets and pins page `page` of the file. Fails (an empty holder) with kind
+// 20 when the number is 0 or above last_page or the page is not what `need`
+// asks for (the page is then not left pinned), kind 20 when it failed the
+// layout check on reading, kind 6 on any other pool failure. Site as given.
+PinnedPage tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site);
 
 // Page layout check installed on every file (see node_layout_ok).
 bool tree_page_check(void* shared, uint32_t page, const unsigned char* bytes, uint16_t size);

@@ -56,14 +56,13 @@ struct Checker {
   void problem(const std::string& s) { result.add(s, options.max_problems); }
 
   bool load(uint32_t page, std::vector<unsigned char>* out) {
-    unsigned char* pg = bt_page_get(sf->file, page);
+    PinnedPage pg(sf->file, bt_page_get(sf->file, page));
     if (!pg) {
       problem("page " + std::to_string(page) + " cannot be read, pool error " +
               std::to_string(bt_pool_error));
       return false;
     }
-    out->assign(pg, pg + sf->page_size);
-    bt_page_put(sf->file, pg);
+    out->assign(pg.bytes(), pg.bytes() + sf->page_size);
     return true;
   }
 
