@@ -78,7 +78,7 @@ bool edit(const RecordCopy& record) {
 // The screen once the table is open along index "BBS": its first record
 // in the form, written back on F10.
 void run_configuration(RecordEdit* visit, void*) {
-  if (tbl_first(visit->table, visit->index) != 1 ||
+  if (tbl_first(visit->table, visit->index) != kTblDone ||
       record_read_current(visit->table, visit->index, &visit->record) != 1) {
     app_show_error(MSG_NO_CONFIG_RECORD);
     return;

@@ -79,16 +79,16 @@ bool build_table(const TableSchema& schema, const char* const* record) {
   }
   // The indexes go in as one transaction: one round of syncs for all of
   // them, and a failure leaves none half made.
-  int failure = tbl_begin(table) == 1 ? 0 : MSG_INDEX_CREATE_ERROR;
+  int failure = tbl_begin(table) == kTblDone ? 0 : MSG_INDEX_CREATE_ERROR;
   for (const IndexSchema* index = schema.indexes; failure == 0 && index->name != nullptr; ++index) {
-    if (tbl_create_index(table, index->name, index->key_fields) != 1)
+    if (tbl_create_index(table, index->name, index->key_fields) != kTblDone)
       failure = MSG_INDEX_CREATE_ERROR;
   }
-  if (failure == 0 && tbl_commit(table) != 1) failure = MSG_INDEX_CREATE_ERROR;
+  if (failure == 0 && tbl_commit(table) != kTblDone) failure = MSG_INDEX_CREATE_ERROR;
   if (failure != 0) tbl_rollback(table);
-  if (failure == 0 && record != nullptr && tbl_add(table, nullptr, record) != 1)
+  if (failure == 0 && record != nullptr && tbl_add(table, nullptr, record) != kTblDone)
     failure = MSG_CREATE_ERROR;
-  if (tbl_close(table) != 1 && failure == 0) failure = MSG_CREATE_ERROR;
+  if (tbl_close(table) != kTblDone && failure == 0) failure = MSG_CREATE_ERROR;
   if (failure != 0) {
     app_show_error(failure);
     return false;

@@ -224,7 +224,7 @@ bool choose_record(EditorVisit* visit) {
     return false;
   }
   const char* key[] = {search_key, nullptr};
-  if (tbl_find(visit->table, visit->index, key) != 2) {
+  if (tbl_find(visit->table, visit->index, key) != kTblFound) {
     app_show_error(MSG_QUESTION_NOT_FOUND);
     return false;
   }
@@ -255,7 +255,7 @@ bool save_record(EditorVisit* visit, int32_t stored) {
   bool adding = visit->mode == QUESTION_ADD;
   int result = adding ? edit_add(visit->table, fields, count)
                       : edit_update(visit->table, visit->index, fields, count, &visit->record);
-  if (result != 1) {
+  if (result != kTblDone) {
     app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
     return false;
   }

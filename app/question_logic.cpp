@@ -27,9 +27,9 @@ int question_number_move(Table* table, TableIndex* number_index, QuestionNumberS
   int result = step == QUESTION_NUMBER_LAST    ? tbl_last(table, number_index)
                : step == QUESTION_NUMBER_FIRST ? tbl_first(table, number_index)
                                                : tbl_next(table, number_index);
-  if (step == QUESTION_NUMBER_LAST && result == -2) return 0;  // an empty bank
-  if (step != QUESTION_NUMBER_LAST && result == -3) return 0;  // past the last entry
-  return result == 1 ? 1 : -1;
+  if (step == QUESTION_NUMBER_LAST && result == kTblAtStart) return 0;  // an empty bank
+  if (step != QUESTION_NUMBER_LAST && result == kTblAtEnd) return 0;    // past the last entry
+  return result == kTblDone ? 1 : -1;
 }
 
 bool question_next_free(QuestionNumberReader read, void* context, int32_t* next) {

@@ -97,7 +97,7 @@ void show_record(const RecordCopy& record, int32_t stored, bool regular) {
 
 // The viewer's loop once the bank is open; every way out returns.
 void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* record) {
-  if (tbl_last(table, index) != 1) {
+  if (tbl_last(table, index) != kTblDone) {
     app_show_error(MSG_NO_QUESTIONS);
     return;
   }
@@ -125,7 +125,7 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
       return;
     }
     const char* key[] = {key_text, nullptr};
-    if (tbl_find(table, index, key) != 2) {
+    if (tbl_find(table, index, key) != kTblFound) {
       app_show_error(MSG_QUESTION_NOT_FOUND);
       return;
     }

@@ -15,14 +15,14 @@ int record_read_current(Table* table, TableIndex* index, RecordCopy* record) {
   if (names == nullptr) return -1;
   int count = edit_count_names(names);
   uint16_t size = 0;
-  if (tbl_record_size(table, index, &size) != 1) return -1;
+  if (tbl_record_size(table, index, &size) != kTblDone) return -1;
   int buffer_size = static_cast<int>(size) + 1;
   char* bytes = static_cast<char*>(std::calloc(static_cast<size_t>(buffer_size), 1));
   // Room for one pointer per field, the terminator, and one spare for a
   // table layer that writes its terminator one place late.
   char** values = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 2, sizeof(char*)));
   if (bytes == nullptr || values == nullptr ||
-      tbl_read(table, index, values, bytes, buffer_size) != 1) {
+      tbl_read(table, index, values, bytes, buffer_size) != kTblDone) {
     std::free(bytes);
     std::free(values);
     return -1;
@@ -168,5 +168,6 @@ void record_edit_run(RecordEdit* edit, const char* table_name, const char* index
   int closed = tbl_close(edit->table);
   edit->table = nullptr;
   edit->index = nullptr;
-  if (closed != 1 && edit->close_failure_message != 0) app_show_error(edit->close_failure_message);
+  if (closed != kTblDone && edit->close_failure_message != 0)
+    app_show_error(edit->close_failure_message);
 }

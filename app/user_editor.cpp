@@ -97,11 +97,11 @@ bool fill_page(UserVisit* visit, bool positioned) {
   while (user_list_has_room(&visit->page)) {
     if (step) {
       int result = tbl_next(visit->table, visit->index);
-      if (result == -3) {
+      if (result == kTblAtEnd) {
         user_list_finish(&visit->page, true);
         return true;
       }
-      if (result != 1) {
+      if (result != kTblDone) {
         app_show_error(MSG_USERS_EMPTY_LIST);
         return false;
       }
@@ -158,7 +158,7 @@ bool choose_player(UserVisit* visit) {
   ask_number(answer, sizeof answer);
   if (app_text_to_number(answer) != 0) {
     const char* key[] = {answer, nullptr};
-    if (tbl_find(visit->table, visit->index, key) != 2) {
+    if (tbl_find(visit->table, visit->index, key) != kTblFound) {
       app_show_error(MSG_USER_NOT_FOUND);
       return false;
     }
@@ -173,12 +173,12 @@ bool choose_player(UserVisit* visit) {
       if (visit->page.last) return false;
       continue;
     }
-    if (tbl_first(visit->table, visit->index) != 1) {
+    if (tbl_first(visit->table, visit->index) != kTblDone) {
       app_show_error(MSG_USERS_EMPTY);
       return false;
     }
     const char* key[] = {chosen, nullptr};
-    if (tbl_find(visit->table, visit->index, key) != 2) {
+    if (tbl_find(visit->table, visit->index, key) != kTblFound) {
       app_show_error(MSG_USER_NOT_FOUND);
       return false;
     }
@@ -206,7 +206,7 @@ void edit_player(UserVisit* visit) {
 
 void run_user_editor(UserVisit* visit) {
   int first = tbl_first(visit->table, visit->index);
-  if (first != 1) {
+  if (first != kTblDone) {
     app_show_error(MSG_USERS_EMPTY);
     return;
   }
