@@ -13,9 +13,9 @@
 // variables. bt_operation is set by every call to its number (BtOperation
 // in codes.h); bt_error_kind and bt_error_site (BtErrorKind, BtErrorSite)
 // are cleared at the start of bt_shutdown, bt_close, bt_create, bt_open,
-// bt_open_read_only and bt_flush and set by a failure; the other calls
-// leave them as they were until they fail. bt_pool_error holds the page
-// pool's result of its last call (BtPoolError).
+// bt_open_read_only, bt_flush, bt_begin, bt_commit and bt_rollback and set
+// by a failure; the other calls leave them as they were until they fail. bt_pool_error holds the
+// page pool's result of its last call (BtPoolError).
 //
 // Every call that takes a handle first checks it: a handle that is not
 // open fails with kind 15, one whose file is not open with kind 14 (site
@@ -203,7 +203,20 @@ int bt_replace(IndexFile* file, const void* old_key, uint16_t old_length, int32_
 // ends it. bt_begin inside a transaction and bt_commit / bt_rollback outside
 // one fail with kind 23. bt_rollback puts the file, the header and every
 // cursor on the file back as they were at bt_begin. Closing a file inside a
-// transaction rolls it back.
+// transaction rolls it back. A file whose changes a table's journal carries
+// (joined by the table layer) takes no transaction of its own: kind 23.
+
+// Starts a transaction on the file; the header and every cursor on it are
+// noted as they are. kBtOk; kBtFailed with kind 26 (read only), 23 (one is
+// running, or the file is joined) or 24 (the journal cannot start).
 int bt_begin(IndexFile* file);
+// Makes the transaction's changes reach the file, durably, and ends it.
+// kBtOk; kBtFailed with kind 25 after a call failed inside it (it was
+// rolled back then; this ends it), 23 outside one, or the journal and page
+// kinds of a commit that failed, which rolls the transaction back.
 int bt_commit(IndexFile* file);
+// Puts the file, its header and every cursor on it back as at bt_begin and
+// ends the transaction. kBtOk (also after a failed call rolled it back
+// already); kBtFailed with kind 23 outside one, 24 when the journal could
+// not write the originals back.
 int bt_rollback(IndexFile* file);
