@@ -84,10 +84,40 @@ TEST(SplitPointTest, ChoosesTheBalanceTheInsertionRuleGives) {
        repeat('b', 30),
        1,
        true},
+      // Moving entry 1 (10 bytes) after a new entry of 38 would fill the new
+      // page to the last byte, which a move may not do: the new entry goes
+      // right alone.
+      {"leaf, a move may not fill the new page",
+       true,
+       64,
+       {repeat('a', 30), "bb"},
+       2,
+       repeat('c', 30),
+       2,
+       true},
       // A branch keeps entry 0; entry 1's child becomes the new page's
       // leftmost child (its separator is dropped), entry 2 and the new entry
       // follow.
       {"branch, new entry at the end", false, 64, {"aaaa", "bbbb", "cccc"}, 3, "dddd", 1, true},
+      // A move that would leave the halves as far apart as before is not
+      // made: 24 + 12 | 12 + 18 (moving entry 1 too would give 24 | 42).
+      {"leaf, a tie going right stays",
+       true,
+       64,
+       {repeat('a', 16), "bbbb", "cccc"},
+       3,
+       repeat('d', 10),
+       2,
+       true},
+      // And the same going left: 18 + 12 | 12 + 24.
+      {"leaf, a tie going left stays",
+       true,
+       64,
+       {"bbbb", "cccc", repeat('d', 16)},
+       0,
+       repeat('a', 10),
+       1,
+       false},
       // 512 bytes, 31 entries of 16 bytes: 16 | 15 and the new entry, or the
       // new entry and 15 | 16, 256 bytes on each side.
       {"full 512-byte leaf, new entry at the end", true, 512, full_leaf_512(), 31, "key20000", 16,
