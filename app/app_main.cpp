@@ -15,7 +15,7 @@ char confirm_text[4];
 
 const char app_door_title[] = "Zentharo Trivia Door";
 
-const char* const main_menu_items[MAIN_MENU_ITEM_COUNT + 1] = {
+const char* const main_menu_items[kMainMenuItemCount + 1] = {
     "I)nitialize DATA Files",
     "S)ysOp Game Configuration",
     "U)ser Information - Modify",
@@ -49,26 +49,26 @@ void exit_program() {
 }
 
 void modify_questions() {
-  app_question_editor("question", QUESTION_MODIFY);
+  app_question_editor("question", kQuestionModify);
 }
 void add_questions() {
-  app_question_editor("question", QUESTION_ADD);
+  app_question_editor("question", kQuestionAdd);
 }
 void view_questions() {
   app_question_viewer("question");
 }
 void modify_advanced() {
-  app_question_editor("advanced", QUESTION_MODIFY);
+  app_question_editor("advanced", kQuestionModify);
 }
 void add_advanced() {
-  app_question_editor("advanced", QUESTION_ADD);
+  app_question_editor("advanced", kQuestionAdd);
 }
 void view_advanced() {
   app_question_viewer("advanced");
 }
 
 // The action of each main menu item, in item order.
-void (*const kActions[MAIN_MENU_ITEM_COUNT])() = {
+void (*const kActions[kMainMenuItemCount])() = {
     app_initialize_files, app_configuration_screen, app_user_editor,    modify_questions,
     add_questions,        view_questions,           modify_advanced,    add_advanced,
     view_advanced,        app_not_available_screen, app_catalog_screen, exit_program,
@@ -84,7 +84,7 @@ int app_main_menu_choose() {
   memcpy(confirm_text, "NO", 3);
   clear_whole_screen();
 
-  menu_handle(MENU_OP_INIT, &main_menu);
+  menu_handle(kMenuOpInit, &main_menu);
   main_menu.normal_attr = 0x17;
   main_menu.select_attr = 0x1F;
   main_menu.top = 5;
@@ -97,18 +97,18 @@ int app_main_menu_choose() {
   main_menu.title_attr = 0xFE;
 
   app_put_centred(0x0F, 2, app_door_title);
-  menu_handle(MENU_OP_DRAW, &main_menu);
+  menu_handle(kMenuOpDraw, &main_menu);
   for (;;) {
-    int result = menu_handle(MENU_OP_RUN, &main_menu);
-    if (result == CTL_EXIT_KEY) break;
-    if (result == CTL_UNUSED_KEY) menu_hot_letter(&main_menu);
+    int result = menu_handle(kMenuOpRun, &main_menu);
+    if (result == kCtlExitKey) break;
+    if (result == kCtlUnusedKey) menu_hot_letter(&main_menu);
   }
   cur_move(19, 0);
   return main_menu.current;
 }
 
 void app_main_menu_action(int index) {
-  if (index >= 0 && index < MAIN_MENU_ITEM_COUNT) kActions[index]();
+  if (index >= 0 && index < kMainMenuItemCount) kActions[index]();
 }
 
 int app_main(int argc, char** argv) {

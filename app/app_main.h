@@ -31,9 +31,9 @@ extern const char app_door_title[];
 
 // The main menu's 12 item texts, ended by a null pointer; item i runs
 // action i of app_main_menu_action.
-constexpr int MAIN_MENU_ITEM_COUNT = 12;
-constexpr int MAIN_MENU_EXIT = 11;
-extern const char* const main_menu_items[MAIN_MENU_ITEM_COUNT + 1];
+constexpr int kMainMenuItemCount = 12;
+constexpr int kMainMenuExit = 11;
+extern const char* const main_menu_items[kMainMenuItemCount + 1];
 // The main menu's record, rebuilt on every turn.
 extern Menu main_menu;
 

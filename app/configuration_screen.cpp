@@ -28,9 +28,9 @@ constexpr int kScreenAttr = 0x17;
 constexpr int kTitleAttr = 0x1F;
 constexpr int kLabelAttr = 0x17;
 constexpr int kInputAttr = 0x5A;
-constexpr int16_t kAny = FLD_ANY;
-constexpr int16_t kDigits = FLD_DIGITS;
-constexpr int16_t kUpperLetters = FLD_LETTERS | FLD_UPPER;
+constexpr int16_t kAny = kFldAny;
+constexpr int16_t kDigits = kFldDigits;
+constexpr int16_t kUpperLetters = kFldLetters | kFldUpper;
 
 constexpr int16_t kLabelCol = 15;
 constexpr int16_t kInputCol = 26;
@@ -71,8 +71,8 @@ bool edit(const RecordCopy& record) {
   app_put_centred(kTitleAttr, 2, "SysOp Configuration Screen");
   app_put_centred(kTitleAttr, 4, "F1 = Help   ESC = Exit");
   app_put_centred(kTitleAttr, 5, "F10 = Save & Exit");
-  return form_run_table(kLabelAttr, kInputAttr, kConfigFieldCount, config_screen.form, KEY_F10,
-                        KEY_F1) == 1;
+  return form_run_table(kLabelAttr, kInputAttr, kConfigFieldCount, config_screen.form, kKeyF10,
+                        kKeyF1) == 1;
 }
 
 // The screen once the table is open along index "BBS": its first record
@@ -80,16 +80,16 @@ bool edit(const RecordCopy& record) {
 void run_configuration(RecordEdit* visit, void*) {
   if (tbl_first(visit->table, visit->index) != kTblDone ||
       record_read_current(visit->table, visit->index, &visit->record) != 1) {
-    app_show_error(MSG_NO_CONFIG_RECORD);
+    app_show_error(kMsgNoConfigRecord);
     return;
   }
   if (!edit(visit->record)) return;
   if (edit_update(visit->table, visit->index, config_screen.edit, kConfigFieldCount,
                   &visit->record) != 1) {
-    app_show_error(MSG_CONFIG_UPDATE_ERROR);
+    app_show_error(kMsgConfigUpdateError);
     return;
   }
-  visit->close_failure_message = MSG_CONFIG_UPDATE_ERROR;
+  visit->close_failure_message = kMsgConfigUpdateError;
 }
 
 }  // namespace
@@ -100,5 +100,5 @@ void app_configuration_screen() {
   // The table is closed without a word unless a save went through: a close
   // that fails after a save may have left the record unwritten.
   visit.close_failure_message = 0;
-  record_edit_run(&visit, "config", "BBS", MSG_NO_CONFIG_RECORD, run_configuration, nullptr);
+  record_edit_run(&visit, "config", "BBS", kMsgNoConfigRecord, run_configuration, nullptr);
 }

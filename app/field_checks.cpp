@@ -45,17 +45,17 @@ int app_check_accept(const FieldDescriptor*) {
 }
 
 int app_check_question(const FieldDescriptor* field) {
-  return judge(field, app_question_text_ok(field->buffer), MSG_QUESTION_TOO_SHORT);
+  return judge(field, app_question_text_ok(field->buffer), kMsgQuestionTooShort);
 }
 
 int app_check_answer(const FieldDescriptor* field) {
-  return judge(field, app_answer_text_ok(field->buffer), MSG_ANSWER_TOO_SHORT);
+  return judge(field, app_answer_text_ok(field->buffer), kMsgAnswerTooShort);
 }
 
 int app_check_retries(const FieldDescriptor* field) {
-  return judge(field, app_retries_ok(field->buffer), MSG_RETRIES_RANGE);
+  return judge(field, app_retries_ok(field->buffer), kMsgRetriesRange);
 }
 
 int app_check_difficulty(const FieldDescriptor* field) {
-  return judge(field, app_difficulty_ok(field->buffer), MSG_DIFFICULTY_RANGE);
+  return judge(field, app_difficulty_ok(field->buffer), kMsgDifficultyRange);
 }

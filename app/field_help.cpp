@@ -27,7 +27,7 @@ constexpr unsigned kNoticePause = 200;
 void show_help(const char* text, HelpEnd end) {
   cur_push();
   cur_hide();
-  help_show(APP_HELP_ATTR, text);
+  help_show(kAppHelpAttr, text);
   if (end == HelpEnd::pause) {
     snd_delay(kNoticePause);
   } else {

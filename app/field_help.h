@@ -8,7 +8,7 @@
 struct FieldDescriptor;
 
 // Attribute of the help window's text and frame.
-constexpr int APP_HELP_ATTR = 0x20;
+constexpr int kAppHelpAttr = 0x20;
 
 // The help texts, for the form tables and the tests.
 extern const char app_help_not_done_text[];

@@ -10,25 +10,25 @@
 #include "ui/screen/screen.h"
 #include "ui/window/window.h"
 
-static_assert(std::string_view(SUPPORT_LINE).size() == 25, "the support line is 25 characters");
+static_assert(std::string_view(kSupportLine).size() == 25, "the support line is 25 characters");
 
 namespace {
 
-constexpr int SCREEN_ATTR = 0x07;
-constexpr int EDITOR_WINDOW_FLAGS = WIN_SAVE | WIN_STYLE | WIN_EXPLODE | WIN_IMPLODE | WIN_SHADOW;
-constexpr int EDITOR_STYLE = 3;
+constexpr int kScreenAttr = 0x07;
+constexpr int kEditorWindowFlags = kWinSave | kWinStyle | kWinExplode | kWinImplode | kWinShadow;
+constexpr int kEditorStyle = 3;
 
 void clear_screen() {
-  scr_clear(SCREEN_ATTR, 0, 0, 24, 79);
+  scr_clear(kScreenAttr, 0, 0, 24, 79);
 }
 
 // Right-justified so that the line ends two columns inside the right border.
 void right_aligned(Window* w, int row, const char* text) {
-  win_print(w, row, w->inner_width - 2, w->inner_width, WIN_RIGHT, text);
+  win_print(w, row, w->inner_width - 2, w->inner_width, kWinRight, text);
 }
 
 void left_aligned(Window* w, int row, int col, const char* text) {
-  win_print(w, row, col, w->inner_width, WIN_LEFT, text);
+  win_print(w, row, col, w->inner_width, kWinLeft, text);
 }
 
 // The maker's door programs, aligned under the catalog's heading.
@@ -45,7 +45,7 @@ const char* const catalog_rows[] = {
     "    Zentharo Dungeon Quest (s)             0.90             --",
     "    Zentharo Bulletin Poll                 0.35             --",
 };
-constexpr int CATALOG_RULE_LENGTH = 65;
+constexpr int kCatalogRuleLength = 65;
 
 }  // namespace
 
@@ -53,11 +53,11 @@ void app_title_screen() {
   cur_hide();
   clear_screen();
   Window w;
-  win_define(&w, 0x17, EDITOR_WINDOW_FLAGS, 3, 10, 19, 73, EDITOR_STYLE, 0x74, " TRIVIA EDITOR ");
+  win_define(&w, 0x17, kEditorWindowFlags, 3, 10, 19, 73, kEditorStyle, 0x74, " TRIVIA EDITOR ");
   win_open(&w);
   app_window_centred(&w, 1, "Zentharo Trivia Door");
   right_aligned(&w, 9, "Support BBS:             ");
-  right_aligned(&w, 10, SUPPORT_LINE);
+  right_aligned(&w, 10, kSupportLine);
   app_window_centred(&w, 14, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);
@@ -67,7 +67,7 @@ void app_title_screen() {
 void app_not_available_screen() {
   clear_screen();
   Window w;
-  win_define(&w, 0x4F, EDITOR_WINDOW_FLAGS, 3, 10, 19, 73, EDITOR_STYLE, 0xDF, " SORRY!! ");
+  win_define(&w, 0x4F, kEditorWindowFlags, 3, 10, 19, 73, kEditorStyle, 0xDF, " SORRY!! ");
   win_open(&w);
   app_window_centred(&w, 3, "This Function is not TOTALLY complete");
   app_window_centred(&w, 4, "or has simply NOT been made available");
@@ -82,12 +82,12 @@ void app_not_available_screen() {
 void app_catalog_screen() {
   clear_screen();
   Window w;
-  win_define(&w, 0x1E, WIN_SAVE | WIN_STYLE, 1, 5, 23, 75, EDITOR_STYLE, 0xCF, " CATALOG ");
+  win_define(&w, 0x1E, kWinSave | kWinStyle, 1, 5, 23, 75, kEditorStyle, 0xCF, " CATALOG ");
   win_open(&w);
   left_aligned(&w, 1, 0, catalog_heading);
-  char rule[CATALOG_RULE_LENGTH + 1];
-  for (int i = 0; i < CATALOG_RULE_LENGTH; ++i) rule[i] = static_cast<char>(0xC4);
-  rule[CATALOG_RULE_LENGTH] = '\0';
+  char rule[kCatalogRuleLength + 1];
+  for (int i = 0; i < kCatalogRuleLength; ++i) rule[i] = static_cast<char>(0xC4);
+  rule[kCatalogRuleLength] = '\0';
   left_aligned(&w, 2, 2, rule);
   int row = 3;
   for (const char* product : catalog_rows) left_aligned(&w, row++, 0, product);
@@ -95,7 +95,7 @@ void app_catalog_screen() {
   app_window_centred(&w, 14, "(*) = Version currently being updated.");
   app_window_centred(&w, 15, "(t) = Trivia Door   (s) = Stand Alone Available");
   right_aligned(&w, 17, "Support BBS:                   ");
-  right_aligned(&w, 18, SUPPORT_LINE);
+  right_aligned(&w, 18, kSupportLine);
   app_window_centred(&w, 20, "<<< Press any Key >>>");
   kbd_wait();
   win_close(&w);

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kWindowAttr = 0x17;
-constexpr int kWindowFlags = WIN_SAVE | WIN_STYLE | WIN_EXPLODE | WIN_IMPLODE | WIN_SHADOW;
+constexpr int kWindowFlags = kWinSave | kWinStyle | kWinExplode | kWinImplode | kWinShadow;
 constexpr int kTitleAttr = 0xF4;
 constexpr int kWindowStyle = 3;
 constexpr int kPromptAttr = 0x17;
@@ -60,7 +60,7 @@ bool confirmed() {
   // restored; the menu redraws the whole screen afterwards anyway.
   win_open(&warning);
   for (const WindowLine& line : kWarningLines) app_window_centred(&warning, line.row, line.text);
-  int result = fld_prompt_box(kPromptAttr, "YES/NO", kPromptInputAttr, kConfirmWidth, FLD_LETTERS,
+  int result = fld_prompt_box(kPromptAttr, "YES/NO", kPromptInputAttr, kConfirmWidth, kFldLetters,
                               confirm_text);
   win_close(&warning);
   return result >= 0 && std::strcmp(confirm_text, "YES") == 0;
@@ -74,21 +74,21 @@ bool confirmed() {
 bool build_table(const TableSchema& schema, const char* const* record) {
   Table* table = tbl_create(schema.name, 0, schema.fields);
   if (table == nullptr) {
-    app_show_error(app_table_failure_message(schema.name, MSG_CREATE_ERROR));
+    app_show_error(app_table_failure_message(schema.name, kMsgCreateError));
     return false;
   }
   // The indexes go in as one transaction: one round of syncs for all of
   // them, and a failure leaves none half made.
-  int failure = tbl_begin(table) == kTblDone ? 0 : MSG_INDEX_CREATE_ERROR;
+  int failure = tbl_begin(table) == kTblDone ? 0 : kMsgIndexCreateError;
   for (const IndexSchema* index = schema.indexes; failure == 0 && index->name != nullptr; ++index) {
     if (tbl_create_index(table, index->name, index->key_fields) != kTblDone)
-      failure = MSG_INDEX_CREATE_ERROR;
+      failure = kMsgIndexCreateError;
   }
-  if (failure == 0 && tbl_commit(table) != kTblDone) failure = MSG_INDEX_CREATE_ERROR;
+  if (failure == 0 && tbl_commit(table) != kTblDone) failure = kMsgIndexCreateError;
   if (failure != 0) tbl_rollback(table);
   if (failure == 0 && record != nullptr && tbl_add(table, nullptr, record) != kTblDone)
-    failure = MSG_CREATE_ERROR;
-  if (tbl_close(table) != kTblDone && failure == 0) failure = MSG_CREATE_ERROR;
+    failure = kMsgCreateError;
+  if (tbl_close(table) != kTblDone && failure == 0) failure = kMsgCreateError;
   if (failure != 0) {
     app_show_error(failure);
     return false;

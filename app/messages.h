@@ -7,35 +7,35 @@
 #include "ui/msgbox/msgbox.h"
 
 // Message codes, with the screen that shows each.
-constexpr int MSG_CREATE_ERROR = 257;         // initialization: a table cannot be created
-constexpr int MSG_INDEX_CREATE_ERROR = 258;   // initialization: an index cannot be created
-constexpr int MSG_OPEN_FAILURE = 259;         // every screen: its table cannot be opened
-constexpr int MSG_UPDATE_ERROR = 260;         // a record cannot be rewritten
-constexpr int MSG_ADD_QUESTION_ERROR = 261;   // question editor: add failed
-constexpr int MSG_NO_CONFIG_RECORD = 262;     // configuration screen: no record
-constexpr int MSG_USERS_EMPTY = 263;          // user editor: no user record
-constexpr int MSG_CONFIG_UPDATE_ERROR = 264;  // configuration screen: save failed
-constexpr int MSG_USERS_EMPTY_LIST = 265;     // user editor: the list finds no record
+constexpr int kMsgCreateError = 257;        // initialization: a table cannot be created
+constexpr int kMsgIndexCreateError = 258;   // initialization: an index cannot be created
+constexpr int kMsgOpenFailure = 259;        // every screen: its table cannot be opened
+constexpr int kMsgUpdateError = 260;        // a record cannot be rewritten
+constexpr int kMsgAddQuestionError = 261;   // question editor: add failed
+constexpr int kMsgNoConfigRecord = 262;     // configuration screen: no record
+constexpr int kMsgUsersEmpty = 263;         // user editor: no user record
+constexpr int kMsgConfigUpdateError = 264;  // configuration screen: save failed
+constexpr int kMsgUsersEmptyList = 265;     // user editor: the list finds no record
 // Every screen and initialization: another program holds the table open.
-constexpr int MSG_USERFILE_IN_USE = 266;
-constexpr int MSG_CONFIG_IN_USE = 267;
-constexpr int MSG_QUESTION_IN_USE = 268;
-constexpr int MSG_ADVANCED_IN_USE = 269;
-constexpr int MSG_CONFIG_OPEN_FAILURE = 301;
-constexpr int MSG_QUESTION_TOO_SHORT = 500;  // app_check_question
-constexpr int MSG_ANSWER_TOO_SHORT = 501;    // app_check_answer
-constexpr int MSG_RETRIES_RANGE = 502;       // app_check_retries
-constexpr int MSG_DIFFICULTY_RANGE = 503;    // app_check_difficulty
-constexpr int MSG_QUESTION_TOO_LARGE = 600;  // question editor and viewer
-constexpr int MSG_QUESTION_READ_ERROR = 601;
-constexpr int MSG_QUESTION_NOT_FOUND = 602;
-constexpr int MSG_QUESTION_MODIFY_ERROR = 603;
-constexpr int MSG_QUESTION_NUMBER_LIMIT = 604;  // question editor: nine-digit stored form
-constexpr int MSG_USER_NOT_FOUND = 650;         // user editor
-constexpr int MSG_NO_QUESTIONS = 700;           // question viewer
+constexpr int kMsgUserfileInUse = 266;
+constexpr int kMsgConfigInUse = 267;
+constexpr int kMsgQuestionInUse = 268;
+constexpr int kMsgAdvancedInUse = 269;
+constexpr int kMsgConfigOpenFailure = 301;
+constexpr int kMsgQuestionTooShort = 500;  // app_check_question
+constexpr int kMsgAnswerTooShort = 501;    // app_check_answer
+constexpr int kMsgRetriesRange = 502;      // app_check_retries
+constexpr int kMsgDifficultyRange = 503;   // app_check_difficulty
+constexpr int kMsgQuestionTooLarge = 600;  // question editor and viewer
+constexpr int kMsgQuestionReadError = 601;
+constexpr int kMsgQuestionNotFound = 602;
+constexpr int kMsgQuestionModifyError = 603;
+constexpr int kMsgQuestionNumberLimit = 604;  // question editor: nine-digit stored form
+constexpr int kMsgUserNotFound = 650;         // user editor
+constexpr int kMsgNoQuestions = 700;          // question viewer
 
 // Attribute of every message the editor shows: bright white on red.
-constexpr int APP_MESSAGE_ATTR = 0x4F;
+constexpr int kAppMessageAttr = 0x4F;
 
 // The message table, ended by an entry whose number is 0.
 extern const MessageEntry app_messages[];
@@ -43,7 +43,7 @@ extern const MessageEntry app_messages[];
 // Registers app_messages with the message box; called once at start-up.
 void app_register_messages();
 
-// Sets the message box attribute to APP_MESSAGE_ATTR and shows the message
+// Sets the message box attribute to kAppMessageAttr and shows the message
 // for code, which waits for a key and puts the screen back.
 void app_show_error(int code);
 

@@ -10,28 +10,28 @@ QuestionBuffers& b = question_buffers;
 
 constexpr int advanced_text_fields = 14;  // without retries and difflevel
 
-const EditField text_fields[QUESTION_TEXT_FIELDS] = {
-    {"Question1", b.Question1, QUESTION_LINE_LENGTH},
-    {"Question2", b.Question2, QUESTION_LINE_LENGTH},
-    {"Question3", b.Question3, QUESTION_LINE_LENGTH},
-    {"Question4", b.Question4, QUESTION_LINE_LENGTH},
-    {"Question5", b.Question5, QUESTION_LINE_LENGTH},
-    {"Answer1", b.Answer1, QUESTION_LINE_LENGTH},
-    {"keyw1", b.keyw1, QUESTION_KEYWORD_LENGTH},
-    {"keyw2", b.keyw2, QUESTION_KEYWORD_LENGTH},
-    {"keyw3", b.keyw3, QUESTION_KEYWORD_LENGTH},
-    {"keyw4", b.keyw4, QUESTION_KEYWORD_LENGTH},
-    {"keyw5", b.keyw5, QUESTION_KEYWORD_LENGTH},
-    {"keyw6", b.keyw6, QUESTION_KEYWORD_LENGTH},
-    {"hint1", b.hint1, QUESTION_LINE_LENGTH},
-    {"hint2", b.hint2, QUESTION_LINE_LENGTH},
-    {"retries", b.retries, QUESTION_RETRIES_LENGTH},
-    {"difflevel", b.difflevel, QUESTION_DIFFLEVEL_LENGTH},
+const EditField text_fields[kQuestionTextFields] = {
+    {"Question1", b.Question1, kQuestionLineLength},
+    {"Question2", b.Question2, kQuestionLineLength},
+    {"Question3", b.Question3, kQuestionLineLength},
+    {"Question4", b.Question4, kQuestionLineLength},
+    {"Question5", b.Question5, kQuestionLineLength},
+    {"Answer1", b.Answer1, kQuestionLineLength},
+    {"keyw1", b.keyw1, kQuestionKeywordLength},
+    {"keyw2", b.keyw2, kQuestionKeywordLength},
+    {"keyw3", b.keyw3, kQuestionKeywordLength},
+    {"keyw4", b.keyw4, kQuestionKeywordLength},
+    {"keyw5", b.keyw5, kQuestionKeywordLength},
+    {"keyw6", b.keyw6, kQuestionKeywordLength},
+    {"hint1", b.hint1, kQuestionLineLength},
+    {"hint2", b.hint2, kQuestionLineLength},
+    {"retries", b.retries, kQuestionRetriesLength},
+    {"difflevel", b.difflevel, kQuestionDifflevelLength},
 };
 
 }  // namespace
 
 const EditField* question_text_fields(bool with_retries, int* count) {
-  *count = with_retries ? QUESTION_TEXT_FIELDS : advanced_text_fields;
+  *count = with_retries ? kQuestionTextFields : advanced_text_fields;
   return text_fields;
 }

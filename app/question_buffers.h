@@ -12,30 +12,30 @@
 #include "app/question_logic.h"
 
 // Form lengths (most characters) of the question fields; the number field
-// has QUESTION_NUMBER_DIGITS (question_logic.h).
-constexpr int QUESTION_LINE_LENGTH = 60;  // Question1-5, Answer1, hint1, hint2
-constexpr int QUESTION_KEYWORD_LENGTH = 12;
-constexpr int QUESTION_RETRIES_LENGTH = 2;
-constexpr int QUESTION_DIFFLEVEL_LENGTH = 1;
+// has kQuestionNumberDigits (question_logic.h).
+constexpr int kQuestionLineLength = 60;  // Question1-5, Answer1, hint1, hint2
+constexpr int kQuestionKeywordLength = 12;
+constexpr int kQuestionRetriesLength = 2;
+constexpr int kQuestionDifflevelLength = 1;
 
 struct QuestionBuffers {
-  char number[QUESTION_NUMBER_TEXT_SIZE];  // the longest 32-bit value, its sign and a NUL
-  char Question1[QUESTION_LINE_LENGTH + 1];
-  char Question2[QUESTION_LINE_LENGTH + 1];
-  char Question3[QUESTION_LINE_LENGTH + 1];
-  char Question4[QUESTION_LINE_LENGTH + 1];
-  char Question5[QUESTION_LINE_LENGTH + 1];
-  char Answer1[QUESTION_LINE_LENGTH + 1];
-  char hint1[QUESTION_LINE_LENGTH + 1];
-  char hint2[QUESTION_LINE_LENGTH + 1];
-  char retries[QUESTION_RETRIES_LENGTH + 1];
-  char difflevel[QUESTION_DIFFLEVEL_LENGTH + 1];
-  char keyw1[QUESTION_KEYWORD_LENGTH + 1];
-  char keyw2[QUESTION_KEYWORD_LENGTH + 1];
-  char keyw3[QUESTION_KEYWORD_LENGTH + 1];
-  char keyw4[QUESTION_KEYWORD_LENGTH + 1];
-  char keyw5[QUESTION_KEYWORD_LENGTH + 1];
-  char keyw6[QUESTION_KEYWORD_LENGTH + 1];
+  char number[kQuestionNumberTextSize];  // the longest 32-bit value, its sign and a NUL
+  char Question1[kQuestionLineLength + 1];
+  char Question2[kQuestionLineLength + 1];
+  char Question3[kQuestionLineLength + 1];
+  char Question4[kQuestionLineLength + 1];
+  char Question5[kQuestionLineLength + 1];
+  char Answer1[kQuestionLineLength + 1];
+  char hint1[kQuestionLineLength + 1];
+  char hint2[kQuestionLineLength + 1];
+  char retries[kQuestionRetriesLength + 1];
+  char difflevel[kQuestionDifflevelLength + 1];
+  char keyw1[kQuestionKeywordLength + 1];
+  char keyw2[kQuestionKeywordLength + 1];
+  char keyw3[kQuestionKeywordLength + 1];
+  char keyw4[kQuestionKeywordLength + 1];
+  char keyw5[kQuestionKeywordLength + 1];
+  char keyw6[kQuestionKeywordLength + 1];
 };
 
 // The one set of question buffers, all zero at program start.
@@ -44,12 +44,12 @@ extern QuestionBuffers question_buffers;
 struct EditField;
 
 // Most buffers question_text_fields gives.
-constexpr int QUESTION_TEXT_FIELDS = 16;
+constexpr int kQuestionTextFields = 16;
 
 // The buffers a question record is loaded into and saved from, by table
 // field name: Question1-5, Answer1, keyw1-6, hint1, hint2, then retries and
 // difflevel. The number is not among them: it goes through the stored-form
-// text. Sets *count to QUESTION_TEXT_FIELDS, or with with_retries false
+// text. Sets *count to kQuestionTextFields, or with with_retries false
 // (the advanced bank, which has no retry limit or difficulty) to 14, which
 // leaves the last two out: its loads leave those two buffers as they are.
 const EditField* question_text_fields(bool with_retries, int* count);

@@ -26,9 +26,9 @@ namespace {
 
 QuestionBuffers& b = question_buffers;
 
-constexpr int16_t kAny = FLD_ANY;
-constexpr int16_t kDigits = FLD_DIGITS;
-constexpr int16_t kUpper = FLD_ANY | FLD_UPPER;
+constexpr int16_t kAny = kFldAny;
+constexpr int16_t kDigits = kFldDigits;
+constexpr int16_t kUpper = kFldAny | kFldUpper;
 
 // One row of a question form, label and input area on one row. The buffer
 // and the length are those of the question buffer of that name
@@ -95,7 +95,7 @@ constexpr int kMostFormRows =
 
 // The buffer of a question form row and its length.
 EditField form_buffer(const char* name) {
-  if (std::strcmp(name, "number") == 0) return {name, b.number, QUESTION_NUMBER_DIGITS};
+  if (std::strcmp(name, "number") == 0) return {name, b.number, kQuestionNumberDigits};
   int count = 0;
   const EditField* fields = question_text_fields(true, &count);
   for (int i = 0; i < count; ++i)
@@ -115,18 +115,18 @@ FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
 
 void app_clear_question_fields() {
   char* lines[] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1};
-  for (char* line : lines) edit_set_text(line, QUESTION_LINE_LENGTH + 1, QUESTION_LINE_LENGTH, "");
-  char hint[QUESTION_LINE_LENGTH] = {};
-  std::memset(hint, ' ', QUESTION_LINE_LENGTH - 1);
-  edit_set_text(b.hint1, sizeof b.hint1, QUESTION_LINE_LENGTH, hint);
-  edit_set_text(b.hint2, sizeof b.hint2, QUESTION_LINE_LENGTH, hint);
-  edit_set_text(b.retries, sizeof b.retries, QUESTION_RETRIES_LENGTH, "");
-  edit_set_text(b.difflevel, sizeof b.difflevel, QUESTION_DIFFLEVEL_LENGTH, "");
-  char keyword[QUESTION_KEYWORD_LENGTH + 1] = {};
-  std::memset(keyword, ' ', QUESTION_KEYWORD_LENGTH);
+  for (char* line : lines) edit_set_text(line, kQuestionLineLength + 1, kQuestionLineLength, "");
+  char hint[kQuestionLineLength] = {};
+  std::memset(hint, ' ', kQuestionLineLength - 1);
+  edit_set_text(b.hint1, sizeof b.hint1, kQuestionLineLength, hint);
+  edit_set_text(b.hint2, sizeof b.hint2, kQuestionLineLength, hint);
+  edit_set_text(b.retries, sizeof b.retries, kQuestionRetriesLength, "");
+  edit_set_text(b.difflevel, sizeof b.difflevel, kQuestionDifflevelLength, "");
+  char keyword[kQuestionKeywordLength + 1] = {};
+  std::memset(keyword, ' ', kQuestionKeywordLength);
   char* keywords[] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
   for (char* k : keywords)
-    edit_set_text(k, QUESTION_KEYWORD_LENGTH + 1, QUESTION_KEYWORD_LENGTH, keyword);
+    edit_set_text(k, kQuestionKeywordLength + 1, kQuestionKeywordLength, keyword);
 }
 
 namespace {
@@ -168,10 +168,10 @@ int build_form(const QuestionBank& bank, FieldChecks* checks, FieldDescriptor* f
 }
 
 // The stored form of the number while a record is saved or read.
-char stored_number[QUESTION_NUMBER_TEXT_SIZE];
+char stored_number[kQuestionNumberTextSize];
 // The modify prompt's answer, then the search key built from it.
-char prompt_text[QUESTION_NUMBER_TEXT_SIZE];
-char search_key[QUESTION_NUMBER_TEXT_SIZE];
+char prompt_text[kQuestionNumberTextSize];
+char search_key[kQuestionNumberTextSize];
 
 // Everything one visit of the editor holds open.
 // The bank open along index "Number"; its record is the one being
@@ -204,7 +204,7 @@ int32_t find_next_number(EditorVisit* visit) {
   bool found = question_next_free(read_number, visit, &next);
   record_release(&visit->record);
   if (!found) {
-    app_show_error(MSG_QUESTION_READ_ERROR);
+    app_show_error(kMsgQuestionReadError);
     return -1;
   }
   return next;
@@ -216,20 +216,20 @@ bool choose_record(EditorVisit* visit) {
   scr_clear(0x1F, 0, 0, 24, 79);
   app_put_centred(0x1F, 5, "Which Question do you wish to modify ??");
   app_put_centred(0x1F, 18, visit->bank->viewer_hint);
-  fld_prompt_box(0xB0, "Question Number:", 0x47, QUESTION_NUMBER_DIGITS, FLD_DIGITS, prompt_text);
+  fld_prompt_box(0xB0, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt_text);
   int32_t wanted = app_text_to_number(prompt_text) + question_number_base;
   app_number_to_text(wanted, search_key, sizeof search_key);
   if (wanted > visit->highest) {
-    app_show_error(MSG_QUESTION_TOO_LARGE);
+    app_show_error(kMsgQuestionTooLarge);
     return false;
   }
   const char* key[] = {search_key, nullptr};
   if (tbl_find(visit->table, visit->index, key) != kTblFound) {
-    app_show_error(MSG_QUESTION_NOT_FOUND);
+    app_show_error(kMsgQuestionNotFound);
     return false;
   }
   if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
-    app_show_error(MSG_QUESTION_READ_ERROR);
+    app_show_error(kMsgQuestionReadError);
     return false;
   }
   const RecordCopy& r = visit->record;
@@ -245,18 +245,18 @@ bool choose_record(EditorVisit* visit) {
 // the message of a failure.
 bool save_record(EditorVisit* visit, int32_t stored) {
   app_number_to_text(stored, stored_number, sizeof stored_number);
-  EditField fields[QUESTION_TEXT_FIELDS + 1];
-  fields[0] = {"Number", stored_number, QUESTION_NUMBER_TEXT_SIZE - 1};
+  EditField fields[kQuestionTextFields + 1];
+  fields[0] = {"Number", stored_number, kQuestionNumberTextSize - 1};
   int text_count = 0;
   const EditField* text_fields = question_text_fields(visit->bank->has_retries, &text_count);
   int count = 1 + text_count;
   for (int i = 1; i < count; ++i) fields[i] = text_fields[i - 1];
 
-  bool adding = visit->mode == QUESTION_ADD;
+  bool adding = visit->mode == kQuestionAdd;
   int result = adding ? edit_add(visit->table, fields, count)
                       : edit_update(visit->table, visit->index, fields, count, &visit->record);
   if (result != kTblDone) {
-    app_show_error(adding ? MSG_ADD_QUESTION_ERROR : MSG_QUESTION_MODIFY_ERROR);
+    app_show_error(adding ? kMsgAddQuestionError : kMsgQuestionModifyError);
     return false;
   }
   return true;
@@ -274,22 +274,22 @@ void run_editor(EditorVisit* visit) {
   visit->current = find_next_number(visit);
   if (visit->current < 0) return;
   visit->highest = visit->current - 1;
-  edit_set_text(prompt_text, sizeof prompt_text, QUESTION_NUMBER_DIGITS, "1");
+  edit_set_text(prompt_text, sizeof prompt_text, kQuestionNumberDigits, "1");
   bool keep_form = false;  // the form as typed comes back after a refused number
   for (;;) {
     if (!keep_form) {
       question_show_number(visit->current, b.number, sizeof b.number);
-      if (visit->mode == QUESTION_MODIFY && !choose_record(visit)) return;
+      if (visit->mode == kQuestionModify && !choose_record(visit)) return;
     }
     keep_form = false;
     scr_clear(0x1F, 0, 0, 24, 79);
     app_put_centred(
-        0x1F, 1, visit->mode == QUESTION_MODIFY ? "MODE: Modify Questions" : "MODE: Add Questions");
+        0x1F, 1, visit->mode == kQuestionModify ? "MODE: Modify Questions" : "MODE: Add Questions");
     app_put_centred(0x1F, 2, visit->bank->quit_line);
-    if (form_run_table(0x17, 0x5A, visit->form_rows, visit->form, KEY_F10, KEY_F1) == -1) return;
+    if (form_run_table(0x17, 0x5A, visit->form_rows, visit->form, kKeyF10, kKeyF1) == -1) return;
     if (number_past_limit()) {
       // The form's first field is the number, and a form starts there.
-      app_show_error(MSG_QUESTION_NUMBER_LIMIT);
+      app_show_error(kMsgQuestionNumberLimit);
       keep_form = true;
       continue;
     }
@@ -297,12 +297,12 @@ void run_editor(EditorVisit* visit) {
         question_save_test(b.number, b.Question1, b.Answer1, visit->checks.entry_rejected != 0);
     if (test.texts_missing) visit->checks.entry_rejected = 1;
     visit->current = test.stored;
-    if (test.decision == QUESTION_SAVE_WRITE) {
+    if (test.decision == kQuestionSaveWrite) {
       bool saved = save_record(visit, test.stored);
-      if (visit->mode == QUESTION_ADD) {
+      if (visit->mode == kQuestionAdd) {
         // A failed add ends the loop after this turn. It stored nothing,
         // so the next visit offers its number again.
-        if (!saved) visit->mode = QUESTION_MODIFY;
+        if (!saved) visit->mode = kQuestionModify;
         visit->current = test.stored + 1;
       }
     }
@@ -310,7 +310,7 @@ void run_editor(EditorVisit* visit) {
     // otherwise carry a refused record's text into the next form, where an
     // F10 would store it under another number.
     app_clear_question_fields();
-    if (visit->mode != QUESTION_ADD || visit->current == 0) return;
+    if (visit->mode != kQuestionAdd || visit->current == 0) return;
   }
 }
 
@@ -322,6 +322,6 @@ void app_question_editor(const char* table_name, QuestionMode mode) {
   visit.mode = mode;
   visit.form_rows = build_form(*visit.bank, &visit.checks, visit.form);
   record_edit_run(
-      &visit, visit.bank->table_name, "Number", MSG_OPEN_FAILURE,
+      &visit, visit.bank->table_name, "Number", kMsgOpenFailure,
       [](RecordEdit*, void* context) { run_editor(static_cast<EditorVisit*>(context)); }, &visit);
 }

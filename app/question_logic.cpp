@@ -24,17 +24,17 @@ int32_t question_next_stored(bool have_last, int32_t last_stored) {
 }
 
 int question_number_move(Table* table, TableIndex* number_index, QuestionNumberStep step) {
-  int result = step == QUESTION_NUMBER_LAST    ? tbl_last(table, number_index)
-               : step == QUESTION_NUMBER_FIRST ? tbl_first(table, number_index)
-                                               : tbl_next(table, number_index);
-  if (step == QUESTION_NUMBER_LAST && result == kTblAtStart) return 0;  // an empty bank
-  if (step != QUESTION_NUMBER_LAST && result == kTblAtEnd) return 0;    // past the last entry
+  int result = step == kQuestionNumberLast    ? tbl_last(table, number_index)
+               : step == kQuestionNumberFirst ? tbl_first(table, number_index)
+                                              : tbl_next(table, number_index);
+  if (step == kQuestionNumberLast && result == kTblAtStart) return 0;  // an empty bank
+  if (step != kQuestionNumberLast && result == kTblAtEnd) return 0;    // past the last entry
   return result == kTblDone ? 1 : -1;
 }
 
 bool question_next_free(QuestionNumberReader read, void* context, int32_t* next) {
   const char* text = nullptr;
-  int result = read(context, QUESTION_NUMBER_LAST, &text);
+  int result = read(context, kQuestionNumberLast, &text);
   if (result == 0) {
     *next = question_next_stored(false, 0);
     return true;
@@ -47,8 +47,8 @@ bool question_next_free(QuestionNumberReader read, void* context, int32_t* next)
 
   int32_t highest = 0;
   std::vector<int32_t> taken;
-  for (result = read(context, QUESTION_NUMBER_FIRST, &text); result == 1;
-       result = read(context, QUESTION_NUMBER_NEXT, &text)) {
+  for (result = read(context, kQuestionNumberFirst, &text); result == 1;
+       result = read(context, kQuestionNumberNext, &text)) {
     int32_t value = app_text_to_number(text);
     if (question_is_stored_form(text) && value > highest) highest = value;
     taken.push_back(value);
@@ -67,7 +67,7 @@ bool question_next_free(QuestionNumberReader read, void* context, int32_t* next)
 }
 
 bool question_is_stored_form(const char* number_text) {
-  if (number_text == nullptr || std::strlen(number_text) != QUESTION_NUMBER_DIGITS) return false;
+  if (number_text == nullptr || std::strlen(number_text) != kQuestionNumberDigits) return false;
   for (const char* c = number_text; *c != '\0'; ++c)
     if (*c < '0' || *c > '9') return false;
   int32_t value = app_text_to_number(number_text);
@@ -78,18 +78,18 @@ bool question_show_number(int32_t stored, char* buffer, int buffer_size) {
   if (buffer == nullptr || buffer_size <= 0) return false;
   std::memset(buffer, 0, static_cast<size_t>(buffer_size));
   int64_t n = static_cast<int64_t>(stored) - question_number_base;
-  if (n < 1 || n > largest_shown_number || buffer_size <= QUESTION_NUMBER_DIGITS) return false;
+  if (n < 1 || n > largest_shown_number || buffer_size <= kQuestionNumberDigits) return false;
   app_number_to_text(static_cast<int32_t>(n), buffer, buffer_size);
   return true;
 }
 
 QuestionSaveTest question_save_test(const char* number_text, const char* question1,
                                     const char* answer1, bool rejected) {
-  QuestionSaveTest test{QUESTION_SAVE_WRITE, 0, false};
+  QuestionSaveTest test{kQuestionSaveWrite, 0, false};
   int32_t v = app_text_to_number(number_text);
   test.texts_missing = text_empty(question1) || text_empty(answer1);
   if (v <= 0) {
-    test.decision = QUESTION_SAVE_END;
+    test.decision = kQuestionSaveEnd;
     test.stored = 0;
     return test;
   }
@@ -97,11 +97,11 @@ QuestionSaveTest question_save_test(const char* number_text, const char* questio
     // The field holds at most eight digits, so v + base still fits.
     test.stored = v > largest_shown_number ? question_number_base + largest_shown_number
                                            : question_number_base + v;
-    test.decision = QUESTION_SAVE_REJECTED;
+    test.decision = kQuestionSaveRejected;
     return test;
   }
   test.stored = question_number_base + v;
-  if (test.texts_missing || rejected) test.decision = QUESTION_SAVE_REJECTED;
+  if (test.texts_missing || rejected) test.decision = kQuestionSaveRejected;
   return test;
 }
 

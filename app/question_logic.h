@@ -16,9 +16,9 @@ struct TableIndex;
 
 // Longest text a number buffer of the editor and the viewer may receive:
 // a 32-bit value with its sign, and the NUL.
-constexpr int QUESTION_NUMBER_TEXT_SIZE = 12;
+constexpr int kQuestionNumberTextSize = 12;
 // Digits of the number field and of the number prompts.
-constexpr int QUESTION_NUMBER_DIGITS = 8;
+constexpr int kQuestionNumberDigits = 8;
 
 // The stored form of the first question to add after the bank's last entry.
 // have_last is false for an empty bank; last_stored is the numeric value of
@@ -30,9 +30,9 @@ int32_t question_next_stored(bool have_last, int32_t last_stored);
 // How question_next_free reads the Numbers of a bank, in the order of its
 // index "Number".
 enum QuestionNumberStep {
-  QUESTION_NUMBER_LAST,   // go to the last entry
-  QUESTION_NUMBER_FIRST,  // go to the first entry
-  QUESTION_NUMBER_NEXT,   // go to the entry after the one read last
+  kQuestionNumberLast,   // go to the last entry
+  kQuestionNumberFirst,  // go to the first entry
+  kQuestionNumberNext,   // go to the entry after the one read last
 };
 
 // Goes to the entry `step` names and sets *text to its Number (null counts
@@ -72,9 +72,9 @@ bool question_show_number(int32_t stored, char* buffer, int buffer_size);
 
 // What F10 in the question form leads to.
 enum QuestionSaveDecision {
-  QUESTION_SAVE_WRITE,     // store the record under `stored`
-  QUESTION_SAVE_REJECTED,  // write nothing; offer `stored` again
-  QUESTION_SAVE_END,       // write nothing; the editor stops (number 0)
+  kQuestionSaveWrite,     // store the record under `stored`
+  kQuestionSaveRejected,  // write nothing; offer `stored` again
+  kQuestionSaveEnd,       // write nothing; the editor stops (number 0)
 };
 
 struct QuestionSaveTest {

@@ -82,7 +82,7 @@ void put_values(const RecordCopy& record, const ValuePlace (&values)[N]) {
 void show_record(const RecordCopy& record, int32_t stored, bool regular) {
   scr_clear(0x0F, 0, 0, 24, 79);
   put_labels(common_labels);
-  char number[QUESTION_NUMBER_TEXT_SIZE];
+  char number[kQuestionNumberTextSize];
   app_number_to_text(stored - question_number_base, number, sizeof number);
   scr_put_text(0x8C, 4, 47, number);
   put_values(record, common_values);
@@ -98,18 +98,18 @@ void show_record(const RecordCopy& record, int32_t stored, bool regular) {
 // The viewer's loop once the bank is open; every way out returns.
 void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* record) {
   if (tbl_last(table, index) != kTblDone) {
-    app_show_error(MSG_NO_QUESTIONS);
+    app_show_error(kMsgNoQuestions);
     return;
   }
   if (record_read_current(table, index, record) != 1) {
-    app_show_error(MSG_QUESTION_READ_ERROR);
+    app_show_error(kMsgQuestionReadError);
     return;
   }
   int32_t highest = app_text_to_number(record_value(record, "Number"));
   record_release(record);
 
-  char prompt[QUESTION_NUMBER_TEXT_SIZE];
-  char key_text[QUESTION_NUMBER_TEXT_SIZE];
+  char prompt[kQuestionNumberTextSize];
+  char key_text[kQuestionNumberTextSize];
   app_number_to_text(0, prompt, sizeof prompt);
   int32_t current = 0;
   for (;;) {
@@ -117,20 +117,20 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
     app_put_centred(0x0D, 4, "VIEW QUESTION(s)");
     app_put_centred(0x0D, 6, "Enter Question Number to View");
     app_put_centred(0x0D, 18, "To QUIT enter 0 and press ENTER");
-    fld_prompt_box(0x30, "Question Number:", 0x47, QUESTION_NUMBER_DIGITS, FLD_DIGITS, prompt);
+    fld_prompt_box(0x30, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt);
     if (!question_viewer_step(prompt, &current)) return;
     app_number_to_text(current, key_text, sizeof key_text);
     if (current > highest) {
-      app_show_error(MSG_QUESTION_TOO_LARGE);
+      app_show_error(kMsgQuestionTooLarge);
       return;
     }
     const char* key[] = {key_text, nullptr};
     if (tbl_find(table, index, key) != kTblFound) {
-      app_show_error(MSG_QUESTION_NOT_FOUND);
+      app_show_error(kMsgQuestionNotFound);
       return;
     }
     if (record_read_current(table, index, record) != 1) {
-      app_show_error(MSG_QUESTION_READ_ERROR);
+      app_show_error(kMsgQuestionReadError);
       return;
     }
     current = app_text_to_number(record_value(record, "Number"));
@@ -154,7 +154,7 @@ void app_question_viewer(const char* table_name) {
   ViewerVisit visit;
   visit.regular = std::strcmp(table_name, "advanced") != 0;
   record_edit_run(
-      &visit, visit.regular ? "question" : "advanced", "Number", MSG_OPEN_FAILURE,
+      &visit, visit.regular ? "question" : "advanced", "Number", kMsgOpenFailure,
       [](RecordEdit*, void* context) {
         auto* v = static_cast<ViewerVisit*>(context);
         run_viewer(v->table, v->index, v->regular, &v->record);

@@ -155,7 +155,7 @@ void record_edit_run(RecordEdit* edit, const char* table_name, const char* index
                      int no_index_message, RecordEditRun run, void* context) {
   edit->table = tbl_open(table_name);
   if (edit->table == nullptr) {
-    app_show_error(app_table_failure_message(table_name, MSG_OPEN_FAILURE));
+    app_show_error(app_table_failure_message(table_name, kMsgOpenFailure));
     return;
   }
   edit->index = tbl_index(edit->table, index_name);

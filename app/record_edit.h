@@ -111,7 +111,7 @@ struct RecordEdit {
   RecordCopy record;
   // Shown when closing the table fails; 0 for none. A screen may change it
   // while it runs (say, once it has saved).
-  int close_failure_message = MSG_UPDATE_ERROR;
+  int close_failure_message = kMsgUpdateError;
 };
 
 using RecordEditRun = void (*)(RecordEdit* edit, void* context);
@@ -120,7 +120,7 @@ using RecordEditRun = void (*)(RecordEdit* edit, void* context);
 // run(edit, context); then releases edit's record and closes the table,
 // showing edit->close_failure_message when the close fails. When the table
 // cannot be opened, shows app_table_failure_message(table_name,
-// MSG_OPEN_FAILURE) and runs nothing; when the index is missing, shows
+// kMsgOpenFailure) and runs nothing; when the index is missing, shows
 // no_index_message, runs nothing and closes the table as above.
 void record_edit_run(RecordEdit* edit, const char* table_name, const char* index_name,
                      int no_index_message, RecordEditRun run, void* context);

@@ -7,5 +7,5 @@ void app_put_centred(int attr, int row, const char* text) {
 }
 
 void app_window_centred(Window* w, int row, const char* text) {
-  win_print(w, row, w->half_width, w->inner_width, WIN_CENTRE, text);
+  win_print(w, row, w->half_width, w->inner_width, kWinCentre, text);
 }

@@ -9,7 +9,7 @@ void app_initialize_files();
 void app_configuration_screen();
 void app_user_editor();
 
-enum QuestionMode { QUESTION_MODIFY = 0, QUESTION_ADD = 1 };
+enum QuestionMode { kQuestionModify = 0, kQuestionAdd = 1 };
 // table_name is "question" or "advanced".
 void app_question_editor(const char* table_name, QuestionMode mode);
 void app_question_viewer(const char* table_name);

@@ -3,4 +3,4 @@
 // "Norvale BBS", a blank and the board's telephone number, 25 characters.
 #pragma once
 
-constexpr const char* SUPPORT_LINE = "Norvale BBS (555)555-0142";
+constexpr const char* kSupportLine = "Norvale BBS (555)555-0142";

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int16_t kAny = FLD_ANY;
-constexpr int16_t kDigits = FLD_DIGITS;
+constexpr int16_t kAny = kFldAny;
+constexpr int16_t kDigits = kFldDigits;
 constexpr int16_t kLabelCol = 15;
 constexpr int16_t kInputCol = 31;
 
@@ -65,7 +65,7 @@ constexpr ScreenField kUserFields[] = {
 ScreenForm<std::size(kUserFields), screen_buffer_bytes(kUserFields)> user_screen(kUserFields);
 constexpr int kUserFieldCount = decltype(user_screen)::kCount;
 
-constexpr uint16_t list_exit_keys[] = {KEY_ESC, KEY_ENTER, 0};
+constexpr uint16_t list_exit_keys[] = {kKeyEsc, kKeyEnter, 0};
 constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
 
 // One visit of the editor: userfile open along index "Number", and the
@@ -84,7 +84,7 @@ void ask_number(char* answer, int size) {
   scr_put_text(0x17, 17, 15, "             user information.  NOT to add users.");
   std::memset(answer, 0, static_cast<size_t>(size));
   std::memcpy(answer, "00000000", 8);
-  fld_prompt_box(0x17, "0 for LIST", 0x47, 8, FLD_ANY, answer);
+  fld_prompt_box(0x17, "0 for LIST", 0x47, 8, kFldAny, answer);
   cur_hide();
 }
 
@@ -102,13 +102,13 @@ bool fill_page(UserVisit* visit, bool positioned) {
         return true;
       }
       if (result != kTblDone) {
-        app_show_error(MSG_USERS_EMPTY_LIST);
+        app_show_error(kMsgUsersEmptyList);
         return false;
       }
     }
     step = true;
     if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
-      app_show_error(MSG_USERS_EMPTY_LIST);
+      app_show_error(kMsgUsersEmptyList);
       return false;
     }
     const RecordCopy& r = visit->record;
@@ -124,7 +124,7 @@ bool fill_page(UserVisit* visit, bool positioned) {
 // that player's key, or null for Esc.
 const char* run_page(UserListPage* page) {
   ListBox list;
-  list_handle(CTL_OP_INIT, &list);
+  list_handle(kCtlOpInit, &list);
   list.normal_attr = 0x4F;
   list.top = 2;
   list.left = 4;
@@ -136,14 +136,14 @@ const char* run_page(UserListPage* page) {
   list.title = list_title;
   list.title_attr = 0x5F;
   list.exit_keys = list_exit_keys;
-  list_handle(CTL_OP_DRAW, &list);
+  list_handle(kCtlOpDraw, &list);
   app_put_centred(0x0F, 17, "Press ENTER on Choice (or) ESC to Continue");
   app_put_centred(0x0F, 20, app_door_title);
   for (;;) {
-    int result = list_handle(CTL_OP_RUN, &list);
-    if (result == CTL_UNUSED_KEY) list_hot_letter(&list);
-    if (result != CTL_EXIT_KEY) continue;
-    if (list.last_key == KEY_ESC) return nullptr;
+    int result = list_handle(kCtlOpRun, &list);
+    if (result == kCtlUnusedKey) list_hot_letter(&list);
+    if (result != kCtlExitKey) continue;
+    if (list.last_key == kKeyEsc) return nullptr;
     // Enter on an instruction line (or on a player whose number cannot be
     // looked up again) chooses nothing: the list goes on.
     const char* key = user_list_key(page, list.current);
@@ -159,7 +159,7 @@ bool choose_player(UserVisit* visit) {
   if (app_text_to_number(answer) != 0) {
     const char* key[] = {answer, nullptr};
     if (tbl_find(visit->table, visit->index, key) != kTblFound) {
-      app_show_error(MSG_USER_NOT_FOUND);
+      app_show_error(kMsgUserNotFound);
       return false;
     }
     return true;
@@ -174,12 +174,12 @@ bool choose_player(UserVisit* visit) {
       continue;
     }
     if (tbl_first(visit->table, visit->index) != kTblDone) {
-      app_show_error(MSG_USERS_EMPTY);
+      app_show_error(kMsgUsersEmpty);
       return false;
     }
     const char* key[] = {chosen, nullptr};
     if (tbl_find(visit->table, visit->index, key) != kTblFound) {
-      app_show_error(MSG_USER_NOT_FOUND);
+      app_show_error(kMsgUserNotFound);
       return false;
     }
     return true;
@@ -190,7 +190,7 @@ bool choose_player(UserVisit* visit) {
 void edit_player(UserVisit* visit) {
   cur_normal();
   if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
-    app_show_error(MSG_USER_NOT_FOUND);
+    app_show_error(kMsgUserNotFound);
     return;
   }
   const RecordCopy& r = visit->record;
@@ -199,15 +199,15 @@ void edit_player(UserVisit* visit) {
   app_put_centred(0x1F, 2, "User Record Update Screen");
   app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
   app_put_centred(0x1F, 5, "F10 = Save & Exit");
-  if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, KEY_F10, KEY_F1) != 1) return;
+  if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, kKeyF10, kKeyF1) != 1) return;
   if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != 1)
-    app_show_error(MSG_UPDATE_ERROR);
+    app_show_error(kMsgUpdateError);
 }
 
 void run_user_editor(UserVisit* visit) {
   int first = tbl_first(visit->table, visit->index);
   if (first != kTblDone) {
-    app_show_error(MSG_USERS_EMPTY);
+    app_show_error(kMsgUsersEmpty);
     return;
   }
   if (choose_player(visit)) edit_player(visit);
@@ -219,7 +219,7 @@ void app_user_editor() {
   edit_clear(user_screen.edit, kUserFieldCount);
   UserVisit visit;
   record_edit_run(
-      &visit, userfile_schema.name, "Number", MSG_OPEN_FAILURE,
+      &visit, userfile_schema.name, "Number", kMsgOpenFailure,
       [](RecordEdit*, void* context) { run_user_editor(static_cast<UserVisit*>(context)); },
       &visit);
 }

@@ -10,17 +10,17 @@ void user_list_begin(UserListPage* page) {
 }
 
 bool user_list_has_room(const UserListPage* page) {
-  return !page->finished && page->record_count < USER_LIST_PAGE_RECORDS;
+  return !page->finished && page->record_count < kUserListPageRecords;
 }
 
 namespace {
 
 // Appends text to line (holding *length characters), keeping at most
-// USER_LIST_LINE_MAX + 1 so that a cut can be told from an exact fit.
+// kUserListLineMax + 1 so that a cut can be told from an exact fit.
 void append(char* line, int* length, bool* over, const char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) {
-    if (*length == USER_LIST_LINE_MAX) {
+    if (*length == kUserListLineMax) {
       *over = true;
       return;
     }
@@ -40,13 +40,13 @@ bool user_list_add(UserListPage* page, const char* usernum, const char* username
   bool over = false;
   const char* parts[] = {usernum, ", ", username, ", ", question, ", ", points};
   for (const char* part : parts) append(line, &length, &over, part);
-  if (over) std::memcpy(line + USER_LIST_LINE_MAX - 3, "...", 3);
+  if (over) std::memcpy(line + kUserListLineMax - 3, "...", 3);
 
   char* key = page->keys[slot];
   std::memset(key, 0, sizeof page->keys[slot]);
   const char* number = usernum != nullptr ? usernum : "";
   size_t number_length = std::strlen(number);
-  page->key_cut[slot] = number_length > USER_LIST_KEY_MAX;
+  page->key_cut[slot] = number_length > kUserListKeyMax;
   if (!page->key_cut[slot]) std::memcpy(key, number, number_length);
   page->record_count++;
   return true;

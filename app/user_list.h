@@ -4,26 +4,26 @@
 // the instruction line that ends the page.
 #pragma once
 
-constexpr int USER_LIST_PAGE_RECORDS = 20;
+constexpr int kUserListPageRecords = 20;
 // Most characters of a line; a longer line ends in "..." so that the
 // operator sees it was cut.
-constexpr int USER_LIST_LINE_MAX = 74;
+constexpr int kUserListLineMax = 74;
 // Most characters of a player number kept as a key.
-constexpr int USER_LIST_KEY_MAX = 11;
+constexpr int kUserListKeyMax = 11;
 
 extern const char user_list_more_line[];  // ends a full page
 extern const char user_list_end_line[];   // ends the page that reaches the end
 
 struct UserListPage {
-  char lines[USER_LIST_PAGE_RECORDS + 1][USER_LIST_LINE_MAX + 1];
-  char keys[USER_LIST_PAGE_RECORDS][USER_LIST_KEY_MAX + 1];
+  char lines[kUserListPageRecords + 1][kUserListLineMax + 1];
+  char keys[kUserListPageRecords][kUserListKeyMax + 1];
   // Set for a player whose number is longer than a key holds: that line
   // cannot be chosen, since a cut number would find another player.
-  bool key_cut[USER_LIST_PAGE_RECORDS];
-  const char* items[USER_LIST_PAGE_RECORDS + 2];  // the lines, then null
-  int record_count;                               // player lines on the page
-  bool last;                                      // the page reaches the end of the file
-  bool finished;                                  // the instruction line has been added
+  bool key_cut[kUserListPageRecords];
+  const char* items[kUserListPageRecords + 2];  // the lines, then null
+  int record_count;                             // player lines on the page
+  bool last;                                    // the page reaches the end of the file
+  bool finished;                                // the instruction line has been added
 };
 
 // Starts an empty page.

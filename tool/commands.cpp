@@ -634,7 +634,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
     int32_t stored;
     if (form.number > 0) {
       stored = question_number_base + form.number;
-      char key_text[QUESTION_NUMBER_TEXT_SIZE];
+      char key_text[kQuestionNumberTextSize];
       app_number_to_text(stored, key_text, sizeof key_text);
       const char* key[] = {key_text, nullptr};
       bool taken = tbl_find(table, number_index, key) == kTblFound;
@@ -650,7 +650,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
       // Only a bank without any number in the stored form can hold the
       // numbers after the first free one.
       while (stored < question_number_base + question_number_limit) {
-        char key_text[QUESTION_NUMBER_TEXT_SIZE];
+        char key_text[kQuestionNumberTextSize];
         app_number_to_text(stored, key_text, sizeof key_text);
         const char* key[] = {key_text, nullptr};
         if (tbl_find(table, number_index, key) != kTblFound) break;

@@ -136,9 +136,9 @@ bool wrap_question(const std::string& text, std::string lines[5]) {
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(start, end - start);
     at = end;
-    if (word.size() > size_t(QUESTION_LINE_LENGTH)) return false;
+    if (word.size() > size_t(kQuestionLineLength)) return false;
     if (!lines[line].empty() &&
-        lines[line].size() + 1 + word.size() > size_t(QUESTION_LINE_LENGTH)) {
+        lines[line].size() + 1 + word.size() > size_t(kQuestionLineLength)) {
       if (++line == 5) return false;
     }
     if (!lines[line].empty()) lines[line] += ' ';
@@ -213,7 +213,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
 
   if (given[kNumber] && !trim(value[kNumber]).empty()) {
     int32_t n = 0;
-    if (!read_small_number(value[kNumber], QUESTION_NUMBER_DIGITS, &n) || n == 0)
+    if (!read_small_number(value[kNumber], kQuestionNumberDigits, &n) || n == 0)
       refuse("number \"" + trim(value[kNumber]).substr(0, 20) +
              "\" is not a question number (1 to 89999999)");
     else if (int64_t(n) >= question_number_limit)
@@ -228,7 +228,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
       refuse("question does not fit the five lines of 60 characters");
   } else {
     for (int i = 0; i < 5; ++i) {
-      if (value[kLine1 + i].size() > size_t(QUESTION_LINE_LENGTH))
+      if (value[kLine1 + i].size() > size_t(kQuestionLineLength))
         refuse(std::string(kLineNames[i]) + " is longer than 60 characters");
       else
         form->lines[i] = value[kLine1 + i];
@@ -240,7 +240,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
     refuse("question: the first line needs at least 5 characters");
 
   std::string answer = trim(value[kAnswer]);
-  if (answer.size() > size_t(QUESTION_LINE_LENGTH))
+  if (answer.size() > size_t(kQuestionLineLength))
     refuse("answer is longer than 60 characters");
   else if (!app_answer_text_ok(answer.c_str()))
     refuse("answer required");
@@ -250,7 +250,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
   if (!given[kHint1] && given[kCategory] && !trim(value[kCategory]).empty())
     hints[0] = "Category: " + trim(value[kCategory]);
   for (int i = 0; i < 2; ++i) {
-    if (hints[i].size() > size_t(QUESTION_LINE_LENGTH))
+    if (hints[i].size() > size_t(kQuestionLineLength))
       refuse("hint" + std::to_string(i + 1) + " is longer than 60 characters");
     else
       form->hints[i] = hints[i];
@@ -272,7 +272,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
     if (keywords.size() > 6) refuse("more than six key words");
   }
   for (size_t i = 0; i < keywords.size() && i < 6; ++i) {
-    if (keywords[i].size() > size_t(QUESTION_KEYWORD_LENGTH))
+    if (keywords[i].size() > size_t(kQuestionKeywordLength))
       refuse("key word " + std::to_string(i + 1) + " is longer than 12 characters");
     else
       form->keywords[i] = keywords[i];
@@ -284,7 +284,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
     int32_t r = 0;
     if (retries.empty())
       refuse("no retry limit: give a retries column or --retries N");
-    else if (!read_small_number(retries, QUESTION_RETRIES_LENGTH, &r) ||
+    else if (!read_small_number(retries, kQuestionRetriesLength, &r) ||
              !app_retries_ok(std::to_string(r).c_str()))
       refuse("retry limit \"" + retries.substr(0, 20) + "\" is not 1 to 20");
     else
@@ -322,20 +322,20 @@ std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, in
   // The form as every save leaves it for the next question.
   app_clear_question_fields();
   char* lines[5] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5};
-  for (int i = 0; i < 5; ++i) type_over(lines[i], QUESTION_LINE_LENGTH, FLD_ANY, form.lines[i]);
-  type_over(b.Answer1, QUESTION_LINE_LENGTH, FLD_ANY | FLD_UPPER, form.answer);
-  type_over(b.hint1, QUESTION_LINE_LENGTH, FLD_ANY, form.hints[0]);
-  type_over(b.hint2, QUESTION_LINE_LENGTH, FLD_ANY, form.hints[1]);
+  for (int i = 0; i < 5; ++i) type_over(lines[i], kQuestionLineLength, kFldAny, form.lines[i]);
+  type_over(b.Answer1, kQuestionLineLength, kFldAny | kFldUpper, form.answer);
+  type_over(b.hint1, kQuestionLineLength, kFldAny, form.hints[0]);
+  type_over(b.hint2, kQuestionLineLength, kFldAny, form.hints[1]);
   char* keys[6] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
   for (int i = 0; i < 6; ++i)
-    type_over(keys[i], QUESTION_KEYWORD_LENGTH, FLD_ANY | FLD_UPPER, form.keywords[i]);
-  type_over(b.retries, QUESTION_RETRIES_LENGTH, FLD_DIGITS, form.retries);
-  type_over(b.difflevel, QUESTION_DIFFLEVEL_LENGTH, FLD_DIGITS, form.difficulty);
+    type_over(keys[i], kQuestionKeywordLength, kFldAny | kFldUpper, form.keywords[i]);
+  type_over(b.retries, kQuestionRetriesLength, kFldDigits, form.retries);
+  type_over(b.difflevel, kQuestionDifflevelLength, kFldDigits, form.difficulty);
 
-  char number[QUESTION_NUMBER_TEXT_SIZE];
+  char number[kQuestionNumberTextSize];
   app_number_to_text(stored, number, sizeof number);
-  EditField fields[QUESTION_TEXT_FIELDS + 1];
-  fields[0] = {"Number", number, QUESTION_NUMBER_TEXT_SIZE - 1};
+  EditField fields[kQuestionTextFields + 1];
+  fields[0] = {"Number", number, kQuestionNumberTextSize - 1};
   // The advanced bank's form has no retry limit or difficulty.
   int text_count = 0;
   const EditField* text_fields = question_text_fields(bank == Bank::kStandard, &text_count);

@@ -60,7 +60,7 @@ class ChecksTest : public HeadlessTest {
   // A form row over buffer (of size bytes) whose context is `checks`.
   FieldDescriptor row(char* buffer, size_t size) {
     FieldDescriptor d = {0,       0,       "",      0,      0, buffer, int16_t(size - 1),
-                         FLD_ANY, nullptr, nullptr, &checks};
+                         kFldAny, nullptr, nullptr, &checks};
     return d;
   }
 
@@ -97,7 +97,7 @@ TEST_F(ChecksTest, EachCheckAcceptsItsRangeAndRejectsTheRest) {
     edit_set_text(c.buffer, int(c.size), int(c.size) - 1, c.value);
     // Start from the opposite flag so that both directions are seen.
     checks.entry_rejected = c.accepted ? 1 : 0;
-    headless_push_key(KEY_ENTER);
+    headless_push_key(kKeyEnter);
 
     FieldDescriptor d = row(c.buffer, c.size);
     EXPECT_EQ(c.check(&d), 1);
@@ -172,7 +172,7 @@ TEST_F(HelpTest, NotDoneShowsTwoSecondsWithoutReadingAKey) {
   scr_put_text(0x07, 9, 27, "beneath the window");
   cur_move(5, 7);
   uint16_t shape = cur_shape();
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   uint64_t start = headless_now_us();
 
   app_help_not_done(nullptr);
@@ -182,7 +182,7 @@ TEST_F(HelpTest, NotDoneShowsTwoSecondsWithoutReadingAKey) {
   EXPECT_EQ(headless_pending_keys(), 1);
   EXPECT_EQ(presented_text(9, 27, 26), "Help Screen - Not done yet");
   EXPECT_EQ(headless_presented_cell(9, 27) >> 8, 0x20);
-  EXPECT_EQ(headless_presented_cursor_shape(), CURSOR_HIDDEN);
+  EXPECT_EQ(headless_presented_cursor_shape(), kCursorHidden);
   EXPECT_EQ(screen_text(9, 27, 18), "beneath the window");
   EXPECT_EQ(cur_row(), 5);
   EXPECT_EQ(cur_col(), 7);
@@ -207,7 +207,7 @@ TEST_F(HelpTest, OtherHelpsWaitForAKeyAndRestore) {
     headless_install();
     scr_put_text(0x07, c.row, 19, "beneath");
     cur_move(2, 3);
-    headless_push_key(KEY_SPACE);
+    headless_push_key(kKeySpace);
     uint64_t start = headless_now_us();
 
     c.help(nullptr);
@@ -224,7 +224,7 @@ TEST_F(HelpTest, OtherHelpsWaitForAKeyAndRestore) {
 }
 
 TEST_F(HelpTest, DifficultyFillsFiveRowsOneAfterAnother) {
-  headless_push_key(KEY_SPACE);
+  headless_push_key(kKeySpace);
   app_help_difficulty(nullptr);
   const char* lines[] = {"Difficulty Level:", "1 = HARD", "2 = Medium", "3 = Easy",
                          "- Press any key -"};

@@ -52,13 +52,13 @@ class ConfigurationTest : public AppDirTest {
   void expect_no_message() { EXPECT_EQ(headless_exhausted_reads(), 0) << last_screen().row(8); }
 
   void push_deletes(int count) {
-    for (int i = 0; i < count; ++i) headless_push_key(KEY_DELETE);
+    for (int i = 0; i < count; ++i) headless_push_key(kKeyDelete);
   }
 };
 
 TEST_F(ConfigurationTest, ShowsTheStoredRecordInTheForm) {
   make_config(kFields, {kDefaults});
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
 
   app_configuration_screen();
 
@@ -89,9 +89,9 @@ TEST_F(ConfigurationTest, EscAfterChangesWritesNothingAndTheNextVisitShowsTheSto
   FileBytes db = file_bytes(dir_.file("CONFIG.DB"));
   FileBytes idx = file_bytes(dir_.file("CONFIG.IDX"));
   headless_push_text("XYZ");
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   headless_push_text("Q");
-  headless_push_keys({KEY_ESC});
+  headless_push_keys({kKeyEsc});
 
   app_configuration_screen();
 
@@ -100,7 +100,7 @@ TEST_F(ConfigurationTest, EscAfterChangesWritesNothingAndTheNextVisitShowsTheSto
   EXPECT_EQ(stored(), kDefaults);
 
   install_recording_screen();
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   app_configuration_screen();
   EXPECT_EQ(last_screen().text(7, 26, 11), "Norvale BBS");
   EXPECT_EQ(last_screen().text(8, 26, 6), "Orlen ");
@@ -110,18 +110,18 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
   make_config(kFields, {kDefaults});
   push_deletes(11);
   headless_push_text("My Board");
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   push_deletes(5);
   headless_push_text("Zed");
-  headless_push_keys({KEY_DOWN, KEY_DOWN});
+  headless_push_keys({kKeyDown, kKeyDown});
   headless_push_text("99");  // fills Time and moves on to Questions
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   push_deletes(2);
   headless_push_text("o1f2f");  // Local M: digits refused, letters upper-cased; full, moves on
   headless_push_text("7");      // Local B refuses a digit
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   headless_push_text("1x");  // a letter is refused in a digits field
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
 
   app_configuration_screen();
 
@@ -133,7 +133,7 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
   expect_no_message();
 
   install_recording_screen();
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   app_configuration_screen();
   EXPECT_EQ(last_screen().text(7, 26, 9), "My Board ");
   EXPECT_EQ(last_screen().text(14, 26, 3), "OFF");
@@ -141,7 +141,7 @@ TEST_F(ConfigurationTest, F10StoresEveryFieldAsShown) {
 
 TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
   make_config(kFields, {kDefaults});
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
   expect_no_message();
   EXPECT_EQ(stored(), kDefaults);
@@ -149,16 +149,16 @@ TEST_F(ConfigurationTest, F10WithoutChangesRewritesTheSameValues) {
 
 TEST_F(ConfigurationTest, AShorterStoredValueLeavesNoOldCharactersBehind) {
   make_config(kFields, {kDefaults});
-  headless_push_keys({KEY_ESC});
+  headless_push_keys({kKeyEsc});
   app_configuration_screen();  // the buffers now hold the defaults
 
   Record record = kDefaults;
   record[0] = "AB";
   make_config(kFields, {record});
   install_recording_screen();
-  headless_push_keys({KEY_END});
+  headless_push_keys({kKeyEnd});
   headless_push_text("C");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
 
   record[0] = "ABC";
@@ -175,10 +175,10 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
   make_config(kFields, {record});
 
   // Change only the SysOp.
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   push_deletes(5);
   headless_push_text("Ann");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
 
   const ScreenShot& shot = key_wait_screens().front();
@@ -191,7 +191,7 @@ TEST_F(ConfigurationTest, LongStoredValuesShowCutAndSurviveASaveThatLeftThem) {
 
   // Changing a cut value stores what the field shows.
   install_recording_screen();
-  headless_push_keys({KEY_DELETE, KEY_F10});
+  headless_push_keys({kKeyDelete, kKeyF10});
   app_configuration_screen();
   expected[0] = long_bbs.substr(1, 28);
   EXPECT_EQ(stored(), expected);
@@ -206,9 +206,9 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   record.push_back("kept one");
   record.push_back("kept two");
   make_config(wider, {record});
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   headless_push_text("B");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
   {
     TableContents t = read_table("config", "BBS");
@@ -226,7 +226,7 @@ TEST_F(ConfigurationTest, FieldsBeyondTheFormAreKeptAndMissingOnesReadEmpty) {
   Record short_record(kDefaults.begin(), kDefaults.begin() + 8);
   make_config(narrower, {short_record});
   install_recording_screen();
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
   EXPECT_EQ(key_wait_screens().front().text(18, 26, 3), "   ");
   EXPECT_EQ(key_wait_screens().front().text(17, 26, 3), "900");
@@ -247,9 +247,9 @@ TEST_F(ConfigurationTest, FieldsAreFoundByNameWhateverTheirOrderInTheHeader) {
   }
   make_config(fields, {record});
   install_recording_screen();
-  headless_push_keys({KEY_DOWN});
+  headless_push_keys({kKeyDown});
   headless_push_text("B");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_configuration_screen();
 
   const ScreenShot& shot = key_wait_screens().front();
@@ -290,7 +290,7 @@ TEST_F(ConfigurationTest, FailuresShowTheirMessageAndLeaveNothingOpen) {
     if (c.drop_index_file) std::filesystem::remove(dir_.file("CONFIG.IDX"));
     FileBytes db = file_bytes(dir_.file("CONFIG.DB"));
     install_recording_screen();
-    headless_push_keys({KEY_F10});
+    headless_push_keys({kKeyF10});
 
     app_configuration_screen();
 
@@ -313,7 +313,7 @@ TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
   make_config(kFields, {kDefaults});
   push_deletes(11);
   headless_push_text("My Board");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   fail_db_writes_containing("My Board");
 
   app_configuration_screen();
@@ -328,7 +328,7 @@ TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
   // The refused name is not kept for the next visit: its form shows the
   // stored record.
   install_recording_screen();
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   app_configuration_screen();
   EXPECT_EQ(last_screen().text(7, 26, 29), "Norvale BBS" + std::string(18, ' '));
   expect_no_message();

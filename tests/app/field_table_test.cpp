@@ -14,8 +14,8 @@ int refuse(const FieldDescriptor*) {
 }
 
 constexpr ScreenField kFields[] = {
-    {"alpha", 3, 10, "A:", 14, 2, FLD_DIGITS, some_help, nullptr},
-    {"beta", 5, 11, "Beta:", 20, 3, FLD_ANY, nullptr, refuse},
+    {"alpha", 3, 10, "A:", 14, 2, kFldDigits, some_help, nullptr},
+    {"beta", 5, 11, "Beta:", 20, 3, kFldAny, nullptr, refuse},
 };
 
 TEST(FieldTableTest, BuffersFollowOneAnotherWithRoomForTheNul) {
@@ -43,7 +43,7 @@ TEST(FieldTableTest, FormRowsPutLabelAndInputOnTheFieldsRow) {
   EXPECT_STREQ(d.label, "Beta:");
   EXPECT_EQ(d.buffer, buffer);
   EXPECT_EQ(d.length, 3);
-  EXPECT_EQ(d.char_class, FLD_ANY);
+  EXPECT_EQ(d.char_class, kFldAny);
   EXPECT_EQ(d.help, nullptr);
   EXPECT_EQ(d.validate, refuse);
   EXPECT_EQ(d.context, &context);
@@ -51,7 +51,7 @@ TEST(FieldTableTest, FormRowsPutLabelAndInputOnTheFieldsRow) {
   ScreenForm<2, screen_buffer_bytes(kFields)> screen(kFields);
   EXPECT_EQ(screen.form[0].context, nullptr);
   EXPECT_EQ(screen.form[0].help, some_help);
-  EXPECT_EQ(screen.form[0].char_class, FLD_DIGITS);
+  EXPECT_EQ(screen.form[0].char_class, kFldDigits);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Shown {
 
 // Runs a screen on a patterned screen with a key typed beforehand (which
 // must be discarded) and `key` typed once the screen waits.
-Shown run(void (*screen)(), uint16_t key = KEY_ENTER) {
+Shown run(void (*screen)(), uint16_t key = kKeyEnter) {
   spy::install();
   spy::fill_pattern();
   headless_push_text("q");
@@ -71,13 +71,13 @@ TEST(TitleScreen, ShowsTheTitleWindow) {
   EXPECT_EQ(s.ch(19, 73), 0xBE);
   expect_text(s, 5, centred_at(42, "Zentharo Trivia Door"), "Zentharo Trivia Door", 0x17);
   expect_text(s, 13, 47, "Support BBS:             ", 0x17);
-  expect_text(s, 14, 47, SUPPORT_LINE, 0x17);
+  expect_text(s, 14, 47, kSupportLine, 0x17);
   EXPECT_EQ(s.ch(14, 71), '2') << "the support line ends on column 71";
   expect_text(s, 18, centred_at(42, "<<< Press any Key >>>"), "<<< Press any Key >>>", 0x17);
   EXPECT_EQ(s.at(0, 0), 0x0720) << "the screen around the window is cleared";
   EXPECT_EQ(s.at(24, 79), 0x0720);
   EXPECT_EQ(s.attr(20, 40), 0x70) << "shadow below the frame";
-  EXPECT_EQ(shown.cursor_shape_at_wait, CURSOR_HIDDEN);
+  EXPECT_EQ(shown.cursor_shape_at_wait, kCursorHidden);
   expect_cleared_screen();
   EXPECT_EQ(cur_shape(), 0x0607) << "normal underline cursor afterwards";
 }
@@ -119,14 +119,14 @@ TEST(CatalogScreen, ShowsTheCatalogWindow) {
                            "(t) = Trivia Door   (s) = Stand Alone Available"};
   for (int i = 0; i < 3; ++i) expect_text(s, 15 + i, centred_at(40, legends[i]), legends[i], 0x1E);
   expect_text(s, 19, 43, "Support BBS:                   ", 0x1E);
-  expect_text(s, 20, 49, SUPPORT_LINE, 0x1E);
+  expect_text(s, 20, 49, kSupportLine, 0x1E);
   expect_text(s, 22, centred_at(40, "<<< Press any Key >>>"), "<<< Press any Key >>>", 0x1E);
   expect_cleared_screen();
 }
 
 TEST(InfoScreens, AnyKeyEndsEachScreen) {
   void (*const screens[])() = {app_title_screen, app_not_available_screen, app_catalog_screen};
-  const uint16_t keys[] = {KEY_ESC, KEY_F10, KEY_UP, 0x1E61 /* a */, 0x48E0 /* pad Up */};
+  const uint16_t keys[] = {kKeyEsc, kKeyF10, kKeyUp, 0x1E61 /* a */, 0x48E0 /* pad Up */};
   for (auto screen : screens) {
     for (uint16_t key : keys) {
       SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << key);

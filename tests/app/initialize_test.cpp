@@ -93,7 +93,7 @@ TEST_F(InitializeTest, YesWithQinitCreatesAllFourTablesEmptyAndTheDefaults) {
   prepare_old_files();
   question_init_allowed = 1;
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   uint64_t start = headless_now_us();
 
   app_initialize_files();
@@ -128,7 +128,7 @@ TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
   prepare_old_files();
   std::vector<FileBytes> before = snapshot();
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
 
   app_initialize_files();
 
@@ -145,7 +145,7 @@ TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
 
 TEST_F(InitializeTest, WithoutQinitOnAFreshDirectoryMakesNoQuestionFiles) {
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   app_initialize_files();
   expect_default_config();
   EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.DB")));
@@ -162,12 +162,12 @@ TEST_F(InitializeTest, AnythingButYesAndEnterLeavesEveryFileUntouched) {
   prepare_old_files();
   std::vector<FileBytes> before = snapshot();
   const Refusal refusals[] = {
-      {"lower-case yes", "yes", KEY_ENTER},
-      {"Enter on NO", "", KEY_ENTER},
-      {"keypad Enter on NO", "", KEY_PAD_ENTER},
-      {"YES then Esc", "YES", KEY_ESC},
-      {"Esc on NO", "", KEY_ESC},
-      {"YE and Enter", "YE", KEY_ENTER},
+      {"lower-case yes", "yes", kKeyEnter},
+      {"Enter on NO", "", kKeyEnter},
+      {"keypad Enter on NO", "", kKeyPadEnter},
+      {"YES then Esc", "YES", kKeyEsc},
+      {"Esc on NO", "", kKeyEsc},
+      {"YE and Enter", "YE", kKeyEnter},
   };
   question_init_allowed = 1;
   for (const Refusal& r : refusals) {
@@ -191,7 +191,7 @@ TEST_F(InitializeTest, AnythingButYesAndEnterLeavesEveryFileUntouched) {
 }
 
 TEST_F(InitializeTest, WarningWindowLayout) {
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   app_initialize_files();
   const ScreenShot& shot = last_screen();
   // Window rows 3, 5, 10, 12, 13 are screen rows 7, 9, 14, 16, 17.
@@ -230,7 +230,7 @@ TEST_F(InitializeTest, FailedCreationStopsAtOnceWithItsMessage) {
   std::filesystem::create_directory(dir_.file("USERFILE.DB"));
   question_init_allowed = 1;
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
 
   app_initialize_files();
 
@@ -249,7 +249,7 @@ TEST_F(InitializeTest, AFailedAddOfTheDefaultsIsReportedAndStops) {
   question_init_allowed = 1;
   fail_db_writes_containing("Beaming back to Norvale BBS");
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
 
   app_initialize_files();
   fail_db_writes_containing("");

@@ -92,14 +92,14 @@ const OpenCase kOpenCases[] = {
     {"configuration", "CONFIG.DB", "CONFIG", [] { app_configuration_screen(); }},
     {"user editor", "USERFILE.DB", "USERFILE", [] { app_user_editor(); }},
     {"question add", "QUESTION.DB", "QUESTION",
-     [] { app_question_editor("question", QUESTION_ADD); }},
+     [] { app_question_editor("question", kQuestionAdd); }},
     {"question modify", "QUESTION.DB", "QUESTION",
-     [] { app_question_editor("question", QUESTION_MODIFY); }},
+     [] { app_question_editor("question", kQuestionModify); }},
     {"question viewer", "QUESTION.DB", "QUESTION", [] { app_question_viewer("question"); }},
     {"advanced add", "ADVANCED.DB", "ADVANCED",
-     [] { app_question_editor("advanced", QUESTION_ADD); }},
+     [] { app_question_editor("advanced", kQuestionAdd); }},
     {"advanced modify", "ADVANCED.DB", "ADVANCED",
-     [] { app_question_editor("advanced", QUESTION_MODIFY); }},
+     [] { app_question_editor("advanced", kQuestionModify); }},
     {"advanced viewer", "ADVANCED.DB", "ADVANCED", [] { app_question_viewer("advanced"); }},
 };
 
@@ -158,7 +158,7 @@ TEST_F(LockedTablesTest, InitializationStopsAtTheTableInUse) {
       ASSERT_TRUE(lock.held());
       install_recording_screen();
       headless_push_text("YES");
-      headless_push_key(KEY_ENTER);
+      headless_push_key(kKeyEnter);
 
       app_initialize_files();
 

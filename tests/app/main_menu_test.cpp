@@ -79,7 +79,7 @@ void expect_screen(const std::vector<uint16_t>& expected) {
 TEST_F(MainMenu, DrawsTheWholeScreen) {
   // A screen left over from before is cleared away.
   scr_clear(0x4F, 0, 0, 24, 79);
-  headless_push_keys({KEY_DOWN, KEY_ENTER});
+  headless_push_keys({kKeyDown, kKeyEnter});
   EXPECT_EQ(app_main_menu_choose(), 1);
   expect_screen(expected_menu_screen(1));
   EXPECT_EQ(cur_row(), 19);
@@ -93,21 +93,21 @@ TEST_F(MainMenu, KeysChooseTheHighlightedEntry) {
     std::vector<uint16_t> keys;
     int chosen;
   } cases[] = {
-      {"Enter at once", {KEY_ENTER}, 0},
-      {"Esc", {KEY_DOWN, KEY_DOWN, KEY_ESC}, 2},
-      {"Tab", {KEY_DOWN, KEY_TAB}, 1},
-      {"Shift-Tab", {KEY_DOWN, KEY_SHIFT_TAB}, 1},
-      {"keypad Enter", {KEY_DOWN, KEY_PAD_ENTER}, 1},
-      {"Q walks the question entries", {0x1051, KEY_ENTER}, 3},
-      {"Q twice", {0x1051, 0x1071, KEY_ENTER}, 4},
-      {"Q three times", {0x1051, 0x1051, 0x1051, KEY_ENTER}, 5},
-      {"Q four times stays on View", {0x1051, 0x1051, 0x1051, 0x1051, KEY_ENTER}, 5},
-      {"A four times stays on the last", {0x1E41, 0x1E61, 0x1E41, 0x1E41, KEY_ENTER}, 8},
-      {"E jumps to Exit", {0x1245, KEY_ESC}, 11},
-      {"a letter of no entry", {KEY_DOWN, 0x2D58, KEY_ENTER}, 1},
-      {"Up on the first entry", {KEY_UP, KEY_ENTER}, 0},
-      {"Down past the last", {0x1245, KEY_DOWN, KEY_ENTER}, 11},
-      {"End", {KEY_END, KEY_ENTER}, 11},
+      {"Enter at once", {kKeyEnter}, 0},
+      {"Esc", {kKeyDown, kKeyDown, kKeyEsc}, 2},
+      {"Tab", {kKeyDown, kKeyTab}, 1},
+      {"Shift-Tab", {kKeyDown, kKeyShiftTab}, 1},
+      {"keypad Enter", {kKeyDown, kKeyPadEnter}, 1},
+      {"Q walks the question entries", {0x1051, kKeyEnter}, 3},
+      {"Q twice", {0x1051, 0x1071, kKeyEnter}, 4},
+      {"Q three times", {0x1051, 0x1051, 0x1051, kKeyEnter}, 5},
+      {"Q four times stays on View", {0x1051, 0x1051, 0x1051, 0x1051, kKeyEnter}, 5},
+      {"A four times stays on the last", {0x1E41, 0x1E61, 0x1E41, 0x1E41, kKeyEnter}, 8},
+      {"E jumps to Exit", {0x1245, kKeyEsc}, 11},
+      {"a letter of no entry", {kKeyDown, 0x2D58, kKeyEnter}, 1},
+      {"Up on the first entry", {kKeyUp, kKeyEnter}, 0},
+      {"Down past the last", {0x1245, kKeyDown, kKeyEnter}, 11},
+      {"End", {kKeyEnd, kKeyEnter}, 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +121,7 @@ TEST_F(MainMenu, KeysChooseTheHighlightedEntry) {
 }
 
 TEST_F(MainMenu, EveryTurnStartsAfresh) {
-  headless_push_keys({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+  headless_push_keys({kKeyDown, kKeyDown, kKeyEnter});
   strcpy(confirm_text, "YES");
   EXPECT_EQ(app_main_menu_choose(), 2);
   EXPECT_STREQ(confirm_text, "NO");
@@ -129,15 +129,15 @@ TEST_F(MainMenu, EveryTurnStartsAfresh) {
   // the headless Esc).
   app_main_menu_action(9);
   EXPECT_EQ(quit_requested, 0);
-  headless_push_keys({KEY_ENTER});
+  headless_push_keys({kKeyEnter});
   EXPECT_EQ(app_main_menu_choose(), 0);
   expect_screen(expected_menu_screen(0));
 }
 
 TEST_F(MainMenu, ExitClearsTheScreenAndEndsTheLoop) {
-  headless_push_keys({KEY_ENTER});
+  headless_push_keys({kKeyEnter});
   app_main_menu_choose();
-  app_main_menu_action(MAIN_MENU_EXIT);
+  app_main_menu_action(kMainMenuExit);
   EXPECT_EQ(quit_requested, 1);
   expect_screen(std::vector<uint16_t>(25 * 80, 0x0720));
   EXPECT_EQ(cur_row(), 0);
@@ -186,11 +186,11 @@ TEST(ProgramEntry, TitleScreenThenMenuUntilExit) {
     uint16_t shape;
   };
   std::vector<Wait> waits;
-  const uint16_t answers[] = {KEY_SPACE, 0x1245 /* E */, KEY_ENTER};
+  const uint16_t answers[] = {kKeySpace, 0x1245 /* E */, kKeyEnter};
   spy::state().on_read = [&](int timeout_ms) {
     if (timeout_ms == 0 || waits.size() >= 3) return;
     waits.push_back({headless_row_text(5), headless_row_text(2),
-                     msg_lookup(MSG_OPEN_FAILURE) != nullptr, question_init_allowed, cur_shape()});
+                     msg_lookup(kMsgOpenFailure) != nullptr, question_init_allowed, cur_shape()});
     headless_push_key(answers[waits.size() - 1]);
   };
   char name[] = "editor";
@@ -203,10 +203,10 @@ TEST(ProgramEntry, TitleScreenThenMenuUntilExit) {
   EXPECT_EQ(waits[0].row5.substr(32, 20), "Zentharo Trivia Door") << "the title window waits first";
   EXPECT_TRUE(waits[0].messages_registered);
   EXPECT_EQ(waits[0].init_allowed, 1);
-  EXPECT_EQ(waits[0].shape, CURSOR_HIDDEN);
+  EXPECT_EQ(waits[0].shape, kCursorHidden);
   for (size_t i = 1; i < 3; i++) {
     EXPECT_EQ(waits[i].row2.substr(30, 20), "Zentharo Trivia Door") << "menu wait " << i;
-    EXPECT_EQ(waits[i].shape, CURSOR_NORMAL_COLOUR) << "menu wait " << i;
+    EXPECT_EQ(waits[i].shape, kCursorNormalColour) << "menu wait " << i;
   }
   EXPECT_EQ(quit_requested, 1);
   EXPECT_EQ(headless_exhausted_reads(), 0);

@@ -80,7 +80,7 @@ TEST_F(MessagesTest, ShowErrorUsesRedBoxAndRestoresScreen) {
   scr_put_text(0x07, 8, 20, "underneath");
   cur_move(3, 4);
   uint16_t shape = cur_shape();
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
 
   app_show_error(602);
 
@@ -111,18 +111,18 @@ TEST_F(MessagesTest, AFailedOpenOfATableInUseNamesThatTable) {
     int expected;
   };
   const Case cases[] = {
-      {"userfile", kTblLocked, MSG_OPEN_FAILURE, 266},
-      {"config", kTblLocked, MSG_OPEN_FAILURE, 267},
-      {"question", kTblLocked, MSG_OPEN_FAILURE, 268},
-      {"advanced", kTblLocked, MSG_CREATE_ERROR, 269},
-      {"QUESTION", kTblLocked, MSG_OPEN_FAILURE, 268},
+      {"userfile", kTblLocked, kMsgOpenFailure, 266},
+      {"config", kTblLocked, kMsgOpenFailure, 267},
+      {"question", kTblLocked, kMsgOpenFailure, 268},
+      {"advanced", kTblLocked, kMsgCreateError, 269},
+      {"QUESTION", kTblLocked, kMsgOpenFailure, 268},
       // Any other reason keeps the screen's own message.
-      {"question", kTblDbOpen, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
-      {"userfile", kTblNoIdx, MSG_CREATE_ERROR, MSG_CREATE_ERROR},
-      {"config", kTblJournal, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+      {"question", kTblDbOpen, kMsgOpenFailure, kMsgOpenFailure},
+      {"userfile", kTblNoIdx, kMsgCreateError, kMsgCreateError},
+      {"config", kTblJournal, kMsgOpenFailure, kMsgOpenFailure},
       // A table the editor has no message for.
-      {"library", kTblLocked, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
-      {nullptr, kTblLocked, MSG_OPEN_FAILURE, MSG_OPEN_FAILURE},
+      {"library", kTblLocked, kMsgOpenFailure, kMsgOpenFailure},
+      {nullptr, kTblLocked, kMsgOpenFailure, kMsgOpenFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table != nullptr ? c.table : "null");

@@ -44,11 +44,11 @@ struct FakeIndex {
 int read_fake(void* context, QuestionNumberStep step, const char** text) {
   auto* index = static_cast<FakeIndex*>(context);
   if (index->reads++ == index->fail_at) return -1;
-  if (step == QUESTION_NUMBER_LAST) {
+  if (step == kQuestionNumberLast) {
     if (index->numbers.empty()) return 0;
     index->position = index->numbers.size() - 1;
   } else {
-    index->position = step == QUESTION_NUMBER_FIRST ? 0 : index->position + 1;
+    index->position = step == kQuestionNumberFirst ? 0 : index->position + 1;
     if (index->position >= index->numbers.size()) return 0;
   }
   *text = index->numbers[index->position];
@@ -128,7 +128,7 @@ TEST(QuestionShowNumber, WritesOnlyWhatFitsTheField) {
       {0, ""},
   };
   for (const Case& c : cases) {
-    char buffer[QUESTION_NUMBER_TEXT_SIZE];
+    char buffer[kQuestionNumberTextSize];
     std::memset(buffer, 'x', sizeof buffer);
     bool written = question_show_number(c.stored, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, c.shown) << c.stored;
@@ -140,7 +140,7 @@ TEST(QuestionShowNumber, WritesOnlyWhatFitsTheField) {
 }
 
 TEST(QuestionShowNumber, ShorterNumberOverLongerLeavesNoDigitBehind) {
-  char buffer[QUESTION_NUMBER_TEXT_SIZE];
+  char buffer[kQuestionNumberTextSize];
   question_show_number(10000000 + 12345678, buffer, sizeof buffer);
   question_show_number(10000005, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, sizeof buffer), std::string("5") + std::string(11, '\0'));
@@ -156,21 +156,21 @@ TEST(QuestionSaveTest, DecidesWhatF10Does) {
     int32_t stored;
     bool missing;
   } cases[] = {
-      {"1", "Who was first?", "ME", false, QUESTION_SAVE_WRITE, 10000001, false},
-      {"42", "Who was first?", "ME", false, QUESTION_SAVE_WRITE, 10000042, false},
-      {"89999999", "Who was first?", "ME", false, QUESTION_SAVE_WRITE, 99999999, false},
+      {"1", "Who was first?", "ME", false, kQuestionSaveWrite, 10000001, false},
+      {"42", "Who was first?", "ME", false, kQuestionSaveWrite, 10000042, false},
+      {"89999999", "Who was first?", "ME", false, kQuestionSaveWrite, 99999999, false},
       // Question1 or Answer1 empty: nothing written, the same number again.
-      {"3", "", "ME", false, QUESTION_SAVE_REJECTED, 10000003, true},
-      {"3", "Who was first?", "", false, QUESTION_SAVE_REJECTED, 10000003, true},
+      {"3", "", "ME", false, kQuestionSaveRejected, 10000003, true},
+      {"3", "Who was first?", "", false, kQuestionSaveRejected, 10000003, true},
       // A failed field check still in force.
-      {"3", "Who?", "ME", true, QUESTION_SAVE_REJECTED, 10000003, false},
+      {"3", "Who?", "ME", true, kQuestionSaveRejected, 10000003, false},
       // Nine-digit stored forms would no longer sort as numbers.
-      {"90000000", "Who was first?", "ME", false, QUESTION_SAVE_REJECTED, 100000000, false},
-      {"99999999", "Who was first?", "ME", false, QUESTION_SAVE_REJECTED, 109999999, false},
+      {"90000000", "Who was first?", "ME", false, kQuestionSaveRejected, 100000000, false},
+      {"99999999", "Who was first?", "ME", false, kQuestionSaveRejected, 109999999, false},
       // Number 0 or an emptied field ends the editor, whatever the texts.
-      {"", "Who was first?", "ME", false, QUESTION_SAVE_END, 0, false},
-      {"0", "", "", false, QUESTION_SAVE_END, 0, true},
-      {"00000000", "Who was first?", "ME", true, QUESTION_SAVE_END, 0, false},
+      {"", "Who was first?", "ME", false, kQuestionSaveEnd, 0, false},
+      {"0", "", "", false, kQuestionSaveEnd, 0, true},
+      {"00000000", "Who was first?", "ME", true, kQuestionSaveEnd, 0, false},
   };
   for (const Case& c : cases) {
     QuestionSaveTest test = question_save_test(c.number, c.question1, c.answer1, c.rejected);

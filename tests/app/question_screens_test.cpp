@@ -54,13 +54,13 @@ class QuestionScreensTest : public AppDirTest {
 // after it.
 TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
   make_bank({});
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("Doomed question");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("ans");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   fail_db_writes_containing("Doomed question");
-  app_question_editor("question", QUESTION_ADD);
+  app_question_editor("question", kQuestionAdd);
   fail_db_writes_containing("");
 
   EXPECT_TRUE(shown(7, "ERROR when adding question!!"));
@@ -73,11 +73,11 @@ TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
 TEST_F(QuestionScreensTest, FailedUpdateShowsItsMessage) {
   make_bank({regular("10000001", "First question", "ONE"), regular("10000002", "Second", "TWO")});
   headless_push_text("1");  // over the preset 1
-  headless_push_keys({KEY_ENTER, KEY_TAB});
+  headless_push_keys({kKeyEnter, kKeyTab});
   headless_push_text("Changed question");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   fail_db_writes_containing("Changed question");
-  app_question_editor("question", QUESTION_MODIFY);
+  app_question_editor("question", kQuestionModify);
   fail_db_writes_containing("");
 
   EXPECT_TRUE(shown(8, "ERROR when modifying record"));
@@ -92,17 +92,17 @@ TEST_F(QuestionScreensTest, AFailedModifyLeavesNothingForTheNextAdd) {
                                     regular("10000002", "Second", "TWO")};
   make_bank(bank);
   headless_push_text("1");
-  headless_push_keys({KEY_ENTER, KEY_TAB});
+  headless_push_keys({kKeyEnter, kKeyTab});
   headless_push_text("Changed question");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   fail_db_writes_containing("Changed question");
-  app_question_editor("question", QUESTION_MODIFY);
+  app_question_editor("question", kQuestionModify);
   fail_db_writes_containing("");
   ASSERT_TRUE(shown(8, "ERROR when modifying record"));
 
   install_recording_screen();
-  headless_push_keys({KEY_F10, KEY_ESC});
-  app_question_editor("question", QUESTION_ADD);
+  headless_push_keys({kKeyF10, kKeyEsc});
+  app_question_editor("question", kQuestionAdd);
 
   const ScreenShot& form = key_wait_screens().front();
   EXPECT_EQ(form.row(1), "MODE: Add Questions");
@@ -117,14 +117,14 @@ TEST_F(QuestionScreensTest, AFailedModifyLeavesNothingForTheNextAdd) {
 TEST_F(QuestionScreensTest, AFailedAddsNumberIsOfferedAgain) {
   make_bank({regular("10000001", "First question", "ONE"), regular("10000002", "Second", "TWO")});
   for (const char* line : {"Good question", "Doomed question"}) {
-    headless_push_keys({KEY_TAB});
+    headless_push_keys({kKeyTab});
     headless_push_text(line);
-    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
     headless_push_text("ans");
-    headless_push_keys({KEY_F10});
+    headless_push_keys({kKeyF10});
   }
   fail_db_writes_containing("Doomed question");
-  app_question_editor("question", QUESTION_ADD);
+  app_question_editor("question", kQuestionAdd);
   fail_db_writes_containing("");
   ASSERT_TRUE(shown(7, "ERROR when adding question!!"));
   // The form after the saved question 3 offered 4.
@@ -134,8 +134,8 @@ TEST_F(QuestionScreensTest, AFailedAddsNumberIsOfferedAgain) {
   EXPECT_TRUE(offered_four);
 
   install_recording_screen();
-  headless_push_keys({KEY_ESC});
-  app_question_editor("question", QUESTION_ADD);
+  headless_push_keys({kKeyEsc});
+  app_question_editor("question", kQuestionAdd);
   const ScreenShot& form = last_screen();
   EXPECT_EQ(form.text(4, 27, 8), "4       ");
   EXPECT_EQ(form.text(6, 14, 60), std::string(60, ' '));
@@ -175,12 +175,12 @@ TEST_F(QuestionScreensTest, TheNextNumberStepsBackOverOtherForms) {
     for (const std::string& number : c.numbers) bank.push_back(regular(number, "Elsewhere", "X"));
     make_bank(bank);
     install_recording_screen();
-    headless_push_keys({KEY_TAB});
+    headless_push_keys({kKeyTab});
     headless_push_text("Added question");
-    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
     headless_push_text("ans");
-    headless_push_keys({KEY_F10, KEY_ESC});
-    app_question_editor("question", QUESTION_ADD);
+    headless_push_keys({kKeyF10, kKeyEsc});
+    app_question_editor("question", kQuestionAdd);
     ASSERT_FALSE(key_wait_screens().empty());
     EXPECT_EQ(key_wait_screens().front().text(4, 27, 8), c.offered);
     std::vector<Record> records = stored();
@@ -204,38 +204,38 @@ TEST_F(QuestionScreensTest, TheNextNumberStepsBackOverOtherForms) {
 // corrected, F10 stores what was typed.
 TEST_F(QuestionScreensTest, ANumberPastTheLimitIsExplainedAndTheFormKept) {
   const Record first = regular("10000001", "First question", "ONE");
-  for (QuestionMode mode : {QUESTION_ADD, QUESTION_MODIFY}) {
-    SCOPED_TRACE(mode == QUESTION_ADD ? "add" : "modify");
+  for (QuestionMode mode : {kQuestionAdd, kQuestionModify}) {
+    SCOPED_TRACE(mode == kQuestionAdd ? "add" : "modify");
     std::filesystem::remove("QUESTION.DB");
     std::filesystem::remove("QUESTION.IDX");
     make_bank({first});
     app_clear_question_fields();  // as after any earlier save
     install_recording_screen();
-    if (mode == QUESTION_MODIFY) headless_push_keys({KEY_ENTER});  // the preset 1
+    if (mode == kQuestionModify) headless_push_keys({kKeyEnter});  // the preset 1
     // Eight digits fill the number field, which moves on to the question.
     headless_push_text("90000000");
     headless_push_text("Changed question");
-    headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+    headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
     headless_push_text("new answer");
-    headless_push_keys({KEY_F10});
+    headless_push_keys({kKeyF10});
     int messages = 0;
     std::vector<ScreenShot> kept;
     on_key_wait([&](const ScreenShot& shot) {
       if (shot.row(7).find("ERROR - Question number must be") != std::string::npos) {
         EXPECT_NE(shot.row(9).find("below 90,000,000"), std::string::npos) << shot.row(9);
         ++messages;
-        headless_push_keys({KEY_SPACE});
+        headless_push_keys({kKeySpace});
       } else if (messages == 1 && kept.empty()) {
         kept.push_back(shot);
         headless_push_text("00000002");
-        headless_push_keys({KEY_F10, KEY_ESC});
+        headless_push_keys({kKeyF10, kKeyEsc});
       }
     });
     app_question_editor("question", mode);
     EXPECT_EQ(messages, 1);
     ASSERT_EQ(kept.size(), 1u);
     const ScreenShot& form = kept.front();
-    EXPECT_EQ(form.row(1), mode == QUESTION_ADD ? "MODE: Add Questions" : "MODE: Modify Questions");
+    EXPECT_EQ(form.row(1), mode == kQuestionAdd ? "MODE: Add Questions" : "MODE: Modify Questions");
     EXPECT_EQ(form.text(4, 27, 8), "90000000");
     EXPECT_EQ(form.text(6, 14, 16), "Changed question");
     EXPECT_EQ(form.text(12, 14, 12), "NEW ANSWER  ");
@@ -245,7 +245,7 @@ TEST_F(QuestionScreensTest, ANumberPastTheLimitIsExplainedAndTheFormKept) {
 
     Record changed = regular("10000002", "Changed question", "NEW ANSWER");
     std::vector<Record> records = stored();
-    if (mode == QUESTION_ADD) {
+    if (mode == kQuestionAdd) {
       ASSERT_EQ(records.size(), 2u);
       EXPECT_EQ(records[0], first);
       changed[13] = changed[16] = "";  // a fresh form's retry limit and difficulty
@@ -267,12 +267,12 @@ TEST_F(QuestionScreensTest, LongRecordShowsCutAndKeepsWhatWasNotChanged) {
   for (int i = 2; i <= 5; ++i) record[size_t(i)] = std::string(150, char('a' + i - 1));
   make_bank({record});
   headless_push_text("1");
-  headless_push_keys({KEY_ENTER});
-  for (int i = 0; i < 6; ++i) headless_push_keys({KEY_TAB});
-  for (int i = 0; i < 3; ++i) headless_push_keys({KEY_DELETE});
+  headless_push_keys({kKeyEnter});
+  for (int i = 0; i < 6; ++i) headless_push_keys({kKeyTab});
+  for (int i = 0; i < 3; ++i) headless_push_keys({kKeyDelete});
   headless_push_text("a longer answer");
-  headless_push_keys({KEY_F10});
-  app_question_editor("question", QUESTION_MODIFY);
+  headless_push_keys({kKeyF10});
+  app_question_editor("question", kQuestionModify);
 
   const ScreenShot& form = key_wait_screens().back();
   EXPECT_EQ(form.text(6, 14, 60), std::string(60, 'a'));
@@ -289,8 +289,8 @@ TEST_F(QuestionScreensTest, AdvancedModifyLeavesRetriesAndDifficultyAlone) {
                            "", "", "H1", "H2"}}));
   std::strcpy(question_buffers.retries, "7");
   std::strcpy(question_buffers.difflevel, "2");
-  headless_push_keys({KEY_ENTER, KEY_ESC});  // the preset 1, then leave the form
-  app_question_editor("advanced", QUESTION_MODIFY);
+  headless_push_keys({kKeyEnter, kKeyEsc});  // the preset 1, then leave the form
+  app_question_editor("advanced", kQuestionModify);
   EXPECT_STREQ(question_buffers.Question1, "Advanced question");
   EXPECT_STREQ(question_buffers.hint2, "H2");
   EXPECT_STREQ(question_buffers.retries, "7");
@@ -304,7 +304,7 @@ TEST_F(QuestionScreensTest, ViewerShowsALongRecordWithinTheScreen) {
   // The record's screen discards keys typed ahead (it waits for a fresh
   // one), so the script ends here; the viewer then unwinds on Esc.
   headless_push_text("1");
-  headless_push_keys({KEY_ENTER});
+  headless_push_keys({kKeyEnter});
   app_question_viewer("question");
   const ScreenShot* view = nullptr;
   for (const ScreenShot& shot : key_wait_screens())
@@ -345,7 +345,7 @@ TEST_F(QuestionScreensTest, ALastNumberThatCannotBeReadIsReported) {
   };
   const Case cases[] = {
       {"viewer", [] { app_question_viewer("question"); }, 8, "ERROR: No Questions in DataBase"},
-      {"editor", [] { app_question_editor("question", QUESTION_ADD); }, 8,
+      {"editor", [] { app_question_editor("question", kQuestionAdd); }, 8,
        "ERROR Retrieving Question"},
   };
   for (const Case& c : cases) {

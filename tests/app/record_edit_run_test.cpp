@@ -59,7 +59,7 @@ TEST_F(RecordEditRunTest, RunsTheScreenOverTheOpenTableAndClosesIt) {
   install_recording_screen();
   RecordEdit edit;
   Seen seen;
-  record_edit_run(&edit, "config", "BBS", MSG_NO_CONFIG_RECORD, note_run, &seen);
+  record_edit_run(&edit, "config", "BBS", kMsgNoConfigRecord, note_run, &seen);
   EXPECT_EQ(seen.runs, 1);
   EXPECT_TRUE(seen.had_table);
   EXPECT_TRUE(seen.had_index);
@@ -70,25 +70,25 @@ TEST_F(RecordEditRunTest, RunsTheScreenOverTheOpenTableAndClosesIt) {
 
 TEST_F(RecordEditRunTest, AMissingIndexShowsItsMessageRunsNothingAndCloses) {
   install_recording_screen();
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   RecordEdit edit;
   Seen seen;
-  record_edit_run(&edit, "config", "Nowhere", MSG_NO_CONFIG_RECORD, note_run, &seen);
+  record_edit_run(&edit, "config", "Nowhere", kMsgNoConfigRecord, note_run, &seen);
   EXPECT_EQ(seen.runs, 0);
   ASSERT_EQ(key_wait_screens().size(), 1u);
-  EXPECT_EQ(shown(MSG_NO_CONFIG_RECORD), msg_lookup(MSG_NO_CONFIG_RECORD));
+  EXPECT_EQ(shown(kMsgNoConfigRecord), msg_lookup(kMsgNoConfigRecord));
   expect_closed();
 }
 
 TEST_F(RecordEditRunTest, AMissingTableShowsTheOpenFailureAndRunsNothing) {
   install_recording_screen();
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   RecordEdit edit;
   Seen seen;
-  record_edit_run(&edit, "userfile", "Number", MSG_OPEN_FAILURE, note_run, &seen);
+  record_edit_run(&edit, "userfile", "Number", kMsgOpenFailure, note_run, &seen);
   EXPECT_EQ(seen.runs, 0);
   ASSERT_EQ(key_wait_screens().size(), 1u);
-  EXPECT_EQ(shown(MSG_OPEN_FAILURE), msg_lookup(MSG_OPEN_FAILURE));
+  EXPECT_EQ(shown(kMsgOpenFailure), msg_lookup(kMsgOpenFailure));
 }
 
 }  // namespace

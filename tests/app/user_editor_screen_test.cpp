@@ -28,9 +28,9 @@ class UserEditorScreenTest : public AppDirTest {
 
 TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
   ASSERT_TRUE(make_userfile("userfile", 3));
-  headless_push_keys({KEY_ENTER, KEY_ENTER, KEY_TAB});  // the list, the first player, the name
+  headless_push_keys({kKeyEnter, kKeyEnter, kKeyTab});  // the list, the first player, the name
   headless_push_text("A much longer player name");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   fail_db_writes_containing("A much longer player name");
   app_user_editor();
   fail_db_writes_containing("");
@@ -43,7 +43,7 @@ TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
   // The refused name is not kept for the next visit: its form shows the
   // stored record.
   install_recording_screen();
-  headless_push_keys({KEY_ENTER, KEY_ENTER, KEY_ESC});
+  headless_push_keys({kKeyEnter, kKeyEnter, kKeyEsc});
   app_user_editor();
   EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
   EXPECT_EQ(last_screen().text(8, 31, 26), "PLAYER 1" + std::string(18, ' '));
@@ -57,11 +57,11 @@ TEST_F(UserEditorScreenTest, RecordLongerThanAnyFormIsEditedWithoutLoss) {
   player[3] = std::string(300, 'z');
   ASSERT_TRUE(make_table("userfile", door_userfile_fields, door_userfile_indexes, {player}));
   headless_push_text("1");
-  for (int i = 0; i < 7; ++i) headless_push_keys({KEY_DELETE});
-  headless_push_keys({KEY_ENTER, KEY_TAB});
-  for (int i = 0; i < 8; ++i) headless_push_keys({KEY_DELETE});
+  for (int i = 0; i < 7; ++i) headless_push_keys({kKeyDelete});
+  headless_push_keys({kKeyEnter, kKeyTab});
+  for (int i = 0; i < 8; ++i) headless_push_keys({kKeyDelete});
   headless_push_text("Somebody Else");
-  headless_push_keys({KEY_F10});
+  headless_push_keys({kKeyF10});
   app_user_editor();
   const ScreenShot& form = key_wait_screens().back();
   EXPECT_EQ(form.text(11, 31, 21), std::string(20, 'z') + " ");
@@ -74,7 +74,7 @@ TEST_F(UserEditorScreenTest, EnterOnTheInstructionLineKeepsTheList) {
   ASSERT_TRUE(make_userfile("userfile", 2));
   // The list: Down twice to the end line, Enter there, Up to player 2,
   // Enter, then Esc in the form.
-  headless_push_keys({KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_UP, KEY_ENTER, KEY_ESC});
+  headless_push_keys({kKeyEnter, kKeyDown, kKeyDown, kKeyEnter, kKeyUp, kKeyEnter, kKeyEsc});
   app_user_editor();
   EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
   EXPECT_EQ(last_screen().text(7, 31, 8), "2       ");
@@ -102,7 +102,7 @@ TEST_F(UserEditorScreenTest, AListThatCannotBeFilledIsReportedOnACleanScreen) {
   ASSERT_TRUE(make_userfile("userfile", 60));
   ASSERT_TRUE(damage_index_page(dir_.file("USERFILE.IDX"), walk_fails));
   // Enter on the preset opens the list; Esc goes on from page to page.
-  headless_push_keys({KEY_ENTER, KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
+  headless_push_keys({kKeyEnter, kKeyEsc, kKeyEsc, kKeyEsc, kKeyEsc});
   app_user_editor();
   const ScreenShot& box = key_wait_screens().back();
   std::string screen;

@@ -31,7 +31,7 @@ TEST(UserListPage, OnePlayerThenTheEndLine) {
 TEST(UserListPage, TwentyPlayersFillAPage) {
   UserListPage page;
   user_list_begin(&page);
-  for (int i = 0; i < USER_LIST_PAGE_RECORDS; ++i) {
+  for (int i = 0; i < kUserListPageRecords; ++i) {
     std::string n = std::to_string(i + 1);
     EXPECT_TRUE(user_list_has_room(&page));
     ASSERT_TRUE(user_list_add(&page, n.c_str(), "P", "0", "0"));

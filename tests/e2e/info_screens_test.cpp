@@ -73,7 +73,7 @@ TEST_F(InfoScreens, TitleScreenAtStartThenMenuOnAnyKey) {
   EXPECT_EQ(s.cp437(10, 10), 0xB3);
   expect_at(s, 5, 32, "Zentharo Trivia Door", 0x17);
   expect_at(s, 13, 47, "Support BBS:", 0x17);
-  expect_at(s, 14, 47, SUPPORT_LINE, 0x17);
+  expect_at(s, 14, 47, kSupportLine, 0x17);
   expect_at(s, 18, 32, "<<< Press any Key >>>", 0x17);
   // The shadow column right of the frame (tmux may leave erased blanks
   // unreported, so only reported cells are checked below the frame).
@@ -122,7 +122,7 @@ TEST_F(InfoScreens, CatalogEntryShowsCatalogWindow) {
   expect_at(s, 3, 6, "               Door Name               CURRENT Version    Price", 0x1E);
   expect_at(s, 15, 18, "Price (--) indicates currently being designed", 0x1E);
   expect_at(s, 19, 43, "Support BBS:", 0x1E);
-  expect_at(s, 20, 49, SUPPORT_LINE, 0x1E);
+  expect_at(s, 20, 49, kSupportLine, 0x1E);
   expect_at(s, 22, 30, "<<< Press any Key >>>", 0x1E);
 
   tmux_.send_keys({"Escape"});

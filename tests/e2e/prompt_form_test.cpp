@@ -51,7 +51,7 @@ TEST(PromptFormScreen, Run) {
       {2, 2, "Name:", 2, 12, name, 10, 1, nullptr, accept_all},
       {3, 2, "Level:", 3, 12, level, 1, 4, nullptr, accept_all},
   };
-  int form_result = form_run_table(0x17, 0x5A, 2, rows, KEY_F10, KEY_F1);
+  int form_result = form_run_table(0x17, 0x5A, 2, rows, kKeyF10, kKeyF1);
   terminal_stop();
 
   std::ofstream file(out);

@@ -73,29 +73,29 @@ std::vector<std::vector<std::string>> bank(const std::string& table) {
 TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
   // A first question, so that the second form is one that a save cleared
   // (the form of every question after the first of a visit).
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("Throwaway question");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("x");
-  headless_push_keys({KEY_F10, KEY_TAB});
+  headless_push_keys({kKeyF10, kKeyTab});
   // Sixty characters fill the first line; the cursor moves on by itself.
   headless_push_text("Which planet of our solar system do people call the red one,");
   headless_push_text("and why?");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("mars");
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("Roman god");
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("of war");
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("3");
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("2");  // full: on to the first key word
   headless_push_text("red");
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("planet");
-  headless_push_keys({KEY_F10, KEY_ESC});
-  app_question_editor("question", QUESTION_ADD);
+  headless_push_keys({kKeyF10, kKeyEsc});
+  app_question_editor("question", kQuestionAdd);
   ASSERT_EQ(bank("question").size(), 2u);
 
   write("one.csv",
@@ -116,18 +116,18 @@ TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
   EXPECT_EQ(typed[14], "Roman god" + std::string(50, ' '));
 
   // The advanced bank: no retry limit, no difficulty.
-  headless_push_keys({KEY_TAB});
+  headless_push_keys({kKeyTab});
   headless_push_text("Throwaway question");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("x");
-  headless_push_keys({KEY_F10, KEY_TAB});
+  headless_push_keys({kKeyF10, kKeyTab});
   headless_push_text("Name the metal that is liquid");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("mercury");
-  headless_push_keys({KEY_TAB, KEY_TAB, KEY_TAB});
+  headless_push_keys({kKeyTab, kKeyTab, kKeyTab});
   headless_push_text("hg");
-  headless_push_keys({KEY_F10, KEY_ESC});
-  app_question_editor("advanced", QUESTION_ADD);
+  headless_push_keys({kKeyF10, kKeyEsc});
+  app_question_editor("advanced", kQuestionAdd);
   write("adv.json", R"([{"question": "Name the metal that is liquid", "answer": "Mercury",
                         "keyw1": "Hg"}])");
   run = tool({"questions", "import", "advanced", "adv.json"});

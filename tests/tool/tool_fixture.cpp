@@ -45,7 +45,7 @@ void ToolDirTest::SetUp() {
   question_init_allowed = 1;
   std::memcpy(confirm_text, "NO", 3);
   headless_push_text("YES");
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   app_initialize_files();
   for (const char* f : {"USERFILE.DB", "CONFIG.DB", "QUESTION.DB", "ADVANCED.DB"})
     ASSERT_TRUE(std::filesystem::exists(dir_.file(f))) << f;

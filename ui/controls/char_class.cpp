@@ -29,23 +29,23 @@ bool in_set(int c, const char* set) {
 
 int fld_filter_char(uint16_t key, uint16_t char_class) {
   int c = key & 0xFF;
-  if ((char_class & FLD_UPPER) && c >= 'a' && c <= 'z') c = c - 'a' + 'A';
+  if ((char_class & kFldUpper) && c >= 'a' && c <= 'z') c = c - 'a' + 'A';
 
   bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   bool digit = c >= '0' && c <= '9';
 
-  if (char_class & FLD_ANY) return c;
-  if ((char_class & FLD_LETTERS) && letter) return c;
-  if ((char_class & FLD_DIGITS) && digit) return c;
-  if ((char_class & FLD_DIGITS) && (char_class & FLD_SIGNED) && in_set(c, "+-.")) return c;
-  if ((char_class & FLD_DIGITS) && (char_class & FLD_REAL) && in_set(c, "+-.Ee")) return c;
-  if ((char_class & FLD_PUNCTUATION) && in_set(c, kPunctuation)) return c;
-  if ((char_class & FLD_LETTERS) && (char_class & FLD_SPANISH) &&
+  if (char_class & kFldAny) return c;
+  if ((char_class & kFldLetters) && letter) return c;
+  if ((char_class & kFldDigits) && digit) return c;
+  if ((char_class & kFldDigits) && (char_class & kFldSigned) && in_set(c, "+-.")) return c;
+  if ((char_class & kFldDigits) && (char_class & kFldReal) && in_set(c, "+-.Ee")) return c;
+  if ((char_class & kFldPunctuation) && in_set(c, kPunctuation)) return c;
+  if ((char_class & kFldLetters) && (char_class & kFldSpanish) &&
       std::memchr(kSpanish, c, sizeof kSpanish) != nullptr)
     return c;
   if (c <= 32 || c >= 127) return 0;
-  if ((char_class & FLD_FILE_NAME) && !in_set(c, kFileNameExcluded)) return c;
-  if ((char_class & FLD_PATH) && !in_set(c, kPathExcluded)) return c;
-  if ((char_class & FLD_WILD_PATH) && !in_set(c, kWildPathExcluded)) return c;
+  if ((char_class & kFldFileName) && !in_set(c, kFileNameExcluded)) return c;
+  if ((char_class & kFldPath) && !in_set(c, kPathExcluded)) return c;
+  if ((char_class & kFldWildPath) && !in_set(c, kWildPathExcluded)) return c;
   return 0;
 }

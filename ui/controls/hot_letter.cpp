@@ -15,16 +15,16 @@ int first_letter(const char* text) {
 HotLetterStep hot_letter_step(const char* const* items, int count, int current, int key,
                               int* target) {
   int c = upper(key & 0xFF);
-  if (c == 0) return HOT_LETTER_NONE;  // a key without a character names no item
+  if (c == 0) return kHotLetterNone;  // a key without a character names no item
   if (current < count && first_letter(items[current]) == c) {
-    if (current + 1 < count && first_letter(items[current + 1]) == c) return HOT_LETTER_DOWN;
-    return HOT_LETTER_NONE;
+    if (current + 1 < count && first_letter(items[current + 1]) == c) return kHotLetterDown;
+    return kHotLetterNone;
   }
   for (int i = 0; i < count; ++i) {
     if (first_letter(items[i]) == c) {
       *target = i;
-      return HOT_LETTER_GO_TO;
+      return kHotLetterGoTo;
     }
   }
-  return HOT_LETTER_NONE;
+  return kHotLetterNone;
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 enum HotLetterStep {
-  HOT_LETTER_NONE,   // no move
-  HOT_LETTER_DOWN,   // down one item
-  HOT_LETTER_GO_TO,  // to the item in *target
+  kHotLetterNone,  // no move
+  kHotLetterDown,  // down one item
+  kHotLetterGoTo,  // to the item in *target
 };
 
 // The step for the key `key` (its low byte, a-z folded to upper case,

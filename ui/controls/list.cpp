@@ -69,7 +69,7 @@ void place_thumbs(ListBox* l) {
 }
 
 int draw_frame(ListBox* l) {
-  if (l->items == nullptr) return CTL_NO_ITEMS;
+  if (l->items == nullptr) return kCtlNoItems;
   l->v_thumb_row = l->h_thumb_col = -1;
   layout(l);
   if (l->box_style >= 0)
@@ -94,7 +94,7 @@ int draw_frame(ListBox* l) {
     scr_put_text(l->title_attr, l->top, l->left + 1 + (l->right - l->left - 1 - length) / 2,
                  l->title);
   }
-  return CTL_NOTHING;
+  return kCtlNothing;
 }
 
 void place_cursor(const ListBox* l) {
@@ -124,31 +124,31 @@ void draw_items(ListBox* l, bool move_cursor) {
 
 int moved(ListBox* l) {
   draw_items(l, true);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int home(ListBox* l) {
-  if (l->current == 0) return CTL_START_REACHED;
+  if (l->current == 0) return kCtlStartReached;
   l->current = l->first = 0;
   return moved(l);
 }
 
 int end(ListBox* l) {
-  if (l->item_count == 0 || l->current == l->item_count - 1) return CTL_END_REACHED;
+  if (l->item_count == 0 || l->current == l->item_count - 1) return kCtlEndReached;
   l->current = l->item_count - 1;
   l->first = l->rows < l->item_count ? l->item_count - l->rows : 0;
   return moved(l);
 }
 
 int up(ListBox* l) {
-  if (l->current == 0) return CTL_START_REACHED;
+  if (l->current == 0) return kCtlStartReached;
   --l->current;
   if (l->current < l->first) l->first = l->current;
   return moved(l);
 }
 
 int down(ListBox* l) {
-  if (l->current + 1 >= l->item_count) return CTL_END_REACHED;
+  if (l->current + 1 >= l->item_count) return kCtlEndReached;
   ++l->current;
   if (l->current >= l->first + l->rows) ++l->first;
   return moved(l);
@@ -169,21 +169,21 @@ int page_down(ListBox* l) {
 }
 
 int scroll_right(ListBox* l) {
-  if (l->h_offset + l->width >= l->longest) return CTL_END_REACHED;
+  if (l->h_offset + l->width >= l->longest) return kCtlEndReached;
   ++l->h_offset;
   draw_items(l, false);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int scroll_left(ListBox* l) {
-  if (l->h_offset == 0) return CTL_START_REACHED;
+  if (l->h_offset == 0) return kCtlStartReached;
   --l->h_offset;
   draw_items(l, false);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int go_to(ListBox* l, int n) {
-  if (n < 0 || n >= l->item_count) return CTL_BAD_POSITION;
+  if (n < 0 || n >= l->item_count) return kCtlBadPosition;
   l->current = static_cast<uint16_t>(n);
   if (n < l->first || n >= l->first + l->rows) {
     int first = n - l->rows + 1;
@@ -193,73 +193,73 @@ int go_to(ListBox* l, int n) {
 }
 
 int run(ListBox* l) {
-  if (l->items == nullptr) return CTL_NO_ITEMS;
+  if (l->items == nullptr) return kCtlNoItems;
   place_cursor(l);
   uint16_t key = kbd_get();
   if (ctl_is_exit_key(l->exit_keys, key)) {
     l->last_key = key;
-    return CTL_EXIT_KEY;
+    return kCtlExitKey;
   }
   // The mouse: a click on a line chooses it as Enter would, the wheel
   // moves through the list as the arrows do.
-  if (key == KEY_MOUSE_CLICK) {
+  if (key == kKeyMouseClick) {
     int row = platform_mouse_row(), col = platform_mouse_col();
     int n = l->first + row - l->top - 1;
     if (row > l->top && row < l->top + 1 + l->rows && col > l->left && col < l->right &&
         n < l->item_count) {
       go_to(l, n);
-      if (ctl_is_exit_key(l->exit_keys, KEY_ENTER)) {
-        l->last_key = KEY_ENTER;
-        return CTL_EXIT_KEY;
+      if (ctl_is_exit_key(l->exit_keys, kKeyEnter)) {
+        l->last_key = kKeyEnter;
+        return kCtlExitKey;
       }
-      return CTL_MOVED;
+      return kCtlMoved;
     }
   }
-  if (key == KEY_WHEEL_UP) return up(l);
-  if (key == KEY_WHEEL_DOWN) return down(l);
+  if (key == kKeyWheelUp) return up(l);
+  if (key == kKeyWheelDown) return down(l);
   switch (ctl_cursor_key(key)) {
-    case KEY_UP:
+    case kKeyUp:
       return up(l);
-    case KEY_DOWN:
+    case kKeyDown:
       return down(l);
-    case KEY_PGUP:
+    case kKeyPgup:
       return page_up(l);
-    case KEY_PGDN:
+    case kKeyPgdn:
       return page_down(l);
-    case KEY_HOME:
-    case KEY_CTRL_HOME:
+    case kKeyHome:
+    case kKeyCtrlHome:
       return home(l);
-    case KEY_END:
-    case KEY_CTRL_END:
+    case kKeyEnd:
+    case kKeyCtrlEnd:
       return end(l);
-    case KEY_RIGHT:
+    case kKeyRight:
       return scroll_right(l);
-    case KEY_LEFT:
+    case kKeyLeft:
       return scroll_left(l);
-    case KEY_SPACE:
+    case kKeySpace:
       if (l->marks != nullptr && l->current < l->item_count) {
         l->marks[l->current] ^= 1;
         draw_items(l, true);
       }
       l->last_key = key;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
     default:
       l->last_key = key;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
   }
 }
 
 void init(ListBox* l) {
   *l = ListBox{};
   if (video_state.segment == 0) scr_detect();
-  l->normal_attr = l->title_attr = CTL_DEFAULT_NORMAL_ATTR;
-  l->select_attr = l->bar_attr = l->mark_attr = CTL_DEFAULT_SELECT_ATTR;
+  l->normal_attr = l->title_attr = kCtlDefaultNormalAttr;
+  l->select_attr = l->bar_attr = l->mark_attr = kCtlDefaultSelectAttr;
   l->top = l->left = 0;
   l->bottom = static_cast<int16_t>(video_state.rows - 1);
   l->right = static_cast<int16_t>(video_state.columns - 1);
   l->box_style = 1;
   l->scroll_bars = 1;
-  l->exit_keys = CTL_LIST_EXIT_KEYS;
+  l->exit_keys = kCtlListExitKeys;
   l->v_thumb_row = l->h_thumb_col = -1;
 }
 
@@ -268,63 +268,63 @@ void reset(ListBox* l) {
   l->h_bar_shown = l->v_bar_shown = 0;
   l->h_offset = l->current = l->first = 0;
   l->v_thumb_row = l->h_thumb_col = -1;
-  if (l->exit_keys == nullptr) l->exit_keys = CTL_LIST_EXIT_KEYS;
+  if (l->exit_keys == nullptr) l->exit_keys = kCtlListExitKeys;
 }
 
 }  // namespace
 
 int16_t list_handle(int op, ListBox* l, int a, int b) {
   switch (op) {
-    case CTL_OP_INIT:
+    case kCtlOpInit:
       init(l);
-      return CTL_NOTHING;
-    case CTL_OP_RESET:
+      return kCtlNothing;
+    case kCtlOpReset:
       reset(l);
-      return CTL_NOTHING;
-    case LIST_OP_BAR_CHARS:
+      return kCtlNothing;
+    case kListOpBarChars:
       track_char = a;
       thumb_char = b;
-      return CTL_NOTHING;
-    case LIST_OP_CLEAR:
+      return kCtlNothing;
+    case kListOpClear:
       scr_clear(l->normal_attr, l->top + 1, l->left + 1, l->bottom - 1, l->right - 1);
-      return CTL_NOTHING;
-    case CTL_OP_DRAW: {
+      return kCtlNothing;
+    case kCtlOpDraw: {
       int result = draw_frame(l);
-      if (result == CTL_NOTHING) draw_items(l, false);
+      if (result == kCtlNothing) draw_items(l, false);
       return result;
     }
-    case LIST_OP_DRAW_FRAME:
+    case kListOpDrawFrame:
       return draw_frame(l);
-    case CTL_OP_RUN:
+    case kCtlOpRun:
       return run(l);
     default:
       break;
   }
   // The remaining operations read the items.
-  bool known = op == LIST_OP_REDRAW || op == LIST_OP_RECOUNT || op == LIST_OP_FIRST ||
-               op == LIST_OP_LAST || op == LIST_OP_UP || op == LIST_OP_DOWN ||
-               op == LIST_OP_GO_TO || op == LIST_OP_PAGE_UP || op == LIST_OP_PAGE_DOWN;
-  if (!known) return CTL_NOTHING;
-  if (l->items == nullptr) return CTL_NO_ITEMS;
+  bool known = op == kListOpRedraw || op == kListOpRecount || op == kListOpFirst ||
+               op == kListOpLast || op == kListOpUp || op == kListOpDown || op == kListOpGoTo ||
+               op == kListOpPageUp || op == kListOpPageDown;
+  if (!known) return kCtlNothing;
+  if (l->items == nullptr) return kCtlNoItems;
   switch (op) {
-    case LIST_OP_REDRAW:
+    case kListOpRedraw:
       draw_items(l, false);
-      return CTL_NOTHING;
-    case LIST_OP_RECOUNT:
+      return kCtlNothing;
+    case kListOpRecount:
       layout(l);
       draw_items(l, false);
-      return CTL_NOTHING;
-    case LIST_OP_FIRST:
+      return kCtlNothing;
+    case kListOpFirst:
       return home(l);
-    case LIST_OP_LAST:
+    case kListOpLast:
       return end(l);
-    case LIST_OP_UP:
+    case kListOpUp:
       return up(l);
-    case LIST_OP_DOWN:
+    case kListOpDown:
       return down(l);
-    case LIST_OP_GO_TO:
+    case kListOpGoTo:
       return go_to(l, a);
-    case LIST_OP_PAGE_UP:
+    case kListOpPageUp:
       return page_up(l);
     default:
       return page_down(l);
@@ -335,11 +335,11 @@ int list_hot_letter(ListBox* l) {
   if (l->items == nullptr) return -1;
   int target = 0;
   switch (hot_letter_step(l->items, l->item_count, l->current, l->last_key, &target)) {
-    case HOT_LETTER_DOWN:
-      list_handle(LIST_OP_DOWN, l);
+    case kHotLetterDown:
+      list_handle(kListOpDown, l);
       return 0;
-    case HOT_LETTER_GO_TO:
-      list_handle(LIST_OP_GO_TO, l, target);
+    case kHotLetterGoTo:
+      list_handle(kListOpGoTo, l, target);
       return 0;
     default:
       return -1;

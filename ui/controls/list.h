@@ -20,18 +20,18 @@
 
 // Operation codes of list_handle besides the CTL_OP_* codes shared by
 // every control (control.h), under names of the list's own.
-constexpr int LIST_OP_REDRAW = CTL_OP_REDRAW;
-constexpr int LIST_OP_DRAW_FRAME = CTL_OP_FRAME;
-constexpr int LIST_OP_FIRST = CTL_OP_FIRST;
-constexpr int LIST_OP_LAST = CTL_OP_LAST;
-constexpr int LIST_OP_UP = CTL_OP_UP;
-constexpr int LIST_OP_DOWN = CTL_OP_DOWN;
-constexpr int LIST_OP_GO_TO = CTL_OP_GO_TO;
-constexpr int LIST_OP_CLEAR = CTL_OP_CLEAR;
-constexpr int LIST_OP_RECOUNT = 16;
-constexpr int LIST_OP_PAGE_UP = 101;
-constexpr int LIST_OP_PAGE_DOWN = 102;
-constexpr int LIST_OP_BAR_CHARS = CTL_OP_SCROLL_CHARS;
+constexpr int kListOpRedraw = kCtlOpRedraw;
+constexpr int kListOpDrawFrame = kCtlOpFrame;
+constexpr int kListOpFirst = kCtlOpFirst;
+constexpr int kListOpLast = kCtlOpLast;
+constexpr int kListOpUp = kCtlOpUp;
+constexpr int kListOpDown = kCtlOpDown;
+constexpr int kListOpGoTo = kCtlOpGoTo;
+constexpr int kListOpClear = kCtlOpClear;
+constexpr int kListOpRecount = 16;
+constexpr int kListOpPageUp = 101;
+constexpr int kListOpPageDown = 102;
+constexpr int kListOpBarChars = kCtlOpScrollChars;
 
 struct ListBox {
   uint16_t normal_attr;  // frame, unselected items, blank rows

@@ -156,52 +156,52 @@ void scroll_to(Menu* m, int n) {
 }
 
 int16_t go_to(Menu* m, unsigned n) {
-  if (n >= m->item_count) return CTL_BAD_POSITION;
+  if (n >= m->item_count) return kCtlBadPosition;
   if (int(n) < m->first || int(n) >= m->first + m->page_items) {
     scroll_to(m, int(n));
   } else {
     move(m, int(n));
   }
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t home(Menu* m) {
-  if (m->current == 0) return CTL_START_REACHED;
+  if (m->current == 0) return kCtlStartReached;
   m->current = m->first = 0;
   full_redraw(m);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t end(Menu* m) {
-  if (m->item_count == 0 || m->current == m->item_count - 1) return CTL_END_REACHED;
+  if (m->item_count == 0 || m->current == m->item_count - 1) return kCtlEndReached;
   if (m->page_items > 0) {
     while (m->first + m->page_items < m->item_count) m->first += m->page_items;
   }
   m->current = uint16_t(m->item_count - 1);
   full_redraw(m);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t up(Menu* m) {
-  if (m->current == 0) return CTL_START_REACHED;
+  if (m->current == 0) return kCtlStartReached;
   int n = m->current - 1;
   if (n < m->first) {
     shift_page(m, -m->rows, n);
   } else {
     move(m, n);
   }
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t down(Menu* m) {
   int n = m->current + 1;
-  if (n >= m->item_count) return CTL_END_REACHED;
+  if (n >= m->item_count) return kCtlEndReached;
   if (n < m->first + m->page_items) {
     move(m, n);
   } else {
     shift_page(m, m->rows, n);
   }
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t left(Menu* m) {
@@ -212,18 +212,18 @@ int16_t left(Menu* m) {
     } else {
       move(m, n);
     }
-    return CTL_MOVED;
+    return kCtlMoved;
   }
-  if (m->current == 0) return CTL_START_REACHED;
+  if (m->current == 0) return kCtlStartReached;
   move(m, 0);
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t right(Menu* m) {
-  if (m->item_count == 0) return CTL_END_REACHED;
+  if (m->item_count == 0) return kCtlEndReached;
   int n = m->current + m->rows;
   if (n >= m->item_count) {
-    if (m->current == m->item_count - 1) return CTL_END_REACHED;
+    if (m->current == m->item_count - 1) return kCtlEndReached;
     n = m->item_count - 1;
   }
   if (n >= m->first + m->page_items) {
@@ -231,7 +231,7 @@ int16_t right(Menu* m) {
   } else {
     move(m, n);
   }
-  return CTL_MOVED;
+  return kCtlMoved;
 }
 
 int16_t page_up(Menu* m) {
@@ -257,48 +257,48 @@ int item_at(const Menu* m, int row, int col) {
 }
 
 int16_t run(Menu* m) {
-  if (m->items == nullptr) return CTL_NO_ITEMS;
+  if (m->items == nullptr) return kCtlNoItems;
   cursor_to_current(m);
   uint16_t key = kbd_get();
   if (ctl_is_exit_key(m->exit_keys, key)) {
     m->last_key = key;
-    return CTL_EXIT_KEY;
+    return kCtlExitKey;
   }
   // The mouse: a click on an item chooses it as Enter would, the wheel
   // moves the highlight as the arrows do.
-  if (key == KEY_MOUSE_CLICK) {
+  if (key == kKeyMouseClick) {
     int i = item_at(m, platform_mouse_row(), platform_mouse_col());
     if (i >= 0) {
       go_to(m, unsigned(i));
-      if (ctl_is_exit_key(m->exit_keys, KEY_ENTER)) {
-        m->last_key = KEY_ENTER;
-        return CTL_EXIT_KEY;
+      if (ctl_is_exit_key(m->exit_keys, kKeyEnter)) {
+        m->last_key = kKeyEnter;
+        return kCtlExitKey;
       }
-      return CTL_MOVED;
+      return kCtlMoved;
     }
   }
-  if (key == KEY_WHEEL_UP) return up(m);
-  if (key == KEY_WHEEL_DOWN) return down(m);
+  if (key == kKeyWheelUp) return up(m);
+  if (key == kKeyWheelDown) return down(m);
   switch (ctl_cursor_key(key)) {
-    case KEY_HOME:
-    case KEY_CTRL_HOME:
+    case kKeyHome:
+    case kKeyCtrlHome:
       return home(m);
-    case KEY_END:
-    case KEY_CTRL_END:
+    case kKeyEnd:
+    case kKeyCtrlEnd:
       return end(m);
-    case KEY_UP:
+    case kKeyUp:
       return up(m);
-    case KEY_DOWN:
+    case kKeyDown:
       return down(m);
-    case KEY_LEFT:
+    case kKeyLeft:
       return left(m);
-    case KEY_RIGHT:
+    case kKeyRight:
       return right(m);
-    case KEY_PGUP:
+    case kKeyPgup:
       return page_up(m);
-    case KEY_PGDN:
+    case kKeyPgdn:
       return page_down(m);
-    case KEY_SPACE:
+    case kKeySpace:
       if (m->marks != nullptr && m->current < m->item_count) {
         m->marks[m->current] ^= 1;
         full_redraw(m);
@@ -308,24 +308,24 @@ int16_t run(Menu* m) {
       break;
   }
   m->last_key = key;
-  return CTL_UNUSED_KEY;
+  return kCtlUnusedKey;
 }
 
 void init(Menu* m) {
   *m = Menu{};
   scr_video_segment();
-  m->normal_attr = CTL_DEFAULT_NORMAL_ATTR;
-  m->title_attr = CTL_DEFAULT_NORMAL_ATTR;
-  m->select_attr = CTL_DEFAULT_SELECT_ATTR;
-  m->bar_attr = CTL_DEFAULT_SELECT_ATTR;
-  m->mark_attr = CTL_DEFAULT_SELECT_ATTR;
+  m->normal_attr = kCtlDefaultNormalAttr;
+  m->title_attr = kCtlDefaultNormalAttr;
+  m->select_attr = kCtlDefaultSelectAttr;
+  m->bar_attr = kCtlDefaultSelectAttr;
+  m->mark_attr = kCtlDefaultSelectAttr;
   m->top = 0;
   m->left = 0;
   m->bottom = int16_t(video_state.rows - 1);
   m->right = int16_t(video_state.columns - 1);
   m->box_style = 1;
   m->scroll_bar = 1;
-  m->exit_keys = CTL_MENU_EXIT_KEYS;
+  m->exit_keys = kCtlMenuExitKeys;
   m->thumb_col = -1;
 }
 
@@ -333,53 +333,53 @@ void init(Menu* m) {
 
 int16_t menu_handle(int op, Menu* m, int a, int b) {
   switch (op) {
-    case MENU_OP_INIT:
+    case kMenuOpInit:
       init(m);
-      return CTL_NOTHING;
-    case MENU_OP_DRAW:
-      if (m->items == nullptr) return CTL_NO_ITEMS;
+      return kCtlNothing;
+    case kMenuOpDraw:
+      if (m->items == nullptr) return kCtlNoItems;
       layout(m);
       draw_frame(m);
       clear_interior(m);
       draw_items(m);
-      return CTL_NOTHING;
-    case MENU_OP_REDRAW:
-      if (m->items == nullptr) return CTL_NOTHING;
+      return kCtlNothing;
+    case kMenuOpRedraw:
+      if (m->items == nullptr) return kCtlNothing;
       draw_items(m);
-      return CTL_NOTHING;
-    case MENU_OP_RUN:
+      return kCtlNothing;
+    case kMenuOpRun:
       return run(m);
-    case MENU_OP_FRAME:
-      if (m->items == nullptr) return CTL_NO_ITEMS;
+    case kMenuOpFrame:
+      if (m->items == nullptr) return kCtlNoItems;
       layout(m);
       draw_frame(m);
-      return CTL_NOTHING;
-    case MENU_OP_FIRST:
+      return kCtlNothing;
+    case kMenuOpFirst:
       return home(m);
-    case MENU_OP_LAST:
+    case kMenuOpLast:
       return end(m);
-    case MENU_OP_UP:
+    case kMenuOpUp:
       return up(m);
-    case MENU_OP_DOWN:
+    case kMenuOpDown:
       return down(m);
-    case MENU_OP_GO_TO:
+    case kMenuOpGoTo:
       return go_to(m, unsigned(uint16_t(a)));
-    case MENU_OP_CLEAR:
+    case kMenuOpClear:
       clear_interior(m);
-      return CTL_NOTHING;
-    case MENU_OP_RESET:
+      return kCtlNothing;
+    case kMenuOpReset:
       m->last_key = 0;
       m->current = 0;
       m->first = 0;
       m->thumb_col = -1;
-      if (m->exit_keys == nullptr) m->exit_keys = CTL_MENU_EXIT_KEYS;
-      return CTL_NOTHING;
-    case MENU_OP_SCROLL_CHARS:
+      if (m->exit_keys == nullptr) m->exit_keys = kCtlMenuExitKeys;
+      return kCtlNothing;
+    case kMenuOpScrollChars:
       track_char = uint8_t(a);
       thumb_char = uint8_t(b);
-      return CTL_NOTHING;
+      return kCtlNothing;
     default:
-      return CTL_NOTHING;
+      return kCtlNothing;
   }
 }
 
@@ -387,10 +387,10 @@ int menu_hot_letter(Menu* m) {
   if (m->items == nullptr || m->item_count == 0) return -1;
   int target = 0;
   switch (hot_letter_step(m->items, m->item_count, m->current, m->last_key, &target)) {
-    case HOT_LETTER_DOWN:
+    case kHotLetterDown:
       down(m);
       return 0;
-    case HOT_LETTER_GO_TO:
+    case kHotLetterGoTo:
       go_to(m, unsigned(target));
       return 0;
     default:

@@ -45,21 +45,21 @@ struct Menu {
 };
 
 // Menu operations besides the shared ones of control.h.
-constexpr int MENU_OP_INIT = CTL_OP_INIT;      // defaults                      -> 0
-constexpr int MENU_OP_DRAW = CTL_OP_DRAW;      // layout, frame, bar, title,
-                                               // blank interior, items         -> 0 / -2
-constexpr int MENU_OP_REDRAW = CTL_OP_REDRAW;  // the visible items and thumb   -> 0
-constexpr int MENU_OP_RUN = CTL_OP_RUN;        // one key                       -> result
-constexpr int MENU_OP_FRAME = CTL_OP_FRAME;    // layout, frame, bar, title     -> 0 / -2
-constexpr int MENU_OP_FIRST = CTL_OP_FIRST;    // as Home                       -> 8 / 4
-constexpr int MENU_OP_LAST = CTL_OP_LAST;      // as End                        -> 8 / 3
-constexpr int MENU_OP_UP = CTL_OP_UP;          // as Up                         -> 8 / 4
-constexpr int MENU_OP_DOWN = CTL_OP_DOWN;      // as Down                       -> 8 / 3
-constexpr int MENU_OP_GO_TO = CTL_OP_GO_TO;    // make item a current           -> 8 / 7
-constexpr int MENU_OP_CLEAR = CTL_OP_CLEAR;    // blank the interior            -> 0
-constexpr int MENU_OP_RESET = CTL_OP_RESET;    // last_key, current, first 0,
-                                               // thumb -1, default exit keys   -> 0
-constexpr int MENU_OP_SCROLL_CHARS = CTL_OP_SCROLL_CHARS;  // track a, thumb b  -> 0
+constexpr int kMenuOpInit = kCtlOpInit;                // defaults                      -> 0
+constexpr int kMenuOpDraw = kCtlOpDraw;                // layout, frame, bar, title,
+                                                       // blank interior, items         -> 0 / -2
+constexpr int kMenuOpRedraw = kCtlOpRedraw;            // the visible items and thumb   -> 0
+constexpr int kMenuOpRun = kCtlOpRun;                  // one key                       -> result
+constexpr int kMenuOpFrame = kCtlOpFrame;              // layout, frame, bar, title     -> 0 / -2
+constexpr int kMenuOpFirst = kCtlOpFirst;              // as Home                       -> 8 / 4
+constexpr int kMenuOpLast = kCtlOpLast;                // as End                        -> 8 / 3
+constexpr int kMenuOpUp = kCtlOpUp;                    // as Up                         -> 8 / 4
+constexpr int kMenuOpDown = kCtlOpDown;                // as Down                       -> 8 / 3
+constexpr int kMenuOpGoTo = kCtlOpGoTo;                // make item a current           -> 8 / 7
+constexpr int kMenuOpClear = kCtlOpClear;              // blank the interior            -> 0
+constexpr int kMenuOpReset = kCtlOpReset;              // last_key, current, first 0,
+                                                       // thumb -1, default exit keys   -> 0
+constexpr int kMenuOpScrollChars = kCtlOpScrollChars;  // track a, thumb b  -> 0
 
 // Performs one operation on the menu; a and b are the extra integers of
 // operations 10 (a = item index, taken as an unsigned 16-bit value) and 104
@@ -68,7 +68,7 @@ constexpr int MENU_OP_SCROLL_CHARS = CTL_OP_SCROLL_CHARS;  // track a, thumb b  
 //
 // Operation 0 gives: every field 0 or null, normal_attr and title_attr
 // 0x07, select_attr, bar_attr and mark_attr 0x70, the frame over the whole
-// screen, box_style 1, scroll_bar 1, exit_keys CTL_MENU_EXIT_KEYS (Shift-Tab,
+// screen, box_style 1, scroll_bar 1, exit_keys kCtlMenuExitKeys (Shift-Tab,
 // Tab, keypad Enter, Enter, Esc), thumb_col -1.
 //
 // Layout (operations 1 and 5) counts the items, resets current and first

@@ -14,7 +14,7 @@
 namespace {
 
 // The buffer of every field that keeps the one init gives it.
-char default_buffer[FLD_DEFAULT_BUFFER_SIZE];
+char default_buffer[kFldDefaultBufferSize];
 
 // Characters that end a word for Ctrl-Left and Ctrl-Right.
 const char kWordSeparators[] = " #$%^&*()-_+=|\\{[}]:;\"'<,>.?/";
@@ -49,13 +49,13 @@ int last_position(const TextField* f) {
 
 void set_shape(const TextField* f) {
   switch (f->insert ? f->insert_cursor : f->overwrite_cursor) {
-    case FLD_CURSOR_HIDDEN:
+    case kFldCursorHidden:
       cur_hide();
       break;
-    case FLD_CURSOR_UNDERLINE:
+    case kFldCursorUnderline:
       cur_normal();
       break;
-    case FLD_CURSOR_BLOCK:
+    case kFldCursorBlock:
       cur_block();
       break;
     default:
@@ -94,24 +94,24 @@ void draw(TextField* f) {
 // follows each step that leaves the last cell, so the cursor stays inside
 // the input area even when a step lands on a template character.
 int move_right(TextField* f) {
-  if (f->cursor + 1 >= f->max_len || at(f, f->cursor) == 0) return CTL_END_REACHED;
+  if (f->cursor + 1 >= f->max_len || at(f, f->cursor) == 0) return kCtlEndReached;
   int old = f->cursor;
   ++f->cursor;
   if (old - f->scroll + 1 >= f->width) ++f->scroll;
   if (is_template(f, at(f, f->cursor))) return move_right(f);
-  return CTL_NOTHING;
+  return kCtlNothing;
 }
 
 // Left: one position back, stepping over template characters. As for
 // Right, the view follows each step that leaves the first cell, so the
 // cursor stays inside the input area after stepping over a template.
 int move_left(TextField* f) {
-  if (f->cursor == 0) return CTL_START_REACHED;
+  if (f->cursor == 0) return kCtlStartReached;
   int old = f->cursor;
   --f->cursor;
   if (old == f->scroll) --f->scroll;
   if (is_template(f, at(f, f->cursor))) return move_left(f);
-  return CTL_NOTHING;
+  return kCtlNothing;
 }
 
 void move_end(TextField* f) {
@@ -153,7 +153,7 @@ void word_left(TextField* f) {
 // end of the text or the next template character; the freed place becomes
 // a blank in front of a template character, the terminator otherwise.
 int delete_char(TextField* f) {
-  if (at(f, f->cursor) == 0) return CTL_NOTHING_TO_DELETE;
+  if (at(f, f->cursor) == 0) return kCtlNothingToDelete;
   int p = f->cursor;
   while (p + 1 < f->max_len && at(f, p + 1) != 0 && !is_template(f, at(f, p + 1))) {
     f->buffer[p] = f->buffer[p + 1];
@@ -161,7 +161,7 @@ int delete_char(TextField* f) {
   }
   f->buffer[p] = (p + 1 < f->max_len && is_template(f, at(f, p + 1))) ? ' ' : 0;
   f->modified = 1;
-  return CTL_NOTHING;
+  return kCtlNothing;
 }
 
 // The insertion step: the characters from the cursor to the end of the
@@ -170,7 +170,7 @@ int delete_char(TextField* f) {
 // character at the cursor is doubled, ready to be overwritten.
 int open_gap(TextField* f) {
   int result =
-      (text_length(f) >= f->max_len - 1 && !has_templates(f)) ? CTL_FIELD_FULL : CTL_NOTHING;
+      (text_length(f) >= f->max_len - 1 && !has_templates(f)) ? kCtlFieldFull : kCtlNothing;
   f->modified = 1;
   int end = f->cursor;
   while (end < f->max_len && at(f, end) != 0 && !is_template(f, at(f, end))) ++end;
@@ -186,35 +186,35 @@ int type_char(TextField* f, uint16_t key) {
   int low = key & 0xFF;
   if (low == 0xE0 && (key >> 8) != 0) {
     f->last_key = key;
-    return CTL_UNUSED_KEY;
+    return kCtlUnusedKey;
   }
   uint16_t code = key;
   if (low == 0) {
     code = kbd_alt_char(key);
     if (code > 255) {
       f->last_key = key;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
     }
   }
   int ch = code & 0xFF;
   if (f->specials != nullptr && ch != 0 && std::strchr(f->specials, ch) != nullptr) {
     if (f->stop_on_special == 1) {
       f->last_key = key;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
     }
   } else {
     ch = fld_filter_char(code, f->char_class);
     if (ch == 0) {
       f->last_key = 0;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
     }
   }
-  if (f->max_len == 0) return CTL_END_REACHED;  // no room for any character
-  int gap = f->insert ? open_gap(f) : CTL_NOTHING;
+  if (f->max_len == 0) return kCtlEndReached;  // no room for any character
+  int gap = f->insert ? open_gap(f) : kCtlNothing;
   f->modified = 1;
   f->buffer[f->cursor] = static_cast<char>(ch);
   int result = move_right(f);
-  if (gap == CTL_FIELD_FULL && result != CTL_END_REACHED) result = CTL_FIELD_FULL;
+  if (gap == kCtlFieldFull && result != kCtlEndReached) result = kCtlFieldFull;
   return result;
 }
 
@@ -223,38 +223,38 @@ int type_char(TextField* f, uint16_t key) {
 int edit_key(TextField* f, uint16_t key) {
   int old_cursor = f->cursor;
   int old_scroll = f->scroll;
-  int result = CTL_NOTHING;
+  int result = kCtlNothing;
   switch (ctl_cursor_key(key)) {
-    case KEY_BACKSPACE:
+    case kKeyBackspace:
       result = move_left(f);
-      if (result != CTL_START_REACHED) {
+      if (result != kCtlStartReached) {
         delete_char(f);
-        result = CTL_NOTHING;
+        result = kCtlNothing;
       }
       break;
-    case KEY_HOME:
+    case kKeyHome:
       f->cursor = f->scroll = 0;
       break;
-    case KEY_END:
+    case kKeyEnd:
       move_end(f);
       break;
-    case KEY_LEFT:
+    case kKeyLeft:
       result = move_left(f);
       break;
-    case KEY_RIGHT:
+    case kKeyRight:
       result = move_right(f);
       break;
-    case KEY_INSERT:
+    case kKeyInsert:
       f->insert = !f->insert;
       set_shape(f);
       break;
-    case KEY_DELETE:
+    case kKeyDelete:
       result = delete_char(f);
       break;
-    case KEY_CTRL_LEFT:
+    case kKeyCtrlLeft:
       word_left(f);
       break;
-    case KEY_CTRL_RIGHT:
+    case kKeyCtrlRight:
       word_right(f);
       break;
     default:
@@ -263,8 +263,8 @@ int edit_key(TextField* f, uint16_t key) {
   }
   draw(f);
   place_cursor(f);
-  if (result == CTL_NOTHING && (f->cursor != old_cursor || f->scroll != old_scroll))
-    result = CTL_MOVED;
+  if (result == kCtlNothing && (f->cursor != old_cursor || f->scroll != old_scroll))
+    result = kCtlMoved;
   return result;
 }
 
@@ -291,52 +291,52 @@ int run(TextField* f) {
     if (pasted && no_room_for_paste(f, paste_filled)) continue;
     // Ctrl-C inside a form that watches for it is the form's to answer,
     // not a character to type.
-    if (key == KEY_CTRL_C && platform_interrupt_check() != nullptr) {
+    if (key == kKeyCtrlC && platform_interrupt_check() != nullptr) {
       f->last_key = key;
-      return CTL_UNUSED_KEY;
+      return kCtlUnusedKey;
     }
     if (ctl_is_exit_key(f->exit_keys, key)) {
       f->last_key = key;
       draw_value(f);
-      return CTL_EXIT_KEY;
+      return kCtlExitKey;
     }
     int result = edit_key(f, key);
     if (pasted) {
-      if (result == CTL_END_REACHED) {
+      if (result == kCtlEndReached) {
         paste_filled = true;
         continue;
       }
-      if (result == CTL_UNUSED_KEY && f->last_key == 0) continue;  // refused by the class
-      if (result == CTL_FIELD_FULL) continue;
+      if (result == kCtlUnusedKey && f->last_key == 0) continue;  // refused by the class
+      if (result == kCtlFieldFull) continue;
     }
-    if (result != CTL_NOTHING) return result;
+    if (result != kCtlNothing) return result;
   }
 }
 
 // n is the 16-bit position counted from 1 that the caller passed.
 int set_cursor(TextField* f, uint16_t n) {
   int p = n > 0 ? n - 1 : 0;
-  if (p >= f->max_len || p > text_length(f) || is_template(f, at(f, p))) return CTL_BAD_POSITION;
+  if (p >= f->max_len || p > text_length(f) || is_template(f, at(f, p))) return kCtlBadPosition;
   f->cursor = p;
   adjust_scroll(f);
-  return CTL_NOTHING;
+  return kCtlNothing;
 }
 
 void init(TextField* f) {
   *f = TextField{};
-  f->label_attr = CTL_DEFAULT_NORMAL_ATTR;
-  f->input_attr = CTL_DEFAULT_SELECT_ATTR;
+  f->label_attr = kCtlDefaultNormalAttr;
+  f->input_attr = kCtlDefaultSelectAttr;
   f->width = f->max_len = 40;
-  f->char_class = FLD_ANY;
+  f->char_class = kFldAny;
   f->buffer = default_buffer;
-  f->exit_keys = CTL_FIELD_EXIT_KEYS;
+  f->exit_keys = kCtlFieldExitKeys;
   f->insert = 1;
-  f->insert_cursor = FLD_CURSOR_BLOCK;
-  f->overwrite_cursor = FLD_CURSOR_UNDERLINE;
+  f->insert_cursor = kFldCursorBlock;
+  f->overwrite_cursor = kFldCursorUnderline;
 }
 
 void reset(TextField* f) {
-  if (f->exit_keys == nullptr) f->exit_keys = CTL_FIELD_EXIT_KEYS;
+  if (f->exit_keys == nullptr) f->exit_keys = kCtlFieldExitKeys;
   f->block_start = f->block_end = 0;
   f->last_key = 0;
   f->cursor = f->scroll = 0;
@@ -347,51 +347,51 @@ void reset(TextField* f) {
 
 int16_t fld_handle(int op, TextField* f, int arg) {
   switch (op) {
-    case CTL_OP_INIT:
+    case kCtlOpInit:
       init(f);
-      return CTL_NOTHING;
-    case CTL_OP_DRAW:
+      return kCtlNothing;
+    case kCtlOpDraw:
       draw(f);
-      return CTL_NOTHING;
-    case FLD_OP_DRAW_VALUE:
+      return kCtlNothing;
+    case kFldOpDrawValue:
       draw_value(f);
-      return CTL_NOTHING;
-    case CTL_OP_RUN:
+      return kCtlNothing;
+    case kCtlOpRun:
       return run(f);
-    case FLD_OP_KEY: {
+    case kFldOpKey: {
       uint16_t key = static_cast<uint16_t>(arg);
       if (ctl_is_exit_key(f->exit_keys, key)) {
         f->last_key = key;
         draw_value(f);
-        return CTL_EXIT_KEY;
+        return kCtlExitKey;
       }
       return edit_key(f, key);
     }
-    case FLD_OP_CHAR:
+    case kFldOpChar:
       return type_char(f, static_cast<uint16_t>(arg));
-    case FLD_OP_HOME:
+    case kFldOpHome:
       f->cursor = f->scroll = 0;
-      return CTL_NOTHING;
-    case FLD_OP_END:
+      return kCtlNothing;
+    case kFldOpEnd:
       move_end(f);
-      return CTL_NOTHING;
-    case FLD_OP_RIGHT:
+      return kCtlNothing;
+    case kFldOpRight:
       return move_right(f);
-    case FLD_OP_LEFT:
+    case kFldOpLeft:
       return move_left(f);
-    case FLD_OP_SET_CURSOR:
+    case kFldOpSetCursor:
       return set_cursor(f, static_cast<uint16_t>(arg));
-    case FLD_OP_OPEN_GAP:
+    case kFldOpOpenGap:
       return open_gap(f);
-    case FLD_OP_DELETE:
+    case kFldOpDelete:
       return delete_char(f);
-    case FLD_OP_CLEAR:
+    case kFldOpClear:
       std::memset(f->buffer, 0, f->max_len + 1u);
-      return CTL_NOTHING;
-    case CTL_OP_RESET:
+      return kCtlNothing;
+    case kCtlOpReset:
       reset(f);
-      return CTL_NOTHING;
+      return kCtlNothing;
     default:
-      return CTL_NOTHING;
+      return kCtlNothing;
   }
 }

@@ -24,26 +24,26 @@
 #include "ui/controls/control.h"
 
 // Cursor shape codes of insert_cursor and overwrite_cursor.
-constexpr uint16_t FLD_CURSOR_HIDDEN = 0;
-constexpr uint16_t FLD_CURSOR_UNDERLINE = 1;
-constexpr uint16_t FLD_CURSOR_BLOCK = 2;
+constexpr uint16_t kFldCursorHidden = 0;
+constexpr uint16_t kFldCursorUnderline = 1;
+constexpr uint16_t kFldCursorBlock = 2;
 
 // Operation codes of fld_handle besides the CTL_OP_* codes init (0),
 // draw (1), run (3) and reset (100) shared by every control (control.h).
-constexpr int FLD_OP_DRAW_VALUE = CTL_OP_REDRAW;
-constexpr int FLD_OP_KEY = 4;
-constexpr int FLD_OP_CHAR = 5;
-constexpr int FLD_OP_HOME = 6;
-constexpr int FLD_OP_END = 7;
-constexpr int FLD_OP_RIGHT = 8;
-constexpr int FLD_OP_LEFT = 9;
-constexpr int FLD_OP_SET_CURSOR = CTL_OP_GO_TO;
-constexpr int FLD_OP_OPEN_GAP = 11;
-constexpr int FLD_OP_DELETE = 12;
-constexpr int FLD_OP_CLEAR = 14;
+constexpr int kFldOpDrawValue = kCtlOpRedraw;
+constexpr int kFldOpKey = 4;
+constexpr int kFldOpChar = 5;
+constexpr int kFldOpHome = 6;
+constexpr int kFldOpEnd = 7;
+constexpr int kFldOpRight = 8;
+constexpr int kFldOpLeft = 9;
+constexpr int kFldOpSetCursor = kCtlOpGoTo;
+constexpr int kFldOpOpenGap = 11;
+constexpr int kFldOpDelete = 12;
+constexpr int kFldOpClear = 14;
 
 // Size of the toolkit buffer that a field gets from init (max_len 40).
-constexpr int FLD_DEFAULT_BUFFER_SIZE = 42;
+constexpr int kFldDefaultBufferSize = 42;
 
 struct TextField {
   uint16_t label_attr;  // attribute of the label
@@ -74,12 +74,12 @@ struct TextField {
 };
 
 // Performs one operation on the field and returns its result code (the
-// CTL_* results of control.h: 1 CTL_EXIT_KEY, 3 CTL_END_REACHED,
-// 4 CTL_START_REACHED, 5 CTL_UNUSED_KEY, 6 CTL_FIELD_FULL,
-// 7 CTL_BAD_POSITION, 8 CTL_MOVED, 18 CTL_NOTHING_TO_DELETE).
+// CTL_* results of control.h: 1 kCtlExitKey, 3 kCtlEndReached,
+// 4 kCtlStartReached, 5 kCtlUnusedKey, 6 kCtlFieldFull,
+// 7 kCtlBadPosition, 8 kCtlMoved, 18 kCtlNothingToDelete).
 //
 //   op 0   init: every field 0/null, then label_attr 0x07, input_attr 0x70,
-//          width = max_len = 40, char_class FLD_ANY, buffer = a toolkit
+//          width = max_len = 40, char_class kFldAny, buffer = a toolkit
 //          buffer of 42 bytes shared by every field that keeps it,
 //          exit_keys = the text field's default list (Shift-Tab, Tab, Esc,
 //          keypad Enter, Enter), insert 1, insert_cursor 2 (block),

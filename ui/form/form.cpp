@@ -21,7 +21,7 @@ void control_op(const FormEntry& entry, int op) {
 // runs the control again without waiting.
 void run_nothing(FormState* state) {
   state->key = kbd_get();
-  state->result = CTL_UNUSED_KEY;
+  state->result = kCtlUnusedKey;
 }
 
 // Runs the current control and records its result and last key.
@@ -32,18 +32,18 @@ void run_current(FormState* state) {
     run_nothing(state);
     return;
   }
-  int result = t->handle(CTL_OP_RUN, entry.control);
-  if (result == CTL_NO_ITEMS) {
+  int result = t->handle(kCtlOpRun, entry.control);
+  if (result == kCtlNoItems) {
     run_nothing(state);
     return;
   }
   state->result = static_cast<int16_t>(result);
   state->key = t->last_key(entry.control);
-  if (entry.type == CTL_TYPE_TEXT_FIELD) {
+  if (entry.type == kCtlTypeTextField) {
     int insert = form_field_insert(entry.control);
     for (int i = 0; i < state->count; ++i) {
       FormEntry& other = state->entries[i];
-      if (other.type == CTL_TYPE_TEXT_FIELD) form_field_set_insert(other.control, insert);
+      if (other.type == kCtlTypeTextField) form_field_set_insert(other.control, insert);
     }
   }
 }
@@ -54,8 +54,8 @@ int step(FormState* state) {
   if (callback == nullptr) callback = form_default_action;
   int action = callback(state);
   int next = state->current;
-  if (action == FORM_NEXT) ++next;
-  if (action == FORM_PREVIOUS) --next;
+  if (action == kFormNext) ++next;
+  if (action == kFormPrevious) --next;
   if (next > state->count - 1) next = 0;
   if (next < 0) next = state->count - 1;
   state->current = static_cast<int16_t>(next);
@@ -65,7 +65,7 @@ int step(FormState* state) {
 void draw(Form form, FormState* state) {
   int count = 0;
   for (FormEntry* e = form; e->control != nullptr; ++e) {
-    control_op(*e, CTL_OP_DRAW);
+    control_op(*e, kCtlOpDraw);
     if (e->callback == nullptr) e->callback = form_default_action;
     ++count;
   }
@@ -78,13 +78,13 @@ void run(FormState* state) {
   if (state->current < 0 || state->current >= state->count) state->current = 0;
   cur_push();
   cur_normal();
-  state->result = FORM_STARTING;
-  if (step(state) != FORM_FINISH) {
+  state->result = kFormStarting;
+  if (step(state) != kFormFinish) {
     for (;;) {
-      state->result = FORM_BEFORE_RUN;
-      if (step(state) == FORM_FINISH) break;
+      state->result = kFormBeforeRun;
+      if (step(state) == kFormFinish) break;
       run_current(state);
-      if (step(state) == FORM_FINISH) break;
+      if (step(state) == kFormFinish) break;
     }
   }
   cur_pop();
@@ -100,7 +100,7 @@ int form_handle(int op, Form form, FormState* state, int /*a*/, int /*b*/) {
       state->entries = form;
       break;
     case kFormOpResetAndDraw:
-      for (FormEntry* e = form; e->control != nullptr; ++e) control_op(*e, CTL_OP_RESET);
+      for (FormEntry* e = form; e->control != nullptr; ++e) control_op(*e, kCtlOpReset);
       state->current = 0;
       draw(form, state);
       break;
@@ -118,19 +118,19 @@ int form_handle(int op, Form form, FormState* state, int /*a*/, int /*b*/) {
 
 int form_default_action(FormState* state) {
   const FormEntry& entry = state->entries[state->current];
-  if (entry.type == CTL_TYPE_TEXT_FIELD && state->result == CTL_END_REACHED) return FORM_NEXT;
+  if (entry.type == kCtlTypeTextField && state->result == kCtlEndReached) return kFormNext;
   uint16_t key = state->key;
-  if (state->result == CTL_EXIT_KEY) {
-    if (key == KEY_ESC) return FORM_FINISH;
-    if (key == KEY_SHIFT_TAB) return FORM_PREVIOUS;
-    if (key == KEY_TAB || key == KEY_ENTER || key == KEY_PAD_ENTER) return FORM_NEXT;
-    return FORM_STAY;
+  if (state->result == kCtlExitKey) {
+    if (key == kKeyEsc) return kFormFinish;
+    if (key == kKeyShiftTab) return kFormPrevious;
+    if (key == kKeyTab || key == kKeyEnter || key == kKeyPadEnter) return kFormNext;
+    return kFormStay;
   }
-  if (state->result == CTL_UNUSED_KEY) {
+  if (state->result == kCtlUnusedKey) {
     uint16_t k = ctl_cursor_key(key);  // the cursor pad's arrows too
-    if (k == KEY_UP || k == KEY_LEFT) return FORM_PREVIOUS;
-    if (k == KEY_DOWN || k == KEY_RIGHT) return FORM_NEXT;
-    return FORM_STAY;
+    if (k == kKeyUp || k == kKeyLeft) return kFormPrevious;
+    if (k == kKeyDown || k == kKeyRight) return kFormNext;
+    return kFormStay;
   }
-  return FORM_STAY;
+  return kFormStay;
 }

@@ -23,25 +23,25 @@ struct FormState;
 
 // Operations of form_handle (below). They reuse the controls' codes where
 // they mean the same thing to a form.
-constexpr int kFormOpInit = CTL_OP_INIT;          // clear the state, point it at the form
-constexpr int kFormOpInitToo = CTL_OP_RESET;      // the same as kFormOpInit
-constexpr int kFormOpResetAndDraw = CTL_OP_DRAW;  // reset every control, then kFormOpDraw
-constexpr int kFormOpDraw = 19;                   // draw every control, count the entries
-constexpr int kFormOpRun = CTL_OP_RUN;            // run until a callback finishes
+constexpr int kFormOpInit = kCtlOpInit;          // clear the state, point it at the form
+constexpr int kFormOpInitToo = kCtlOpReset;      // the same as kFormOpInit
+constexpr int kFormOpResetAndDraw = kCtlOpDraw;  // reset every control, then kFormOpDraw
+constexpr int kFormOpDraw = 19;                  // draw every control, count the entries
+constexpr int kFormOpRun = kCtlOpRun;            // run until a callback finishes
 
 // What a callback tells the engine to do next. Any other value stays.
-constexpr int FORM_STAY = 5;
-constexpr int FORM_NEXT = 8;      // after the last entry: the first
-constexpr int FORM_PREVIOUS = 9;  // before the first entry: the last
-constexpr int FORM_GOTO = 10;     // the entry whose index the callback put in current
-constexpr int FORM_FINISH = 13;
+constexpr int kFormStay = 5;
+constexpr int kFormNext = 8;      // after the last entry: the first
+constexpr int kFormPrevious = 9;  // before the first entry: the last
+constexpr int kFormGoto = 10;     // the entry whose index the callback put in current
+constexpr int kFormFinish = 13;
 
 // Phase codes the engine puts in FormState::result before calling a
 // callback outside a control run.
-constexpr int FORM_STARTING = 103;
-constexpr int FORM_BEFORE_RUN = 104;
+constexpr int kFormStarting = 103;
+constexpr int kFormBeforeRun = 104;
 
-// Returns the action to take; may change state->current (see FORM_GOTO).
+// Returns the action to take; may change state->current (see kFormGoto).
 using FormCallback = int (*)(FormState* state);
 
 struct FormEntry {
@@ -64,16 +64,16 @@ struct FormState {
 
 // Operations on a form:
 //   0, 100  (kFormOpInit, kFormOpInitToo) clear state and point it at form;
-//   1       (kFormOpResetAndDraw) reset every control (its CTL_OP_RESET),
+//   1       (kFormOpResetAndDraw) reset every control (its kCtlOpReset),
 //           set current to 0 and draw as operation 19;
-//   19      (kFormOpDraw) draw every control (its CTL_OP_DRAW) in order,
+//   19      (kFormOpDraw) draw every control (its kCtlOpDraw) in order,
 //           give each entry without a callback form_default_action, count
 //           the entries into state->count and set state->result to 0;
 //   3       (kFormOpRun) run: save the cursor and show the underline cursor; call the
 //           current callback with result 103, then repeatedly call it with
 //           result 104, run the current control and call the callback with
 //           the control's result and last key; after each call move as the
-//           action says, until a callback answers FORM_FINISH; then restore
+//           action says, until a callback answers kFormFinish; then restore
 //           the cursor. After a text field runs, its insert flag is copied
 //           to every text field of the form.
 // a and b are unused. Returns 0 for every operation; an unknown operation

@@ -29,9 +29,9 @@ uint16_t menu_box_last_key(const void* control) {
 }
 
 const FormControlType kTypes[] = {
-    {CTL_TYPE_TEXT_FIELD, text_field_handle, text_field_last_key},
-    {CTL_TYPE_LIST, list_box_handle, list_box_last_key},
-    {CTL_TYPE_MENU, menu_box_handle, menu_box_last_key},
+    {kCtlTypeTextField, text_field_handle, text_field_last_key},
+    {kCtlTypeList, list_box_handle, list_box_last_key},
+    {kCtlTypeMenu, menu_box_handle, menu_box_last_key},
 };
 
 }  // namespace

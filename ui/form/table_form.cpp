@@ -60,7 +60,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
   for (int i = 0; i < count; ++i) {
     const FieldDescriptor& row = table[i];
     TextField& field = fields[i];
-    fld_handle(CTL_OP_INIT, &field);
+    fld_handle(kCtlOpInit, &field);
     field.label_attr = static_cast<uint16_t>(label_attr);
     field.input_attr = static_cast<uint16_t>(input_attr);
     field.label_row = row.label_row;
@@ -73,7 +73,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
     field.width = static_cast<uint16_t>(row.length);
     field.max_len = static_cast<uint16_t>(row.length);
     field.insert = 0;
-    form[i].type = CTL_TYPE_TEXT_FIELD;
+    form[i].type = kCtlTypeTextField;
     form[i].control = &field;
     form[i].extra = &run;
     form[i].callback = form_table_callback;
@@ -91,7 +91,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
   cur_pop();
   delete[] form;
   delete[] fields;
-  return state.key == KEY_ESC ? -1 : 1;
+  return state.key == kKeyEsc ? -1 : 1;
 }
 
 int form_table_callback(FormState* state) {
@@ -99,22 +99,22 @@ int form_table_callback(FormState* state) {
   const auto* run = static_cast<const TableRun*>(state->entries[state->current].extra);
   if (run == nullptr) return r;  // not an entry of a table form
   const FieldDescriptor* d = &run->rows[state->current];
-  if (d->validate != nullptr && r != FORM_STAY && state->key != KEY_ESC) {
-    if (d->validate(d) == 0) r = FORM_STAY;
+  if (d->validate != nullptr && r != kFormStay && state->key != kKeyEsc) {
+    if (d->validate(d) == 0) r = kFormStay;
     return r;
   }
-  if (state->result == CTL_UNUSED_KEY && state->key == KEY_CTRL_C) {
+  if (state->result == kCtlUnusedKey && state->key == kKeyCtrlC) {
     // Ctrl-C ends the program as it does everywhere, but asks first when
     // what was typed would be lost. Should the program go on after all (a
     // test's quit handler), the form ends as on Esc.
     if (!changed(*run) || msg_ask_yes_no("Quit without saving?  (Y/N)")) {
       platform_quit();
-      state->key = KEY_ESC;
-      return FORM_FINISH;
+      state->key = kKeyEsc;
+      return kFormFinish;
     }
-    return FORM_STAY;
+    return kFormStay;
   }
-  if (state->result == CTL_UNUSED_KEY && state->key == KEY_MOUSE_CLICK) {
+  if (state->result == kCtlUnusedKey && state->key == kKeyMouseClick) {
     // A click in another field's input area goes there as Tab would: the
     // current field's check first.
     int row = platform_mouse_row(), col = platform_mouse_col();
@@ -123,21 +123,21 @@ int form_table_callback(FormState* state) {
       if (i == state->current || row != f.input_row || col < f.input_col ||
           col >= f.input_col + f.length)
         continue;
-      if (d->validate != nullptr && d->validate(d) == 0) return FORM_STAY;
+      if (d->validate != nullptr && d->validate(d) == 0) return kFormStay;
       state->current = static_cast<int16_t>(i);
-      return FORM_GOTO;
+      return kFormGoto;
     }
-    return FORM_STAY;
+    return kFormStay;
   }
-  if (state->result == CTL_UNUSED_KEY) {
+  if (state->result == kCtlUnusedKey) {
     if (d->help != nullptr && state->key == run->help_key) {
       d->help(d);
-      r = FORM_STAY;
+      r = kFormStay;
     } else if (state->key == run->save_key) {
       if (d->validate != nullptr && d->validate(d) == 0) {
-        r = FORM_STAY;
+        r = kFormStay;
       } else {
-        r = FORM_FINISH;
+        r = kFormFinish;
       }
     }
   }

@@ -51,7 +51,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
 // The callback form_run_table puts on each of its entries: the default
 // action, with the current row's validate asked before any move away
 // (never on Esc); on an unused key, the row's help on the help key, and on
-// the save key the row's validate followed, when it agrees, by FORM_FINISH.
+// the save key the row's validate followed, when it agrees, by kFormFinish.
 // The row, the keys and the other rows come from the current entry's extra,
 // which form_run_table points at the run it keeps for the form; for an
 // entry whose extra is null this is form_default_action.

@@ -35,7 +35,7 @@ int idle_polls = 0;
 std::vector<ToneEvent> tones;
 int presents = 0;
 
-uint8_t presented[PLATFORM_VIDEO_BYTES];
+uint8_t presented[kPlatformVideoBytes];
 int presented_rows = 0;
 int presented_columns = 0;
 int presented_row = 0;
@@ -46,7 +46,7 @@ void present(const uint8_t* cells, int rows, int columns, int cursor_row, int cu
              uint16_t cursor_shape) {
   presents++;
   int bytes = rows * columns * 2;
-  if (bytes > PLATFORM_VIDEO_BYTES) bytes = 0;
+  if (bytes > kPlatformVideoBytes) bytes = 0;
   std::memcpy(presented, cells, bytes);
   presented_rows = bytes > 0 ? rows : 0;
   presented_columns = bytes > 0 ? columns : 0;
@@ -81,7 +81,7 @@ uint16_t read_key(int timeout_ms) {
     std::fprintf(stderr, "headless: %d waits for a key with no key left\n", exhausted);
     std::abort();
   }
-  return KEY_ESC;
+  return kKeyEsc;
 }
 
 uint64_t monotonic_us() {
@@ -115,7 +115,7 @@ void headless_install(bool colour) {
   backend.colour = colour;
   platform_set_backend(&backend);
   uint8_t* memory = platform_video_memory();
-  for (int i = 0; i < PLATFORM_VIDEO_BYTES; i += 2) {
+  for (int i = 0; i < kPlatformVideoBytes; i += 2) {
     memory[i] = 0x20;
     memory[i + 1] = 0x07;
   }

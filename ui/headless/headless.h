@@ -33,7 +33,7 @@ void headless_push_keys(std::initializer_list<uint16_t> keys);
 // Queues the key codes a US PC keyboard gives for each ASCII character
 // (key_from_ascii of keys.h).
 void headless_push_text(const char* text);
-// Queues a mouse key (KEY_MOUSE_CLICK, KEY_WHEEL_UP, KEY_WHEEL_DOWN) that
+// Queues a mouse key (kKeyMouseClick, kKeyWheelUp, kKeyWheelDown) that
 // happened at screen cell (row, col).
 void headless_push_mouse(uint16_t key, int row, int col);
 // Queues text as the terminal delivers a paste: each character's key

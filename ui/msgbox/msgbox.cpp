@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr int BOX_TOP = 6;
-constexpr int BOX_BOTTOM = 12;
-constexpr int BOX_ROWS = BOX_BOTTOM - BOX_TOP + 1;
-constexpr int BOX_COLUMNS = 42;
-constexpr int BOX_STYLE_DOUBLE = 0;
-constexpr int LINE_MAX = 40;
-constexpr int LAST_TEXT_ROW = 10;
-constexpr int DEFAULT_ATTR = 0x70;
-constexpr const char* FOOTER = "Press any key to continue...";
-constexpr const char* UNKNOWN_PREFIX = "Unknown Error # ";
+constexpr int kBoxTop = 6;
+constexpr int kBoxBottom = 12;
+constexpr int kBoxRows = kBoxBottom - kBoxTop + 1;
+constexpr int kBoxColumns = 42;
+constexpr int kBoxStyleDouble = 0;
+constexpr int kLineMax = 40;
+constexpr int kLastTextRow = 10;
+constexpr int kDefaultAttr = 0x70;
+constexpr const char* kFooter = "Press any key to continue...";
+constexpr const char* kUnknownPrefix = "Unknown Error # ";
 
 const MessageEntry dos_errors[] = {
     {2, "File not found"},
@@ -44,8 +44,8 @@ const MessageEntry dos_errors[] = {
 };
 
 const MessageEntry* app_table = nullptr;
-int message_attr = DEFAULT_ATTR;
-uint8_t save_area[BOX_ROWS * BOX_COLUMNS * 2];
+int message_attr = kDefaultAttr;
+uint8_t save_area[kBoxRows * kBoxColumns * 2];
 
 const char* find_in(const MessageEntry* table, int number) {
   for (const MessageEntry* e = table; e->number != 0; ++e) {
@@ -54,14 +54,14 @@ const char* find_in(const MessageEntry* table, int number) {
   return nullptr;
 }
 
-// Cuts the next line of at most LINE_MAX characters from *text into `line`
-// (LINE_MAX + 1 bytes). A line feed ends the line and is consumed, also
+// Cuts the next line of at most kLineMax characters from *text into `line`
+// (kLineMax + 1 bytes). A line feed ends the line and is consumed, also
 // when it falls right after a full line, so that a 40-character line ended
 // by the text's own line feed is one line.
 void cut_line(const char** text, char* line) {
   const char* p = *text;
   int len = 0;
-  while (*p != '\0' && *p != '\n' && len < LINE_MAX) line[len++] = *p++;
+  while (*p != '\0' && *p != '\n' && len < kLineMax) line[len++] = *p++;
   if (*p == '\n') ++p;
   line[len] = '\0';
   *text = p;
@@ -69,7 +69,7 @@ void cut_line(const char** text, char* line) {
 
 int count_lines(const char* text) {
   int lines = 0;
-  char line[LINE_MAX + 1];
+  char line[kLineMax + 1];
   while (*text != '\0') {
     cut_line(&text, line);
     ++lines;
@@ -82,8 +82,8 @@ int write_text(int attr, const char* text) {
   int lines = count_lines(text);
   int row = lines == 1 ? 8 : 7;
   int advance = lines == 2 ? 2 : 1;
-  char line[LINE_MAX + 1];
-  while (*text != '\0' && row <= LAST_TEXT_ROW) {
+  char line[kLineMax + 1];
+  while (*text != '\0' && row <= kLastTextRow) {
     cut_line(&text, line);
     scr_put_text(attr, row, scr_centre_col(line), line);
     row += advance;
@@ -116,22 +116,22 @@ void msg_show(int number) {
   cur_push();
   cur_hide();
   uint8_t state = 0;
-  scr_save_restore(attr, BOX_TOP, left, BOX_BOTTOM, right, &state, save_area);
-  box_draw(attr, BOX_STYLE_DOUBLE, BOX_TOP, left, BOX_BOTTOM, right);
+  scr_save_restore(attr, kBoxTop, left, kBoxBottom, right, &state, save_area);
+  box_draw(attr, kBoxStyleDouble, kBoxTop, left, kBoxBottom, right);
 
   const char* text = msg_lookup(number);
   char unknown[32];
   if (text == nullptr) {
-    std::snprintf(unknown, sizeof unknown, "%s%d", UNKNOWN_PREFIX, number);
+    std::snprintf(unknown, sizeof unknown, "%s%d", kUnknownPrefix, number);
     text = unknown;
   }
   int footer_row = write_text(attr, text);
-  scr_put_text(attr, footer_row, (columns - static_cast<int>(std::strlen(FOOTER))) / 2, FOOTER);
+  scr_put_text(attr, footer_row, (columns - static_cast<int>(std::strlen(kFooter))) / 2, kFooter);
 
   kbd_flush();
   kbd_wait();
 
-  scr_save_restore(attr, BOX_TOP, left, BOX_BOTTOM, right, &state, save_area);
+  scr_save_restore(attr, kBoxTop, left, kBoxBottom, right, &state, save_area);
   cur_pop();
 }
 
@@ -147,7 +147,7 @@ bool msg_ask_yes_no(const char* question) {
   cur_hide();
   uint8_t state = 0;
   scr_save_restore(message_attr, top, left, bottom, right, &state, save);
-  box_draw(message_attr, BOX_STYLE_DOUBLE, top, left, bottom, right);
+  box_draw(message_attr, kBoxStyleDouble, top, left, bottom, right);
   scr_put_text(message_attr, top + 2, left + (width - static_cast<int>(std::strlen(question))) / 2,
                question);
   kbd_flush();
@@ -159,7 +159,7 @@ bool msg_ask_yes_no(const char* question) {
       yes = true;
       break;
     }
-    if (ch == 'N' || ch == 'n' || key == KEY_ESC) break;
+    if (ch == 'N' || ch == 'n' || key == kKeyEsc) break;
   }
   scr_save_restore(message_attr, top, left, bottom, right, &state, save);
   cur_pop();

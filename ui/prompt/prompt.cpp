@@ -27,7 +27,7 @@ int fld_prompt(int label_attr, int label_row, int label_col, const char* label, 
   if (width < 1) return -1;
   cur_push();
   TextField field;
-  fld_handle(CTL_OP_INIT, &field, 0);
+  fld_handle(kCtlOpInit, &field, 0);
   field.label_attr = static_cast<uint16_t>(label_attr);
   field.label_row = label_row;
   field.label_col = label_col;
@@ -39,13 +39,13 @@ int fld_prompt(int label_attr, int label_row, int label_col, const char* label, 
   field.max_len = width;
   field.char_class = char_class;
   field.buffer = buffer;
-  field.exit_keys = CTL_PROMPT_EXIT_KEYS;
+  field.exit_keys = kCtlPromptExitKeys;
   field.insert = 0;
-  fld_handle(CTL_OP_DRAW, &field, 0);
-  while (fld_handle(CTL_OP_RUN, &field, 0) != CTL_EXIT_KEY) {
+  fld_handle(kCtlOpDraw, &field, 0);
+  while (fld_handle(kCtlOpRun, &field, 0) != kCtlExitKey) {
   }
   cur_pop();
-  if (field.last_key == KEY_ESC) return -1;
+  if (field.last_key == kKeyEsc) return -1;
   return static_cast<int>(std::strlen(buffer));
 }
 

@@ -4,10 +4,10 @@
 #include "ui/screen/screen.h"
 
 namespace {
-enum { TL, TR, BR, BL, TOP, BOTTOM, RIGHT, LEFT };
+enum { TL, TR, BR, BL, kTop, kBottom, kRight, kLeft };
 }
 
-const uint8_t box_styles[BOX_STYLE_COUNT][8] = {
+const uint8_t box_styles[kBoxStyleCount][8] = {
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xCD, 0xBA, 0xBA},  // 0 double
     {0xDA, 0xBF, 0xD9, 0xC0, 0xC4, 0xC4, 0xB3, 0xB3},  // 1 single
     {0xD6, 0xB7, 0xBD, 0xD3, 0xC4, 0xC4, 0xBA, 0xBA},  // 2 double sides
@@ -24,18 +24,18 @@ const uint8_t box_styles[BOX_STYLE_COUNT][8] = {
 };
 
 void box_draw(int attr, int style, int top, int left, int bottom, int right) {
-  if (style < 0 || style >= BOX_STYLE_COUNT) return;
+  if (style < 0 || style >= kBoxStyleCount) return;
   const uint8_t* s = box_styles[style];
   scr_fill_char(attr, top, left, 1, s[TL]);
   scr_fill_char(attr, bottom, left, 1, s[BL]);
   scr_fill_char(attr, top, right, 1, s[TR]);
   scr_fill_char(attr, bottom, right, 1, s[BR]);
   for (int row = top + 1; row <= bottom - 1; row++) {
-    scr_fill_char(attr, row, left, 1, s[LEFT]);
-    scr_fill_char(attr, row, right, 1, s[RIGHT]);
+    scr_fill_char(attr, row, left, 1, s[kLeft]);
+    scr_fill_char(attr, row, right, 1, s[kRight]);
   }
   if (right - left - 1 != 0) {
-    scr_fill_char(attr, top, left + 1, right - left - 1, s[TOP]);
-    scr_fill_char(attr, bottom, left + 1, right - left - 1, s[BOTTOM]);
+    scr_fill_char(attr, top, left + 1, right - left - 1, s[kTop]);
+    scr_fill_char(attr, bottom, left + 1, right - left - 1, s[kBottom]);
   }
 }

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-constexpr int BOX_STYLE_COUNT = 13;
-extern const uint8_t box_styles[BOX_STYLE_COUNT][8];
+constexpr int kBoxStyleCount = 13;
+extern const uint8_t box_styles[kBoxStyleCount][8];
 
 // Draws the frame of the rectangle in attr; the interior is not touched.
 // Writes, in this order: the corners top-left, bottom-left, top-right,

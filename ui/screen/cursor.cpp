@@ -15,7 +15,7 @@ int row_ = 0;
 int col_ = 0;
 bool shape_set = false;
 uint16_t shape_ = 0;
-SavedCursor stack[CURSOR_STACK_SIZE];
+SavedCursor stack[kCursorStackSize];
 int stack_used = 0;
 
 bool monochrome() {
@@ -25,15 +25,15 @@ bool monochrome() {
 }  // namespace
 
 void cur_normal() {
-  cur_set_shape(monochrome() ? CURSOR_NORMAL_MONO : CURSOR_NORMAL_COLOUR);
+  cur_set_shape(monochrome() ? kCursorNormalMono : kCursorNormalColour);
 }
 
 void cur_block() {
-  cur_set_shape(monochrome() ? CURSOR_BLOCK_MONO : CURSOR_BLOCK_COLOUR);
+  cur_set_shape(monochrome() ? kCursorBlockMono : kCursorBlockColour);
 }
 
 void cur_hide() {
-  cur_set_shape(CURSOR_HIDDEN);
+  cur_set_shape(kCursorHidden);
 }
 
 void cur_set_shape(uint16_t shape) {
@@ -44,7 +44,7 @@ void cur_set_shape(uint16_t shape) {
 
 uint16_t cur_shape() {
   if (shape_set) return shape_;
-  return monochrome() ? CURSOR_NORMAL_MONO : CURSOR_NORMAL_COLOUR;
+  return monochrome() ? kCursorNormalMono : kCursorNormalColour;
 }
 
 void cur_move(int row, int col) {
@@ -64,7 +64,7 @@ int cur_col() {
 }
 
 int cur_push() {
-  if (stack_used >= CURSOR_STACK_SIZE) return -1;
+  if (stack_used >= kCursorStackSize) return -1;
   stack[stack_used++] = {uint16_t(cur_row()), uint16_t(cur_col()), cur_shape()};
   return 0;
 }

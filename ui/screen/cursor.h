@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-constexpr uint16_t CURSOR_HIDDEN = 0x2000;
-constexpr uint16_t CURSOR_NORMAL_COLOUR = 0x0607;
-constexpr uint16_t CURSOR_NORMAL_MONO = 0x0B0C;
-constexpr uint16_t CURSOR_BLOCK_COLOUR = 0x0107;
-constexpr uint16_t CURSOR_BLOCK_MONO = 0x010C;
-constexpr int CURSOR_STACK_SIZE = 64;
+constexpr uint16_t kCursorHidden = 0x2000;
+constexpr uint16_t kCursorNormalColour = 0x0607;
+constexpr uint16_t kCursorNormalMono = 0x0B0C;
+constexpr uint16_t kCursorBlockColour = 0x0107;
+constexpr uint16_t kCursorBlockMono = 0x010C;
+constexpr int kCursorStackSize = 64;
 
 void cur_normal();  // underline: lines 6-7 colour, 11-12 monochrome
 void cur_block();   // tall: lines 1-7 colour, 1-12 monochrome

@@ -24,14 +24,14 @@ constexpr uint8_t printable_scan[95] = {
 uint16_t key_from_ascii(uint8_t ch) {
   switch (ch) {
     case 0x08:
-      return KEY_BACKSPACE;
+      return kKeyBackspace;
     case 0x09:
-      return KEY_TAB;
+      return kKeyTab;
     case 0x0A:
     case 0x0D:
-      return KEY_ENTER;
+      return kKeyEnter;
     case 0x1B:
-      return KEY_ESC;
+      return kKeyEsc;
     case 0x7F:
       return 0x0E7F;  // Ctrl-Backspace
     default:

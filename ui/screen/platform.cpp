@@ -11,7 +11,7 @@ VideoState video_state = {0, 0, 0, 0};
 
 namespace {
 
-uint8_t video_memory[PLATFORM_VIDEO_BYTES];
+uint8_t video_memory[kPlatformVideoBytes];
 
 const PlatformBackend* installed = nullptr;
 unsigned install_count = 0;

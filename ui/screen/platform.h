@@ -63,7 +63,7 @@ unsigned platform_install_count();
 void platform_note_key_pasted(bool pasted);
 bool platform_key_pasted();
 
-// Where the last mouse key (KEY_MOUSE_CLICK, KEY_WHEEL_UP, KEY_WHEEL_DOWN)
+// Where the last mouse key (kKeyMouseClick, kKeyWheelUp, kKeyWheelDown)
 // happened, in screen rows and columns; the backend notes it with the key.
 void platform_note_mouse(int row, int col);
 int platform_mouse_row();
@@ -101,5 +101,5 @@ extern VideoState video_state;
 // of 2048 bytes. Cell (row, col) of page p lies at byte
 // row * stride + col * 2 + p * page size (see screen.h); each cell is the
 // character byte followed by the attribute byte.
-constexpr int PLATFORM_VIDEO_BYTES = 16384;
+constexpr int kPlatformVideoBytes = 16384;
 uint8_t* platform_video_memory();

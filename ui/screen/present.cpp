@@ -11,7 +11,7 @@
 namespace {
 
 // What the backend was last shown: the visible cells and the cursor.
-uint8_t shown_cells[PLATFORM_VIDEO_BYTES];
+uint8_t shown_cells[kPlatformVideoBytes];
 int shown_bytes = -1;  // -1: nothing shown yet, or invalidated
 int shown_row = -1;
 int shown_col = -1;
@@ -41,7 +41,7 @@ void platform_present() {
   // A state that does not fit the buffer shows nothing rather than reading
   // past it.
   if (columns <= 0 || rows <= 0 || columns * 2 > stride || base < 0 ||
-      base + bytes > PLATFORM_VIDEO_BYTES) {
+      base + bytes > kPlatformVideoBytes) {
     return;
   }
   const uint8_t* cells = platform_video_memory() + base;

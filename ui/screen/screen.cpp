@@ -23,7 +23,7 @@ int page_size() {
 // not fit the buffer.
 uint8_t* page_base() {
   long base = long(video_state.page) * page_size();
-  if (base + long(video_state.rows) * stride() > PLATFORM_VIDEO_BYTES) return nullptr;
+  if (base + long(video_state.rows) * stride() > kPlatformVideoBytes) return nullptr;
   return platform_video_memory() + base;
 }
 

@@ -8,8 +8,8 @@
 namespace {
 
 // One tick is 10,000,000 / 182 microseconds (18.2 ticks a second).
-constexpr uint64_t TICK_NUMERATOR_US = 10000000;
-constexpr uint64_t TICKS_PER_NUMERATOR = 182;
+constexpr uint64_t kTickNumeratorUs = 10000000;
+constexpr uint64_t kTicksPerNumerator = 182;
 
 uint16_t speaker_divisor = 0;
 unsigned speaker_hz = 0;  // frequency of the programmed divisor
@@ -38,12 +38,12 @@ void update_tone() {
 }
 
 uint64_t tick_index(uint64_t us) {
-  return us * TICKS_PER_NUMERATOR / TICK_NUMERATOR_US;
+  return us * kTicksPerNumerator / kTickNumeratorUs;
 }
 
 // First microsecond of tick number `tick`.
 uint64_t tick_start_us(uint64_t tick) {
-  return (tick * TICK_NUMERATOR_US + TICKS_PER_NUMERATOR - 1) / TICKS_PER_NUMERATOR;
+  return (tick * kTickNumeratorUs + kTicksPerNumerator - 1) / kTicksPerNumerator;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void snd_delay(uint16_t hundredths) {
   uint32_t end = start + hundredths;
   for (;;) {
     uint32_t now = backend->time_of_day();
-    if (now < start) now += SND_DAY_HUNDREDTHS;  // the clock passed midnight
+    if (now < start) now += kSndDayHundredths;  // the clock passed midnight
     if (now >= end) return;
     backend->sleep_us(uint64_t{end - now} * 10000);
   }
@@ -91,8 +91,8 @@ void snd_off() {
 
 void snd_freq(uint16_t hz) {
   follow_backend();
-  if (hz < SND_MIN_HZ) return;
-  speaker_divisor = static_cast<uint16_t>(SND_TIMER_DIVIDEND / hz);
+  if (hz < kSndMinHz) return;
+  speaker_divisor = static_cast<uint16_t>(kSndTimerDividend / hz);
   speaker_hz = hz;
   update_tone();
 }

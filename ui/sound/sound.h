@@ -13,11 +13,11 @@
 #include <cstdint>
 
 // Hundredths of a second in one day; the time of day wraps there.
-constexpr uint32_t SND_DAY_HUNDREDTHS = 8640000;
+constexpr uint32_t kSndDayHundredths = 8640000;
 // The interval timer's dividend for the speaker divisor.
-constexpr uint32_t SND_TIMER_DIVIDEND = 1193280;
+constexpr uint32_t kSndTimerDividend = 1193280;
 // Below this frequency the divisor does not fit in 16 bits.
-constexpr unsigned SND_MIN_HZ = 19;
+constexpr unsigned kSndMinHz = 19;
 
 // Returns when at least `hundredths` hundredths of a second of the time of
 // day have passed since the call; a delay that crosses midnight lasts as

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t kEsc = 0x1B;
 
 // Key codes of the control characters 0x00-0x1F as terminals send them.
 constexpr uint16_t kControl[32] = {
@@ -26,34 +26,34 @@ constexpr uint16_t kControl[32] = {
 // The extended keys, each with its scan code alone and with Shift, Ctrl
 // and Alt held.
 enum Ext {
-  EXT_UP,
-  EXT_DOWN,
-  EXT_RIGHT,
-  EXT_LEFT,
-  EXT_HOME,
-  EXT_END,
-  EXT_PGUP,
-  EXT_PGDN,
-  EXT_INSERT,
-  EXT_DELETE,
-  EXT_F1,
-  EXT_F2,
-  EXT_F3,
-  EXT_F4,
-  EXT_F5,
-  EXT_F6,
-  EXT_F7,
-  EXT_F8,
-  EXT_F9,
-  EXT_F10,
-  EXT_F11,
-  EXT_F12,
-  EXT_COUNT
+  kExtUp,
+  kExtDown,
+  kExtRight,
+  kExtLeft,
+  kExtHome,
+  kExtEnd,
+  kExtPgup,
+  kExtPgdn,
+  kExtInsert,
+  kExtDelete,
+  kExtF1,
+  kExtF2,
+  kExtF3,
+  kExtF4,
+  kExtF5,
+  kExtF6,
+  kExtF7,
+  kExtF8,
+  kExtF9,
+  kExtF10,
+  kExtF11,
+  kExtF12,
+  kExtCount
 };
 struct ExtCodes {
   uint8_t plain, shift, ctrl, alt;
 };
-constexpr ExtCodes kExt[EXT_COUNT] = {
+constexpr ExtCodes kExt[kExtCount] = {
     {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4D, 0x4D, 0x74, 0x9D},
     {0x4B, 0x4B, 0x73, 0x9B}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
     {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
@@ -84,25 +84,25 @@ uint16_t ext_key(Ext ext, int modifier) {
 uint16_t ss3_key(uint8_t final, int modifier) {
   switch (final) {
     case 'A':
-      return ext_key(EXT_UP, modifier);
+      return ext_key(kExtUp, modifier);
     case 'B':
-      return ext_key(EXT_DOWN, modifier);
+      return ext_key(kExtDown, modifier);
     case 'C':
-      return ext_key(EXT_RIGHT, modifier);
+      return ext_key(kExtRight, modifier);
     case 'D':
-      return ext_key(EXT_LEFT, modifier);
+      return ext_key(kExtLeft, modifier);
     case 'H':
-      return ext_key(EXT_HOME, modifier);
+      return ext_key(kExtHome, modifier);
     case 'F':
-      return ext_key(EXT_END, modifier);
+      return ext_key(kExtEnd, modifier);
     case 'P':
-      return ext_key(EXT_F1, modifier);
+      return ext_key(kExtF1, modifier);
     case 'Q':
-      return ext_key(EXT_F2, modifier);
+      return ext_key(kExtF2, modifier);
     case 'R':
-      return ext_key(EXT_F3, modifier);
+      return ext_key(kExtF3, modifier);
     case 'S':
-      return ext_key(EXT_F4, modifier);
+      return ext_key(kExtF4, modifier);
     case 'M':
       return 0xE00D;  // keypad Enter
     // Keypad in application mode, as with Num Lock on.
@@ -165,42 +165,42 @@ uint16_t csi_key(uint8_t final, int p1, int p2, bool private_marker) {
     switch (p1) {
       case 1:
       case 7:
-        return ext_key(EXT_HOME, p2);
+        return ext_key(kExtHome, p2);
       case 2:
-        return ext_key(EXT_INSERT, p2);
+        return ext_key(kExtInsert, p2);
       case 3:
-        return ext_key(EXT_DELETE, p2);
+        return ext_key(kExtDelete, p2);
       case 4:
       case 8:
-        return ext_key(EXT_END, p2);
+        return ext_key(kExtEnd, p2);
       case 5:
-        return ext_key(EXT_PGUP, p2);
+        return ext_key(kExtPgup, p2);
       case 6:
-        return ext_key(EXT_PGDN, p2);
+        return ext_key(kExtPgdn, p2);
       case 11:
-        return ext_key(EXT_F1, p2);
+        return ext_key(kExtF1, p2);
       case 12:
-        return ext_key(EXT_F2, p2);
+        return ext_key(kExtF2, p2);
       case 13:
-        return ext_key(EXT_F3, p2);
+        return ext_key(kExtF3, p2);
       case 14:
-        return ext_key(EXT_F4, p2);
+        return ext_key(kExtF4, p2);
       case 15:
-        return ext_key(EXT_F5, p2);
+        return ext_key(kExtF5, p2);
       case 17:
-        return ext_key(EXT_F6, p2);
+        return ext_key(kExtF6, p2);
       case 18:
-        return ext_key(EXT_F7, p2);
+        return ext_key(kExtF7, p2);
       case 19:
-        return ext_key(EXT_F8, p2);
+        return ext_key(kExtF8, p2);
       case 20:
-        return ext_key(EXT_F9, p2);
+        return ext_key(kExtF9, p2);
       case 21:
-        return ext_key(EXT_F10, p2);
+        return ext_key(kExtF10, p2);
       case 23:
-        return ext_key(EXT_F11, p2);
+        return ext_key(kExtF11, p2);
       case 24:
-        return ext_key(EXT_F12, p2);
+        return ext_key(kExtF12, p2);
       default:
         return 0;
     }
@@ -218,7 +218,7 @@ int decode_csi(const uint8_t* buf, int len, bool final, uint16_t* key) {
   if (i < len && buf[i] == '[') {
     if (i + 1 >= len) return final ? -1 : 0;
     uint8_t f = buf[i + 1];
-    *key = (f >= 'A' && f <= 'E') ? ext_key(static_cast<Ext>(EXT_F1 + (f - 'A')), 1) : 0;
+    *key = (f >= 'A' && f <= 'E') ? ext_key(static_cast<Ext>(kExtF1 + (f - 'A')), 1) : 0;
     return i + 2;
   }
   int params[2] = {0, 0};
@@ -387,7 +387,7 @@ uint16_t term_alt_key(uint8_t ch) {
 
 int term_decode_key(const uint8_t* buf, int len, bool final, uint16_t* key) {
   uint8_t b = buf[0];
-  if (b == ESC) {
+  if (b == kEsc) {
     if (len == 1) {
       if (!final) return 0;
       *key = 0x011B;
@@ -425,9 +425,9 @@ int decode_sgr_mouse(const uint8_t* buf, int len, bool final, TermInput* input) 
     } else if ((b == 'M' || b == 'm') && n == 2) {
       int button = params[0] & ~(4 | 8 | 16);  // without Shift, Alt, Ctrl
       uint16_t key = 0;
-      if (b == 'M' && button == 0) key = KEY_MOUSE_CLICK;
-      if (button == 64) key = KEY_WHEEL_UP;
-      if (button == 65) key = KEY_WHEEL_DOWN;
+      if (b == 'M' && button == 0) key = kKeyMouseClick;
+      if (button == 64) key = kKeyWheelUp;
+      if (button == 65) key = kKeyWheelDown;
       if (key != 0) {
         input->keys[input->count++] = key;
         input->mouse_col = params[1] - 1;
@@ -447,7 +447,7 @@ int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input)
   input->count = 0;
   input->unknown_character = false;
   input->mouse_row = input->mouse_col = -1;
-  if (buf[0] == ESC && len >= 3 && buf[1] == '[' && buf[2] == '<') {
+  if (buf[0] == kEsc && len >= 3 && buf[1] == '[' && buf[2] == '<') {
     int used = decode_sgr_mouse(buf, len, final, input);
     if (used >= 0) return used;
   }

@@ -60,7 +60,7 @@ struct TermInput {
 
 // As term_decode_key, and a UTF-8 character code page 437 lacks comes back
 // as the keys of its plain text, and an SGR mouse report (Esc [ < b ; x ; y
-// M or m) as KEY_MOUSE_CLICK, KEY_WHEEL_UP or KEY_WHEEL_DOWN (other buttons,
+// M or m) as kKeyMouseClick, kKeyWheelUp or kKeyWheelDown (other buttons,
 // releases and motion give no key). Returns the bytes used, or 0 as
 // term_decode_key does for the start of a longer sequence.
 int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input);

@@ -77,8 +77,8 @@ void forget_terminal_state() {
 
 // Cursor styles: the terminal's own control (xterm's DECSCUSR, the Linux
 // console's cursor size sequence) when it has one.
-enum CursorStyle { STYLE_UNKNOWN, STYLE_HIDDEN, STYLE_UNDERLINE, STYLE_BLOCK };
-CursorStyle shown_style = STYLE_UNKNOWN;
+enum CursorStyle { kStyleUnknown, kStyleHidden, kStyleUnderline, kStyleBlock };
+CursorStyle shown_style = kStyleUnknown;
 std::string style_underline;
 std::string style_block;
 std::string style_reset;
@@ -275,12 +275,12 @@ const Glyph& glyph_of(uint8_t code, uint8_t attr) {
 void show_cursor_style(CursorStyle style, std::string* out) {
   if (style == shown_style) return;
   shown_style = style;
-  if (style == STYLE_HIDDEN) {
+  if (style == kStyleHidden) {
     *out += seq.civis;
     return;
   }
   *out += seq.cnorm;
-  *out += style == STYLE_BLOCK ? style_block : style_underline;
+  *out += style == kStyleBlock ? style_block : style_underline;
 }
 
 void show_size_notice() {
@@ -302,7 +302,7 @@ void show_size_notice() {
     std::fill(shown.begin(), shown.end(), kUnknown);
     forget_terminal_state();
   }
-  show_cursor_style(STYLE_HIDDEN, &out);
+  show_cursor_style(kStyleHidden, &out);
   write_out(out);
 }
 
@@ -313,7 +313,7 @@ void paint() {
     show_size_notice();
     return;
   }
-  bool cursor_visible = (cursor_shape & CURSOR_HIDDEN) == 0;
+  bool cursor_visible = (cursor_shape & kCursorHidden) == 0;
   hidden_row = LINES >= wanted_rows ? -1
                                     : term_hidden_row(wanted.data(), wanted_rows, wanted_columns,
                                                       cursor_row, cursor_visible);
@@ -361,11 +361,11 @@ void paint() {
   // The look stays as it is for the next paint: no reset at the end.
   if (alternate) out += seq.rmacs;
   terminal_look = look;
-  CursorStyle style = STYLE_HIDDEN;
+  CursorStyle style = kStyleHidden;
   if (cursor_visible) {
     int start = (cursor_shape >> 8) & 0x1F;
     int end = cursor_shape & 0x1F;
-    style = end - start >= 2 ? STYLE_BLOCK : STYLE_UNDERLINE;
+    style = end - start >= 2 ? kStyleBlock : kStyleUnderline;
   }
   int row = std::clamp(cursor_row, 0, wanted_rows - 1);
   if (hidden_row >= 0 && row > hidden_row) row--;
@@ -414,7 +414,7 @@ bool term_display_start(std::string* error) {
   find_paste_mode();
   find_mouse_mode();
   restore_bytes = mouse_off + paste_off + seq.rmcup + seq.sgr0 + seq.cnorm + style_reset;
-  shown_style = STYLE_UNKNOWN;
+  shown_style = kStyleUnknown;
   size_notice_shown = false;
   shown.clear();
   wanted.clear();
@@ -464,7 +464,7 @@ void term_display_resize() {
   }
   std::fill(shown.begin(), shown.end(), kUnknown);
   size_notice_shown = false;
-  shown_style = STYLE_UNKNOWN;
+  shown_style = kStyleUnknown;
   forget_terminal_state();
   write_out(look_of(0x07) + seq.clear + seq.sgr0);
   paint();

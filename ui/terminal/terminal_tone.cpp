@@ -14,16 +14,16 @@
 
 namespace {
 
-enum Device { DEVICE_NONE, DEVICE_CONSOLE, DEVICE_INPUT };
-Device device = DEVICE_NONE;
+enum Device { kDeviceNone, kDeviceConsole, kDeviceInput };
+Device device = kDeviceNone;
 int device_fd = -1;
 bool sounding = false;
 
 void send(unsigned hz) {
-  if (device == DEVICE_CONSOLE) {
+  if (device == kDeviceConsole) {
     unsigned long divisor = hz > 0 ? 1193180UL / hz : 0;
     ioctl(device_fd, KIOCSOUND, divisor);
-  } else if (device == DEVICE_INPUT) {
+  } else if (device == kDeviceInput) {
     input_event events[2];
     memset(events, 0, sizeof events);
     events[0].type = EV_SND;
@@ -39,20 +39,20 @@ void send(unsigned hz) {
 }  // namespace
 
 void term_tone_open(int terminal_fd) {
-  if (device != DEVICE_NONE) return;
+  if (device != kDeviceNone) return;
   char keyboard_type = 0;
   if (ioctl(terminal_fd, KDGKBTYPE, &keyboard_type) == 0) {
-    device = DEVICE_CONSOLE;
+    device = kDeviceConsole;
     device_fd = terminal_fd;
     return;
   }
   glob_t found;
   memset(&found, 0, sizeof found);
   if (glob("/dev/input/by-path/*pcspkr*", 0, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc && device == DEVICE_NONE; i++) {
+    for (size_t i = 0; i < found.gl_pathc && device == kDeviceNone; i++) {
       int fd = open(found.gl_pathv[i], O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) {
-        device = DEVICE_INPUT;
+        device = kDeviceInput;
         device_fd = fd;
       }
     }
@@ -72,7 +72,7 @@ void term_tone_silence() {
 
 void term_tone_close() {
   term_tone_silence();
-  if (device == DEVICE_INPUT) close(device_fd);
-  device = DEVICE_NONE;
+  if (device == kDeviceInput) close(device_fd);
+  device = kDeviceNone;
   device_fd = -1;
 }

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr int BLANK_STYLE = 5;
+constexpr int kBlankStyle = 5;
 
 int covered_bottom(const Window* w) {
-  return w->bottom + ((w->flags & WIN_SHADOW) ? 1 : 0);
+  return w->bottom + ((w->flags & kWinShadow) ? 1 : 0);
 }
 int covered_right(const Window* w) {
-  return w->right + ((w->flags & WIN_SHADOW) ? 1 : 0);
+  return w->right + ((w->flags & kWinShadow) ? 1 : 0);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void win_define(Window* w, int attr, int flags, int top, int left, int bottom, i
 }
 
 int win_open(Window* w) {
-  if (w->flags & WIN_SAVE) {
+  if (w->flags & kWinSave) {
     delete[] w->save;
     w->save = nullptr;
     int rows = covered_bottom(w) - w->top + 1;
@@ -48,14 +48,14 @@ int win_open(Window* w) {
     if (rows <= 0 || cols <= 0) return -1;
     w->save = new (std::nothrow) uint8_t[static_cast<size_t>(rows) * cols * 2];
     if (w->save == nullptr) return -1;
-    uint8_t state = (w->flags & WIN_CLEAR) ? 0 : 0xFE;
+    uint8_t state = (w->flags & kWinClear) ? 0 : 0xFE;
     scr_save_restore(w->attr, w->top, w->left, covered_bottom(w), covered_right(w), &state,
                      w->save);
   }
-  if (!(w->flags & WIN_STYLE)) w->style = BLANK_STYLE;
-  if (w->flags & (WIN_STYLE | WIN_CLEAR | WIN_SHADOW)) {
+  if (!(w->flags & kWinStyle)) w->style = kBlankStyle;
+  if (w->flags & (kWinStyle | kWinClear | kWinShadow)) {
     win_frame(w->attr, w->style, w->top, w->left, w->bottom, w->right,
-              (w->flags & WIN_EXPLODE) ? 1 : 0, 0, (w->flags & WIN_SHADOW) ? 1 : 0);
+              (w->flags & kWinExplode) ? 1 : 0, 0, (w->flags & kWinShadow) ? 1 : 0);
   }
   if (w->title != nullptr)
     scr_put_centred(w->title_attr, w->top, w->left + w->half_width, w->title);
@@ -63,9 +63,9 @@ int win_open(Window* w) {
 }
 
 void win_close(Window* w) {
-  if (w->flags & WIN_SAVE) {
+  if (w->flags & kWinSave) {
     if (w->save != nullptr) {
-      if (w->flags & WIN_IMPLODE) {
+      if (w->flags & kWinImplode) {
         win_implode(w->attr, w->style, w->top, w->left, covered_bottom(w), covered_right(w),
                     w->save);
       } else {

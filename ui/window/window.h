@@ -15,20 +15,20 @@
 #include <cstdint>
 
 // Flag bits of Window::flags.
-constexpr int WIN_SAVE = 0x01;     // open saves the covered screen, close restores it
-constexpr int WIN_CLEAR = 0x02;    // the save also clears the covered rectangle to attr
-constexpr int WIN_STYLE = 0x04;    // use `style`; without it open sets style 5 (blanks)
-constexpr int WIN_EXPLODE = 0x08;  // the frame grows out of the centre on open
-constexpr int WIN_IMPLODE = 0x10;  // the frame shrinks on close (with WIN_SAVE only)
-constexpr int WIN_SHADOW = 0x20;   // shadow right of and below the frame
+constexpr int kWinSave = 0x01;     // open saves the covered screen, close restores it
+constexpr int kWinClear = 0x02;    // the save also clears the covered rectangle to attr
+constexpr int kWinStyle = 0x04;    // use `style`; without it open sets style 5 (blanks)
+constexpr int kWinExplode = 0x08;  // the frame grows out of the centre on open
+constexpr int kWinImplode = 0x10;  // the frame shrinks on close (with kWinSave only)
+constexpr int kWinShadow = 0x20;   // shadow right of and below the frame
 
 // Justification codes of win_print.
-constexpr int WIN_LEFT = 0;
-constexpr int WIN_RIGHT = 1;
-constexpr int WIN_CENTRE = 2;
+constexpr int kWinLeft = 0;
+constexpr int kWinRight = 1;
+constexpr int kWinCentre = 2;
 
 // A window record, owned by the caller. The covered rectangle is the frame
-// rectangle, one row taller and one column wider with WIN_SHADOW; `save`
+// rectangle, one row taller and one column wider with kWinShadow; `save`
 // holds it (rows x columns x 2 bytes, character then attribute, row by row)
 // from a successful open until close.
 struct Window {
@@ -53,23 +53,23 @@ struct Window {
 void win_define(Window* w, int attr, int flags, int top, int left, int bottom, int right, int style,
                 int title_attr, const char* title);
 
-// Shows the window: saves the covered screen (WIN_SAVE, clearing it with
-// WIN_CLEAR), draws the frame when any of WIN_STYLE, WIN_CLEAR, WIN_SHADOW
-// is set (exploding with WIN_EXPLODE, no sound), then writes the title.
+// Shows the window: saves the covered screen (kWinSave, clearing it with
+// kWinClear), draws the frame when any of kWinStyle, kWinClear, kWinShadow
+// is set (exploding with kWinExplode, no sound), then writes the title.
 // Returns 0, or -1 when the save buffer cannot be allocated; then nothing
 // is drawn and `save` stays null. A buffer still held from an open without
 // close is released first.
 int win_open(Window* w);
 
-// Removes the window: with WIN_SAVE restores the covered screen from the
-// buffer (imploding with WIN_IMPLODE) and frees it; without WIN_SAVE
+// Removes the window: with kWinSave restores the covered screen from the
+// buffer (imploding with kWinImplode) and frees it; without kWinSave
 // clears the covered rectangle to `attr`. `save` becomes null.
 void win_close(Window* w);
 
 // Prints the lines of `text` into the interior from (row, col), both
 // relative to the interior's top-left cell, one line a row, each in a field
 // of `width` cells (cut to what fits inside the borders), with `justify`
-// WIN_LEFT (line starts at col), WIN_RIGHT (line ends at col) or WIN_CENTRE
+// kWinLeft (line starts at col), kWinRight (line ends at col) or kWinCentre
 // (line centred on col); with any other justify a line writes nothing but
 // still takes its row. Lines end at CR, LF or CR LF; a tab advances to
 // the next multiple of 4; a line that reaches 80 characters ends there and

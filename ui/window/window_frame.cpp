@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr unsigned EXPLODE_START_HZ = 200;
-constexpr unsigned EXPLODE_STEP_HZ = 200;
+constexpr unsigned kExplodeStartHz = 200;
+constexpr unsigned kExplodeStepHz = 200;
 
 // Step sizes of the animations: the longer side moves by its ratio to the
 // shorter one, the shorter by 1, so both sides finish together.
@@ -50,7 +50,7 @@ void win_frame(int attr, int style, int top, int left, int bottom, int right, in
     int c0 = left + w / 2;
     int r1 = r0 + 2;
     int c1 = c0 + 2;
-    unsigned hz = EXPLODE_START_HZ;
+    unsigned hz = kExplodeStartHz;
     if (sound) {
       snd_freq(static_cast<uint16_t>(hz));
       snd_on();
@@ -62,7 +62,7 @@ void win_frame(int attr, int style, int top, int left, int bottom, int right, in
       if (r0 + 1 < r1 && c0 + 1 < c1) scr_clear(attr, r0 + 1, c0 + 1, r1 - 1, c1 - 1);
       if (sound) {
         snd_freq(static_cast<uint16_t>(hz));
-        hz += EXPLODE_STEP_HZ;
+        hz += kExplodeStepHz;
       }
       snd_wait_tick();
       r0 -= dy;

@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr int LINE_MAX = 80;
-constexpr int TAB_STOP = 4;
+constexpr int kLineMax = 80;
+constexpr int kTabStop = 4;
 
-// Cuts the next line of *text into `line` (LINE_MAX + 1 bytes) and advances
-// *text past it and its line end. A line that reaches LINE_MAX characters
+// Cuts the next line of *text into `line` (kLineMax + 1 bytes) and advances
+// *text past it and its line end. A line that reaches kLineMax characters
 // ends there and the rest of the text is dropped.
 void cut_line(const char** text, char* line) {
-  std::memset(line, 0, LINE_MAX + 1);
+  std::memset(line, 0, kLineMax + 1);
   const char* p = *text;
   int len = 0;
   for (;;) {
@@ -32,11 +32,11 @@ void cut_line(const char** text, char* line) {
     if (ch == '\t') {
       do {
         line[len++] = ' ';
-      } while (len % TAB_STOP != 0 && len < LINE_MAX);
+      } while (len % kTabStop != 0 && len < kLineMax);
     } else {
       line[len++] = ch;
     }
-    if (len >= LINE_MAX) {
+    if (len >= kLineMax) {
       p += std::strlen(p);
       break;
     }
@@ -51,20 +51,20 @@ void win_print(Window* w, int row, int col, int width, int justify, const char* 
   col += w->left + 1;
   if (row >= w->bottom || col >= w->right) return;
   const char* p = text;
-  char line[LINE_MAX + 1];
+  char line[kLineMax + 1];
   do {
     cut_line(&p, line);
     int field;
     switch (justify) {
-      case WIN_LEFT:
+      case kWinLeft:
         field = width < w->right - col ? width : w->right - col;
         scr_put_field(w->attr, row, col, field, line);
         break;
-      case WIN_RIGHT:
+      case kWinRight:
         field = col - width > w->left ? width : col - w->left;
         scr_put_right_field(w->attr, row, col, field, line);
         break;
-      case WIN_CENTRE:
+      case kWinCentre:
         if (w->right - col > col - w->left) {
           field = col - w->left < width ? (col - w->left - 1) * 2 : width;
         } else {

@@ -71,7 +71,7 @@ TEST_F(ListTest, PagingDownAndUp) {
   make(25);
   EXPECT_EQ(l.rows, 10);
   EXPECT_EQ(l.width, 24);
-  EXPECT_EQ(run(KEY_PGDN), 8);
+  EXPECT_EQ(run(kKeyPgdn), 8);
   EXPECT_EQ(l.current, 10);
   EXPECT_EQ(l.first, 10);
   EXPECT_EQ(row(0).substr(0, 7), "Item 10");
@@ -81,54 +81,54 @@ TEST_F(ListTest, PagingDownAndUp) {
   EXPECT_EQ(cur_col(), 6);
 
   // The next page would not be full (25 < 20 + 20): act as End.
-  EXPECT_EQ(run(KEY_PGDN), 8);
+  EXPECT_EQ(run(kKeyPgdn), 8);
   EXPECT_EQ(l.current, 24);
   EXPECT_EQ(l.first, 15);
   EXPECT_EQ(row(0).substr(0, 7), "Item 15");
   EXPECT_EQ(row(9).substr(0, 7), "Item 24");
-  EXPECT_EQ(run(KEY_PGDN), 3);
+  EXPECT_EQ(run(kKeyPgdn), 3);
 
-  EXPECT_EQ(run(KEY_PGUP), 8);
+  EXPECT_EQ(run(kKeyPgup), 8);
   EXPECT_EQ(l.first, 5);
   EXPECT_EQ(l.current, 5);
   EXPECT_EQ(run(0x49E0), 8);  // first 5 < 10 rows: as Home
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(l.current, 0);
-  EXPECT_EQ(run(KEY_PGUP), 4);
+  EXPECT_EQ(run(kKeyPgup), 4);
 }
 
 TEST_F(ListTest, UpAndDownScrollByOneAtTheEdgesOfTheView) {
   make(25);
-  for (int i = 0; i < 9; ++i) ASSERT_EQ(run(KEY_DOWN), 8);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(run(kKeyDown), 8);
   EXPECT_EQ(l.first, 0);
-  EXPECT_EQ(run(KEY_DOWN), 8);
+  EXPECT_EQ(run(kKeyDown), 8);
   EXPECT_EQ(l.current, 10);
   EXPECT_EQ(l.first, 1);
   EXPECT_EQ(row(9).substr(0, 7), "Item 10");
   EXPECT_EQ(row_attr(9), 0x70);
-  for (int i = 0; i < 9; ++i) ASSERT_EQ(run(KEY_UP), 8);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(run(kKeyUp), 8);
   EXPECT_EQ(l.current, 1);
   EXPECT_EQ(l.first, 1);
   EXPECT_EQ(run(0x48E0), 8);
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(row(0).substr(0, 7), "Item 00");
-  EXPECT_EQ(run(KEY_UP), 4);
+  EXPECT_EQ(run(kKeyUp), 4);
 }
 
 TEST_F(ListTest, HomeAndEnd) {
   make(25);
-  EXPECT_EQ(run(KEY_HOME), 4);
-  EXPECT_EQ(run(KEY_CTRL_END), 8);
+  EXPECT_EQ(run(kKeyHome), 4);
+  EXPECT_EQ(run(kKeyCtrlEnd), 8);
   EXPECT_EQ(l.current, 24);
   EXPECT_EQ(l.first, 15);
-  EXPECT_EQ(run(KEY_END), 3);
-  EXPECT_EQ(run(KEY_DOWN), 3);
-  EXPECT_EQ(run(KEY_CTRL_HOME), 8);
+  EXPECT_EQ(run(kKeyEnd), 3);
+  EXPECT_EQ(run(kKeyDown), 3);
+  EXPECT_EQ(run(kKeyCtrlHome), 8);
   EXPECT_EQ(l.current, 0);
   EXPECT_EQ(l.first, 0);
 
   make(4);  // fewer items than rows
-  EXPECT_EQ(run(KEY_END), 8);
+  EXPECT_EQ(run(kKeyEnd), 8);
   EXPECT_EQ(l.current, 3);
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(row(5), std::string(24, ' '));  // rows past the items are blank
@@ -148,11 +148,11 @@ TEST_F(ListTest, HorizontalScrollingAndThumb) {
   EXPECT_EQ(cell(13, 3), 176);
   EXPECT_EQ(cell(13, 73), 176);
 
-  EXPECT_EQ(run(KEY_LEFT), 4);
+  EXPECT_EQ(run(kKeyLeft), 4);
   int steps = 0;
   int last_col = l.h_thumb_col;
   bool thumb_only_forward = true;
-  while (run(KEY_RIGHT) == 8) {
+  while (run(kKeyRight) == 8) {
     ++steps;
     if (l.h_thumb_col < last_col) thumb_only_forward = false;
     last_col = l.h_thumb_col;
@@ -184,7 +184,7 @@ TEST_F(ListTest, VerticalBarOnlyWhenItemsDoNotFit) {
   for (int r = 5; r <= 11; ++r) EXPECT_EQ(cell(r, 30), 176) << r;
   EXPECT_EQ(headless_row_attrs(4)[30], 0x70);
 
-  EXPECT_EQ(run(KEY_END), 8);
+  EXPECT_EQ(run(kKeyEnd), 8);
   // 4 + 8 * 11 / 12 = 11, the last track row.
   EXPECT_EQ(l.v_thumb_row, 11);
   EXPECT_EQ(cell(11, 30), 219);
@@ -230,30 +230,30 @@ TEST_F(ListTest, MarksAndOtherKeys) {
   uint8_t marks[5] = {0, 0, 0, 0, 0};
   l.marks = marks;
   l.mark_attr = 0x4F;
-  EXPECT_EQ(run(KEY_DOWN), 8);
-  EXPECT_EQ(run(KEY_SPACE), 5);
-  EXPECT_EQ(l.last_key, KEY_SPACE);
+  EXPECT_EQ(run(kKeyDown), 8);
+  EXPECT_EQ(run(kKeySpace), 5);
+  EXPECT_EQ(l.last_key, kKeySpace);
   EXPECT_EQ(marks[1], 1);
   EXPECT_EQ(row_attr(1), 0x4F);  // even though it is current
-  EXPECT_EQ(run(KEY_SPACE), 5);
+  EXPECT_EQ(run(kKeySpace), 5);
   EXPECT_EQ(marks[1], 0);
   EXPECT_EQ(row_attr(1), 0x70);
 
   l.marks = nullptr;
-  EXPECT_EQ(run(KEY_SPACE), 5);
-  EXPECT_EQ(run(KEY_F1), 5);
-  EXPECT_EQ(l.last_key, KEY_F1);
-  EXPECT_EQ(run(KEY_ENTER), 1);
-  EXPECT_EQ(l.last_key, KEY_ENTER);
-  EXPECT_EQ(run(KEY_PAD_ENTER), 1);
+  EXPECT_EQ(run(kKeySpace), 5);
+  EXPECT_EQ(run(kKeyF1), 5);
+  EXPECT_EQ(l.last_key, kKeyF1);
+  EXPECT_EQ(run(kKeyEnter), 1);
+  EXPECT_EQ(l.last_key, kKeyEnter);
+  EXPECT_EQ(run(kKeyPadEnter), 1);
   EXPECT_EQ(l.current, 1);
-  EXPECT_EQ(run(KEY_ESC), 1);
+  EXPECT_EQ(run(kKeyEsc), 1);
 }
 
 TEST_F(ListTest, EmptyAndMissingItems) {
   make(0);
-  for (uint16_t k : {KEY_UP, KEY_HOME, KEY_PGUP, KEY_LEFT}) EXPECT_EQ(run(k), 4) << k;
-  for (uint16_t k : {KEY_DOWN, KEY_END, KEY_PGDN, KEY_RIGHT}) EXPECT_EQ(run(k), 3) << k;
+  for (uint16_t k : {kKeyUp, kKeyHome, kKeyPgup, kKeyLeft}) EXPECT_EQ(run(k), 4) << k;
+  for (uint16_t k : {kKeyDown, kKeyEnd, kKeyPgdn, kKeyRight}) EXPECT_EQ(run(k), 3) << k;
   l.last_key = 'i';
   EXPECT_EQ(list_hot_letter(&l), -1);
   EXPECT_EQ(row(0), std::string(24, ' '));
@@ -277,7 +277,7 @@ TEST_F(ListTest, HotLetter) {
   l.last_key = 'z';
   EXPECT_EQ(list_hot_letter(&l), -1);
   // A function key carries no letter, not even for an empty item.
-  l.last_key = KEY_F1;
+  l.last_key = kKeyF1;
   EXPECT_EQ(list_hot_letter(&l), -1);
   EXPECT_EQ(l.current, 4);
 }
@@ -300,7 +300,7 @@ TEST_F(ListTest, FrameTitleAndDefaults) {
   EXPECT_EQ(d.v_thumb_row, -1);
   EXPECT_EQ(d.h_thumb_col, -1);
   EXPECT_EQ(d.items, nullptr);
-  const uint16_t keys[] = {KEY_SHIFT_TAB, KEY_TAB, KEY_PAD_ENTER, KEY_ENTER, KEY_ESC, 0};
+  const uint16_t keys[] = {kKeyShiftTab, kKeyTab, kKeyPadEnter, kKeyEnter, kKeyEsc, 0};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(d.exit_keys[i], keys[i]);
 
   make(3);
@@ -316,7 +316,7 @@ TEST_F(ListTest, FrameTitleAndDefaults) {
   // Reset starts over and gives back the default keys.
   list_handle(7, &l);
   l.exit_keys = nullptr;
-  l.last_key = KEY_ESC;
+  l.last_key = kKeyEsc;
   list_handle(100, &l);
   EXPECT_EQ(l.current, 0);
   EXPECT_EQ(l.first, 0);

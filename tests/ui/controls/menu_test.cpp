@@ -132,7 +132,7 @@ TEST_F(MenuTest, MainMenuCellByCell) {
   }
 
   // Down moves the highlight to the second entry and the cursor with it.
-  EXPECT_EQ(press(KEY_DOWN), 8);
+  EXPECT_EQ(press(kKeyDown), 8);
   EXPECT_EQ(menu.current, 1);
   EXPECT_EQ(screen_attr(6, 26), 0x17);
   EXPECT_EQ(screen_attr(7, 54), 0x1F);
@@ -153,8 +153,8 @@ TEST_F(MenuTest, MainMenuCellByCell) {
     EXPECT_EQ(screen_attr(6 + s.current, 26), 0x1F) << s.letter;
   }
   // Esc ends the run with the highlight where it is.
-  EXPECT_EQ(press(KEY_ESC), 1);
-  EXPECT_EQ(menu.last_key, KEY_ESC);
+  EXPECT_EQ(press(kKeyEsc), 1);
+  EXPECT_EQ(menu.last_key, kKeyEsc);
   EXPECT_EQ(menu.current, 8);
 }
 
@@ -172,7 +172,7 @@ TEST_F(MenuTest, InitDefaults) {
   EXPECT_EQ(menu.right, 79);
   EXPECT_EQ(menu.box_style, 1);
   EXPECT_EQ(menu.scroll_bar, 1);
-  EXPECT_EQ(menu.exit_keys, CTL_MENU_EXIT_KEYS);
+  EXPECT_EQ(menu.exit_keys, kCtlMenuExitKeys);
   EXPECT_EQ(menu.thumb_col, -1);
   EXPECT_EQ(menu.items, nullptr);
   EXPECT_EQ(menu.marks, nullptr);
@@ -183,7 +183,7 @@ TEST_F(MenuTest, InitDefaults) {
   EXPECT_EQ(menu.first, 0);
   EXPECT_EQ(menu.last_key, 0);
   const uint16_t expected[] = {0x0F00, 0x0F09, 0xE00D, 0x1C0D, 0x011B, 0};
-  for (int i = 0; i < 6; i++) EXPECT_EQ(CTL_MENU_EXIT_KEYS[i], expected[i]);
+  for (int i = 0; i < 6; i++) EXPECT_EQ(kCtlMenuExitKeys[i], expected[i]);
 }
 
 TEST_F(MenuTest, LayoutChoosesColumns) {
@@ -242,10 +242,10 @@ TEST_F(MenuTest, OneColumnNavigation) {
     uint16_t key;
     int result, current;
   } steps[] = {
-      {KEY_UP, 4, 0},    {KEY_HOME, 4, 0},      {KEY_LEFT, 4, 0},   {KEY_PGUP, 4, 0},
-      {KEY_PGDN, 8, 12}, {KEY_DOWN, 3, 12},     {KEY_RIGHT, 3, 12}, {KEY_END, 3, 12},
-      {KEY_UP, 8, 11},   {0x4700 | 0xE0, 8, 0}, {0x7500, 8, 12},    {0x7700, 8, 0},
-      {0x50E0, 8, 1},    {KEY_LEFT, 8, 0},      {KEY_F1, 5, 0},     {KEY_SPACE, 5, 0},
+      {kKeyUp, 4, 0},    {kKeyHome, 4, 0},      {kKeyLeft, 4, 0},   {kKeyPgup, 4, 0},
+      {kKeyPgdn, 8, 12}, {kKeyDown, 3, 12},     {kKeyRight, 3, 12}, {kKeyEnd, 3, 12},
+      {kKeyUp, 8, 11},   {0x4700 | 0xE0, 8, 0}, {0x7500, 8, 12},    {0x7700, 8, 0},
+      {0x50E0, 8, 1},    {kKeyLeft, 8, 0},      {kKeyF1, 5, 0},     {kKeySpace, 5, 0},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(press(s.key), s.result) << std::hex << s.key;
@@ -253,14 +253,14 @@ TEST_F(MenuTest, OneColumnNavigation) {
     EXPECT_EQ(menu.first, 0);
     EXPECT_EQ(slot_attr(s.current), 0x1F) << std::hex << s.key;
   }
-  EXPECT_EQ(menu.last_key, KEY_SPACE);
+  EXPECT_EQ(menu.last_key, kKeySpace);
 }
 
 TEST_F(MenuTest, MoveWithinThePageRedrawsOnlyTwoItems) {
   Items items(13);
   draw(items, 5, 25, 19, 55);
   scr_fill_char(0x4F, 11, 26, 1, 'Z');  // item 5
-  EXPECT_EQ(press(KEY_DOWN), 8);
+  EXPECT_EQ(press(kKeyDown), 8);
   EXPECT_EQ(screen_char(11, 26), 'Z');
   EXPECT_EQ(slot_attr(0), 0x17);
   EXPECT_EQ(slot_attr(1), 0x1F);
@@ -274,7 +274,7 @@ TEST_F(MenuTest, ColumnsScrollByWholeColumns) {
   menu.column_width = 10;
   draw(items, 0, 0, 11, 31);  // 10 rows, 3 columns of 10
   ASSERT_EQ(menu.page_items, 30);
-  EXPECT_EQ(press(KEY_END), 8);
+  EXPECT_EQ(press(kKeyEnd), 8);
   EXPECT_EQ(menu.first, 30);
   EXPECT_EQ(menu.current, 44);
   EXPECT_EQ(slot_text(30), padded("30", 10));
@@ -300,17 +300,17 @@ TEST_F(MenuTest, ColumnsScrollByWholeColumns) {
     uint16_t key;
     int result, current, first;
   } steps[] = {
-      {KEY_PGDN, 8, 30, 10},  // the item after the page, at the top of the last column
-      {KEY_PGUP, 8, 0, 0},    // 10 - 30 is before item 0: Home
-      {KEY_RIGHT, 8, 10, 0},  {KEY_RIGHT, 8, 20, 0},
-      {KEY_RIGHT, 8, 30, 10}, {KEY_RIGHT, 8, 40, 20},
-      {KEY_RIGHT, 8, 44, 20}, {KEY_RIGHT, 3, 44, 20},
-      {KEY_LEFT, 8, 34, 20},  {KEY_LEFT, 8, 24, 20},
-      {KEY_LEFT, 8, 14, 10},  {KEY_UP, 8, 13, 10},
-      {KEY_LEFT, 8, 3, 0},    {0x4D00 | 0xE0, 8, 13, 0},
-      {KEY_PGDN, 8, 30, 10},  {KEY_PGDN, 8, 40, 20},
-      {KEY_PGDN, 8, 44, 20},  // 50 is past the end: End, with the last item already shown
-      {KEY_PGUP, 8, 0, 0},
+      {kKeyPgdn, 8, 30, 10},  // the item after the page, at the top of the last column
+      {kKeyPgup, 8, 0, 0},    // 10 - 30 is before item 0: Home
+      {kKeyRight, 8, 10, 0},  {kKeyRight, 8, 20, 0},
+      {kKeyRight, 8, 30, 10}, {kKeyRight, 8, 40, 20},
+      {kKeyRight, 8, 44, 20}, {kKeyRight, 3, 44, 20},
+      {kKeyLeft, 8, 34, 20},  {kKeyLeft, 8, 24, 20},
+      {kKeyLeft, 8, 14, 10},  {kKeyUp, 8, 13, 10},
+      {kKeyLeft, 8, 3, 0},    {0x4D00 | 0xE0, 8, 13, 0},
+      {kKeyPgdn, 8, 30, 10},  {kKeyPgdn, 8, 40, 20},
+      {kKeyPgdn, 8, 44, 20},  // 50 is past the end: End, with the last item already shown
+      {kKeyPgup, 8, 0, 0},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(press(s.key), s.result) << std::hex << s.key << std::dec << " to " << s.current;
@@ -321,11 +321,11 @@ TEST_F(MenuTest, ColumnsScrollByWholeColumns) {
   }
   // Down off the page scrolls one column, Up back.
   menu_handle(10, &menu, 29);
-  EXPECT_EQ(press(KEY_DOWN), 8);
+  EXPECT_EQ(press(kKeyDown), 8);
   EXPECT_EQ(menu.first, 10);
   EXPECT_EQ(menu.current, 30);
   menu_handle(10, &menu, 10);
-  EXPECT_EQ(press(KEY_UP), 8);
+  EXPECT_EQ(press(kKeyUp), 8);
   EXPECT_EQ(menu.first, 0);
   EXPECT_EQ(menu.current, 9);
 }
@@ -337,14 +337,14 @@ TEST_F(MenuTest, RightAndLeftInTwoColumns) {
   draw(items, 0, 0, 11, 21);  // 10 rows, inner 20: two columns
   ASSERT_EQ(menu.columns, 2);
   menu_handle(10, &menu, 5);
-  EXPECT_EQ(press(KEY_RIGHT), 8);
+  EXPECT_EQ(press(kKeyRight), 8);
   EXPECT_EQ(menu.current, 12);
-  EXPECT_EQ(press(KEY_RIGHT), 3);
-  EXPECT_EQ(press(KEY_LEFT), 8);
+  EXPECT_EQ(press(kKeyRight), 3);
+  EXPECT_EQ(press(kKeyLeft), 8);
   EXPECT_EQ(menu.current, 2);
-  EXPECT_EQ(press(KEY_LEFT), 8);
+  EXPECT_EQ(press(kKeyLeft), 8);
   EXPECT_EQ(menu.current, 0);
-  EXPECT_EQ(press(KEY_LEFT), 4);
+  EXPECT_EQ(press(kKeyLeft), 4);
 }
 
 TEST_F(MenuTest, ScrollBarAndThumb) {
@@ -412,17 +412,17 @@ TEST_F(MenuTest, MarksShowInTheirAttribute) {
   menu.mark_attr = 0x4E;
   draw(items, 0, 0, 6, 20);
   EXPECT_EQ(slot_attr(2), 0x4E);
-  EXPECT_EQ(press(KEY_SPACE), 5);
-  EXPECT_EQ(menu.last_key, KEY_SPACE);
+  EXPECT_EQ(press(kKeySpace), 5);
+  EXPECT_EQ(menu.last_key, kKeySpace);
   EXPECT_EQ(marks[0], 1);
   EXPECT_EQ(slot_attr(0), 0x4E);  // a marked current item shows no highlight
-  EXPECT_EQ(press(KEY_DOWN), 8);
+  EXPECT_EQ(press(kKeyDown), 8);
   EXPECT_EQ(slot_attr(0), 0x4E);
   EXPECT_EQ(slot_attr(1), 0x1F);
-  EXPECT_EQ(press(KEY_DOWN), 8);  // onto a marked item: it stays in mark_attr
+  EXPECT_EQ(press(kKeyDown), 8);  // onto a marked item: it stays in mark_attr
   EXPECT_EQ(slot_attr(1), 0x17);
   EXPECT_EQ(slot_attr(2), 0x4E);
-  EXPECT_EQ(press(KEY_SPACE), 5);
+  EXPECT_EQ(press(kKeySpace), 5);
   EXPECT_EQ(marks[2], 0);
   EXPECT_EQ(slot_attr(2), 0x1F);
   marks[3] = 7;  // only 1 means marked
@@ -433,8 +433,8 @@ TEST_F(MenuTest, MarksShowInTheirAttribute) {
 TEST_F(MenuTest, SpaceWithoutMarksOnlyReports) {
   Items items(5);
   draw(items, 0, 0, 6, 20);
-  EXPECT_EQ(press(KEY_SPACE), 5);
-  EXPECT_EQ(menu.last_key, KEY_SPACE);
+  EXPECT_EQ(press(kKeySpace), 5);
+  EXPECT_EQ(menu.last_key, kKeySpace);
   EXPECT_EQ(slot_attr(0), 0x1F);
 }
 
@@ -442,17 +442,17 @@ TEST_F(MenuTest, ExitKeysComeFirst) {
   Items items(5);
   draw(items, 0, 0, 6, 20);
   menu_handle(10, &menu, 2);
-  for (uint16_t key : {KEY_SHIFT_TAB, KEY_TAB, KEY_PAD_ENTER, KEY_ENTER, KEY_ESC}) {
+  for (uint16_t key : {kKeyShiftTab, kKeyTab, kKeyPadEnter, kKeyEnter, kKeyEsc}) {
     EXPECT_EQ(press(key), 1) << std::hex << key;
     EXPECT_EQ(menu.last_key, key);
     EXPECT_EQ(menu.current, 2);
   }
-  const uint16_t keys[] = {KEY_DOWN, 0};
+  const uint16_t keys[] = {kKeyDown, 0};
   menu.exit_keys = keys;
-  EXPECT_EQ(press(KEY_DOWN), 1);
+  EXPECT_EQ(press(kKeyDown), 1);
   EXPECT_EQ(menu.current, 2);
-  EXPECT_EQ(press(KEY_ENTER), 5);  // no longer an exit key
-  EXPECT_EQ(menu.last_key, KEY_ENTER);
+  EXPECT_EQ(press(kKeyEnter), 5);  // no longer an exit key
+  EXPECT_EQ(menu.last_key, kKeyEnter);
 }
 
 TEST_F(MenuTest, RunPutsTheCursorOnTheCurrentItem) {
@@ -461,7 +461,7 @@ TEST_F(MenuTest, RunPutsTheCursorOnTheCurrentItem) {
   menu_handle(10, &menu, 7);
   cur_move(0, 0);
   cur_hide();
-  headless_push_key(KEY_F2);
+  headless_push_key(kKeyF2);
   EXPECT_EQ(menu_handle(3, &menu), 5);
   // The key wait showed the cursor on item 7 (column 1, row 2).
   EXPECT_EQ(headless_presented_cursor_row(), 3);
@@ -473,7 +473,7 @@ TEST_F(MenuTest, ResetAndUnknownOperations) {
   Items items(20);
   draw(items, 0, 0, 6, 20);
   menu_handle(10, &menu, 17);
-  press(KEY_F3);
+  press(kKeyF3);
   Menu before = menu;
   std::vector<std::string> screen;
   for (int r = 0; r < 25; r++) screen.push_back(headless_row_text(r));
@@ -488,15 +488,15 @@ TEST_F(MenuTest, ResetAndUnknownOperations) {
   EXPECT_EQ(menu.first, 0);
   EXPECT_EQ(menu.last_key, 0);
   EXPECT_EQ(menu.thumb_col, -1);
-  EXPECT_EQ(menu.exit_keys, CTL_MENU_EXIT_KEYS);
+  EXPECT_EQ(menu.exit_keys, kCtlMenuExitKeys);
   EXPECT_EQ(menu.items, items.list());
-  const uint16_t keys[] = {KEY_F10, 0};
+  const uint16_t keys[] = {kKeyF10, 0};
   menu.exit_keys = keys;
   menu_handle(100, &menu);
   EXPECT_EQ(menu.exit_keys, keys);
   menu.exit_keys = nullptr;
   menu_handle(100, &menu);
-  EXPECT_EQ(menu.exit_keys, CTL_MENU_EXIT_KEYS);
+  EXPECT_EQ(menu.exit_keys, kCtlMenuExitKeys);
 }
 
 TEST_F(MenuTest, ClearInterior) {
@@ -514,7 +514,7 @@ TEST_F(MenuTest, WithoutAnItemList) {
   menu.items = nullptr;
   EXPECT_EQ(menu_handle(1, &menu), -2);
   EXPECT_EQ(menu_handle(5, &menu), -2);
-  headless_push_key(KEY_DOWN);
+  headless_push_key(kKeyDown);
   EXPECT_EQ(menu_handle(3, &menu), -2);
   EXPECT_EQ(headless_pending_keys(), 1);
   EXPECT_EQ(menu_hot_letter(&menu), -1);
@@ -529,8 +529,8 @@ TEST_F(MenuTest, EmptyItemList) {
   struct Step {
     uint16_t key;
     int result;
-  } steps[] = {{KEY_UP, 4},    {KEY_HOME, 4}, {KEY_LEFT, 4}, {KEY_DOWN, 3},
-               {KEY_RIGHT, 3}, {KEY_END, 3},  {KEY_PGDN, 3}};
+  } steps[] = {{kKeyUp, 4},    {kKeyHome, 4}, {kKeyLeft, 4}, {kKeyDown, 3},
+               {kKeyRight, 3}, {kKeyEnd, 3},  {kKeyPgdn, 3}};
   for (const Step& s : steps) {
     EXPECT_EQ(press(s.key), s.result) << std::hex << s.key;
     EXPECT_EQ(menu.current, 0);
@@ -590,7 +590,7 @@ TEST_F(MenuTest, HotLetterRules) {
     int result, current;
   } steps[] = {
       {0x1071, 0, 3},  {0x1071, 0, 4},  {0x1071, -1, 4}, {0x1051, -1, 4}, {0x1F73, 0, 1},
-      {0x1F73, -1, 1}, {KEY_F1, -1, 1}, {0x2D78, -1, 1}, {0x1051, 0, 3},
+      {0x1F73, -1, 1}, {kKeyF1, -1, 1}, {0x2D78, -1, 1}, {0x1051, 0, 3},
   };
   for (const Step& s : steps) {
     menu.last_key = s.key;

@@ -28,31 +28,31 @@ TEST(MouseMenu, AClickChoosesTheWheelMoves) {
     int result;
     int current;
   } cases[] = {
-      {"click on the third item", {{KEY_MOUSE_CLICK, 8, 12}}, CTL_EXIT_KEY, 2},
-      {"click on the frame", {{KEY_MOUSE_CLICK, 5, 12}, {KEY_ENTER, 0, 0}}, CTL_EXIT_KEY, 0},
-      {"click beside the menu", {{KEY_MOUSE_CLICK, 7, 40}, {KEY_ENTER, 0, 0}}, CTL_EXIT_KEY, 0},
+      {"click on the third item", {{kKeyMouseClick, 8, 12}}, kCtlExitKey, 2},
+      {"click on the frame", {{kKeyMouseClick, 5, 12}, {kKeyEnter, 0, 0}}, kCtlExitKey, 0},
+      {"click beside the menu", {{kKeyMouseClick, 7, 40}, {kKeyEnter, 0, 0}}, kCtlExitKey, 0},
       {"wheel down twice, up once",
-       {{KEY_WHEEL_DOWN, 7, 12}, {KEY_WHEEL_DOWN, 7, 12}, {KEY_WHEEL_UP, 7, 12}, {KEY_ENTER, 0, 0}},
-       CTL_EXIT_KEY,
+       {{kKeyWheelDown, 7, 12}, {kKeyWheelDown, 7, 12}, {kKeyWheelUp, 7, 12}, {kKeyEnter, 0, 0}},
+       kCtlExitKey,
        1},
   };
   for (const auto& c : cases) {
     headless_install();
     Menu m;
-    menu_handle(MENU_OP_INIT, &m);
+    menu_handle(kMenuOpInit, &m);
     m.items = kItems;
     m.top = 5;
     m.left = 10;
     m.bottom = 10;
     m.right = 30;
-    menu_handle(MENU_OP_DRAW, &m);
+    menu_handle(kMenuOpDraw, &m);
     for (const auto& e : c.events) headless_push_mouse(uint16_t(e[0]), e[1], e[2]);
     int result;
-    do result = menu_handle(MENU_OP_RUN, &m);
-    while (result != CTL_EXIT_KEY && headless_pending_keys() > 0);
+    do result = menu_handle(kMenuOpRun, &m);
+    while (result != kCtlExitKey && headless_pending_keys() > 0);
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(m.current, c.current) << c.name;
-    EXPECT_EQ(m.last_key, KEY_ENTER) << c.name;
+    EXPECT_EQ(m.last_key, kKeyEnter) << c.name;
   }
 }
 
@@ -68,20 +68,20 @@ TEST(MouseList, AClickChoosesALineTheWheelScrolls) {
     int current;
     int first;
   } cases[] = {
-      {"click on the fifth line", {{KEY_MOUSE_CLICK, 7, 10}}, 4, 0},
+      {"click on the fifth line", {{kKeyMouseClick, 7, 10}}, 4, 0},
       {"the wheel past the page, then a click",
-       {{KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_WHEEL_DOWN, 7, 10},
-        {KEY_MOUSE_CLICK, 3, 10}},
+       {{kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyWheelDown, 7, 10},
+        {kKeyMouseClick, 3, 10}},
        2,
        2},
   };
@@ -98,8 +98,8 @@ TEST(MouseList, AClickChoosesALineTheWheelScrolls) {
     for (const auto& e : c.events) headless_push_mouse(uint16_t(e[0]), e[1], e[2]);
     int result = 0;
     while (headless_pending_keys() > 0) result = list_handle(3, &l);
-    EXPECT_EQ(result, CTL_EXIT_KEY) << c.name;
-    EXPECT_EQ(l.last_key, KEY_ENTER) << c.name;
+    EXPECT_EQ(result, kCtlExitKey) << c.name;
+    EXPECT_EQ(l.last_key, kKeyEnter) << c.name;
     EXPECT_EQ(l.current, c.current) << c.name;
     EXPECT_EQ(l.first, c.first) << c.name;
   }
@@ -130,16 +130,16 @@ TEST(MouseForm, AClickGoesToTheFieldThroughItsCheck) {
     std::memset(buffers, 0, sizeof buffers);
     refusals = 0;
     const FieldDescriptor rows[3] = {
-        {2, 0, "A:", 2, 3, buffers[0], 5, FLD_ANY, nullptr, refuse_short},
-        {3, 0, "B:", 3, 3, buffers[1], 5, FLD_ANY, nullptr, nullptr},
-        {4, 0, "C:", 4, 3, buffers[2], 5, FLD_ANY, nullptr, nullptr},
+        {2, 0, "A:", 2, 3, buffers[0], 5, kFldAny, nullptr, refuse_short},
+        {3, 0, "B:", 3, 3, buffers[1], 5, kFldAny, nullptr, nullptr},
+        {4, 0, "C:", 4, 3, buffers[2], 5, kFldAny, nullptr, nullptr},
     };
     headless_push_text(c.first_typed);
-    headless_push_mouse(KEY_MOUSE_CLICK, 4, 5);
-    headless_push_mouse(KEY_MOUSE_CLICK, 9, 50);  // on no field: nothing
+    headless_push_mouse(kKeyMouseClick, 4, 5);
+    headless_push_mouse(kKeyMouseClick, 9, 50);  // on no field: nothing
     headless_push_text("xy");
-    headless_push_key(KEY_ESC);
-    form_run_table(0x07, 0x70, 3, rows, KEY_F10, 0);
+    headless_push_key(kKeyEsc);
+    form_run_table(0x07, 0x70, 3, rows, kKeyF10, 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(buffers[i]), c.expected[i]) << c.name;
     EXPECT_EQ(refusals, c.refused) << c.name;
   }

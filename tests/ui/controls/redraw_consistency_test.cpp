@@ -69,10 +69,10 @@ struct Items {
   }
 };
 
-const uint16_t kKeys[] = {KEY_UP,   KEY_DOWN,      KEY_LEFT,    KEY_RIGHT, KEY_PGUP,  KEY_PGDN,
-                          KEY_HOME, KEY_END,       0x47E0,      0x4FE0,    0x48E0,    0x50E0,
-                          0x4BE0,   0x4DE0,        0x49E0,      0x51E0,    KEY_SPACE, 0x1E61,
-                          0x3042,   KEY_CTRL_HOME, KEY_CTRL_END};
+const uint16_t kKeys[] = {kKeyUp,   kKeyDown,     kKeyLeft,   kKeyRight, kKeyPgup,  kKeyPgdn,
+                          kKeyHome, kKeyEnd,      0x47E0,     0x4FE0,    0x48E0,    0x50E0,
+                          0x4BE0,   0x4DE0,       0x49E0,     0x51E0,    kKeySpace, 0x1E61,
+                          0x3042,   kKeyCtrlHome, kKeyCtrlEnd};
 
 uint16_t random_key(std::mt19937& rng) {
   return kKeys[rng() % (sizeof kKeys / sizeof kKeys[0])];

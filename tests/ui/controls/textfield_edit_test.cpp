@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint16_t KEY_ALT_N = 0x3100;
+constexpr uint16_t kKeyAltN = 0x3100;
 
 class TextFieldTest : public ::testing::Test {
  protected:
@@ -113,30 +113,30 @@ TEST_F(TextFieldTest, InsertAtTheLastPositionOfAFullFieldReportsTheEnd) {
 
 TEST_F(TextFieldTest, EndStopsOnTheLastCharacterOfAFullText) {
   make("ABCD", 4);
-  EXPECT_EQ(key(KEY_END), 8);
+  EXPECT_EQ(key(kKeyEnd), 8);
   EXPECT_EQ(f.cursor, 3);
   make("AB", 4);
-  EXPECT_EQ(key(KEY_END), 8);
+  EXPECT_EQ(key(kKeyEnd), 8);
   EXPECT_EQ(f.cursor, 2);
-  EXPECT_EQ(key(KEY_END), 0);  // nothing moved
+  EXPECT_EQ(key(kKeyEnd), 0);  // nothing moved
 }
 
 TEST_F(TextFieldTest, BackspaceAndDeleteAtTheEdges) {
   make("ABC", 5);
-  EXPECT_EQ(run({KEY_BACKSPACE}), 4);
+  EXPECT_EQ(run({kKeyBackspace}), 4);
   EXPECT_STREQ(buf, "ABC");
   EXPECT_EQ(f.modified, 0);
 
   f.cursor = 3;
-  EXPECT_EQ(run({KEY_DELETE}), 18);
+  EXPECT_EQ(run({kKeyDelete}), 18);
   EXPECT_STREQ(buf, "ABC");
 
-  EXPECT_EQ(run({KEY_BACKSPACE}), 8);
+  EXPECT_EQ(run({kKeyBackspace}), 8);
   EXPECT_STREQ(buf, "AB");
   EXPECT_EQ(f.cursor, 2);
 
   f.cursor = 0;
-  EXPECT_EQ(key(KEY_DELETE), 0);  // changes the text, not the cursor
+  EXPECT_EQ(key(kKeyDelete), 0);  // changes the text, not the cursor
   EXPECT_STREQ(buf, "B");
   EXPECT_EQ(buf[1], 0);
   EXPECT_EQ(buf[2], 0);
@@ -147,22 +147,22 @@ TEST_F(TextFieldTest, BackspaceAndDeleteAtTheEdges) {
 TEST_F(TextFieldTest, RunKeepsReadingWhileKeysHaveNothingToReport) {
   make("ABC", 5);
   // Delete in the text and Insert report nothing; Esc then ends the run.
-  EXPECT_EQ(run({KEY_DELETE, KEY_INSERT, KEY_ESC}), 1);
-  EXPECT_EQ(f.last_key, KEY_ESC);
+  EXPECT_EQ(run({kKeyDelete, kKeyInsert, kKeyEsc}), 1);
+  EXPECT_EQ(f.last_key, kKeyEsc);
   EXPECT_STREQ(buf, "BC");
   EXPECT_EQ(f.insert, 1);
 }
 
 TEST_F(TextFieldTest, LeftAndRightReportTheEdges) {
   make("AB", 3);
-  EXPECT_EQ(run({KEY_LEFT}), 4);
-  EXPECT_EQ(run({KEY_RIGHT}), 8);
-  EXPECT_EQ(run({KEY_RIGHT}), 8);
+  EXPECT_EQ(run({kKeyLeft}), 4);
+  EXPECT_EQ(run({kKeyRight}), 8);
+  EXPECT_EQ(run({kKeyRight}), 8);
   EXPECT_EQ(f.cursor, 2);
-  EXPECT_EQ(run({KEY_RIGHT}), 3);  // just after the text
+  EXPECT_EQ(run({kKeyRight}), 3);  // just after the text
   make("ABC", 3);
   f.cursor = 2;
-  EXPECT_EQ(run({KEY_RIGHT}), 3);  // last position of a full field
+  EXPECT_EQ(run({kKeyRight}), 3);  // last position of a full field
   // The cursor-pad forms act like the keypad keys.
   EXPECT_EQ(run({0x4BE0}), 8);
   EXPECT_EQ(f.cursor, 1);
@@ -172,14 +172,14 @@ TEST_F(TextFieldTest, LeftAndRightReportTheEdges) {
 
 TEST_F(TextFieldTest, KeysTheFieldDoesNotUse) {
   make("", 5);
-  EXPECT_EQ(run({KEY_F10}), 5);
-  EXPECT_EQ(f.last_key, KEY_F10);
-  EXPECT_EQ(run({KEY_UP}), 5);
-  EXPECT_EQ(f.last_key, KEY_UP);
+  EXPECT_EQ(run({kKeyF10}), 5);
+  EXPECT_EQ(f.last_key, kKeyF10);
+  EXPECT_EQ(run({kKeyUp}), 5);
+  EXPECT_EQ(f.last_key, kKeyUp);
   EXPECT_EQ(run({0x49E0}), 5);  // PgUp from the cursor pad
   EXPECT_EQ(f.last_key, 0x49E0);
-  EXPECT_EQ(run({KEY_ENTER}), 1);
-  EXPECT_EQ(f.last_key, KEY_ENTER);
+  EXPECT_EQ(run({kKeyEnter}), 1);
+  EXPECT_EQ(f.last_key, kKeyEnter);
   EXPECT_STREQ(buf, "");
 }
 
@@ -190,15 +190,15 @@ TEST_F(TextFieldTest, ClassesRefuseAndUpperCase) {
     int result;
     const char* text;
   } cases[] = {
-      {FLD_DIGITS, "A", 5, ""},
-      {FLD_DIGITS, "7", 8, "7"},
-      {FLD_DIGITS | FLD_SIGNED, "-", 8, "-"},
-      {FLD_DIGITS | FLD_SIGNED, ".", 8, "."},
-      {FLD_DIGITS | FLD_REAL, "E", 8, "E"},
-      {FLD_DIGITS, "-", 5, ""},
-      {FLD_ANY | FLD_UPPER, "a", 8, "A"},
-      {FLD_LETTERS | FLD_UPPER, "b", 8, "B"},
-      {FLD_LETTERS | FLD_UPPER, "1", 5, ""},
+      {kFldDigits, "A", 5, ""},
+      {kFldDigits, "7", 8, "7"},
+      {kFldDigits | kFldSigned, "-", 8, "-"},
+      {kFldDigits | kFldSigned, ".", 8, "."},
+      {kFldDigits | kFldReal, "E", 8, "E"},
+      {kFldDigits, "-", 5, ""},
+      {kFldAny | kFldUpper, "a", 8, "A"},
+      {kFldLetters | kFldUpper, "b", 8, "B"},
+      {kFldLetters | kFldUpper, "1", 5, ""},
   };
   for (const Case& c : cases) {
     make("", 5);
@@ -216,24 +216,24 @@ TEST_F(TextFieldTest, ClassesRefuseAndUpperCase) {
 
 TEST_F(TextFieldTest, AltNTypesEnyeOnlyWhereTheClassAllowsIt) {
   make("", 5);
-  EXPECT_EQ(run({KEY_ALT_N}), 8);
+  EXPECT_EQ(run({kKeyAltN}), 8);
   EXPECT_EQ(static_cast<unsigned char>(buf[0]), 0xA4);
 
   make("", 5);
-  f.char_class = FLD_LETTERS;
-  EXPECT_EQ(run({KEY_ALT_N}), 5);
+  f.char_class = kFldLetters;
+  EXPECT_EQ(run({kKeyAltN}), 5);
   EXPECT_EQ(f.last_key, 0);
   EXPECT_STREQ(buf, "");
 
   make("", 5);
-  f.char_class = FLD_LETTERS | FLD_SPANISH;
-  EXPECT_EQ(run({KEY_ALT_N}), 8);
+  f.char_class = kFldLetters | kFldSpanish;
+  EXPECT_EQ(run({kKeyAltN}), 8);
   EXPECT_EQ(static_cast<unsigned char>(buf[0]), 0xA4);
 }
 
 TEST_F(TextFieldTest, Specials) {
   make("", 5);
-  f.char_class = FLD_DIGITS;
+  f.char_class = kFldDigits;
   f.specials = "#";
   EXPECT_EQ(run_text("#"), 8);  // taken without the class filter
   EXPECT_STREQ(buf, "#");
@@ -254,18 +254,18 @@ TEST_F(TextFieldTest, AWideTextScrollsTheInputArea) {
   EXPECT_EQ(cur_row(), 5);
   EXPECT_EQ(cur_col(), 10 + 9);  // the cursor in the last cell
 
-  EXPECT_EQ(run({KEY_HOME}), 8);
+  EXPECT_EQ(run({kKeyHome}), 8);
   EXPECT_EQ(f.scroll, 0);
   EXPECT_EQ(shown(), "abcdefghij");
   EXPECT_EQ(cur_col(), 10);
 
-  EXPECT_EQ(run({KEY_END}), 8);
+  EXPECT_EQ(run({kKeyEnd}), 8);
   EXPECT_EQ(f.scroll, 1);
   // Left from the first shown cell scrolls back one.
-  for (int i = 0; i < 9; ++i) run({KEY_LEFT});
+  for (int i = 0; i < 9; ++i) run({kKeyLeft});
   EXPECT_EQ(f.cursor, 1);
   EXPECT_EQ(f.scroll, 1);
-  EXPECT_EQ(run({KEY_LEFT}), 8);
+  EXPECT_EQ(run({kKeyLeft}), 8);
   EXPECT_EQ(f.scroll, 0);
 }
 
@@ -276,17 +276,17 @@ TEST_F(TextFieldTest, WordMoves) {
     uint16_t key;
     int to;
   } cases[] = {
-      {"HELLO WORLD", 6, KEY_CTRL_LEFT, 0},
-      {"HELLO WORLD", 0, KEY_CTRL_RIGHT, 6},
-      {"HELLO WORLD", 8, KEY_CTRL_LEFT, 6},
-      {"HELLO WORLD", 11, KEY_CTRL_LEFT, 6},
-      {"HELLO WORLD", 6, KEY_CTRL_RIGHT, 11},
-      {"ONE, TWO", 5, KEY_CTRL_LEFT, 0},
+      {"HELLO WORLD", 6, kKeyCtrlLeft, 0},
+      {"HELLO WORLD", 0, kKeyCtrlRight, 6},
+      {"HELLO WORLD", 8, kKeyCtrlLeft, 6},
+      {"HELLO WORLD", 11, kKeyCtrlLeft, 6},
+      {"HELLO WORLD", 6, kKeyCtrlRight, 11},
+      {"ONE, TWO", 5, kKeyCtrlLeft, 0},
       {"HELLO", 2, 0x73E0, 0},
       // Blanks with no word before the cursor: every scan stops at 0.
-      {"     ", 0, KEY_CTRL_LEFT, 0},
-      {"     ", 3, KEY_CTRL_LEFT, 3},
-      {"  AB", 1, KEY_CTRL_LEFT, 1},
+      {"     ", 0, kKeyCtrlLeft, 0},
+      {"     ", 3, kKeyCtrlLeft, 3},
+      {"  AB", 1, kKeyCtrlLeft, 1},
   };
   for (const Case& c : cases) {
     make(c.text, 20);
@@ -296,7 +296,7 @@ TEST_F(TextFieldTest, WordMoves) {
   }
   // Word right through a full one-word text stops on its last position.
   make("ABCDE", 5);
-  EXPECT_EQ(key(KEY_CTRL_RIGHT), 8);
+  EXPECT_EQ(key(kKeyCtrlRight), 8);
   EXPECT_EQ(f.cursor, 4);
 }
 
@@ -304,13 +304,13 @@ TEST_F(TextFieldTest, TemplateCharactersStayFixed) {
   make("12/34/56", 8);
   f.literals = "/";
   f.cursor = 1;
-  EXPECT_EQ(run({KEY_RIGHT}), 8);
+  EXPECT_EQ(run({kKeyRight}), 8);
   EXPECT_EQ(f.cursor, 3);
-  EXPECT_EQ(run({KEY_LEFT}), 8);
+  EXPECT_EQ(run({kKeyLeft}), 8);
   EXPECT_EQ(f.cursor, 1);
 
   f.cursor = 0;
-  EXPECT_EQ(key(KEY_DELETE), 0);
+  EXPECT_EQ(key(kKeyDelete), 0);
   EXPECT_STREQ(buf, "2 /34/56");
 
   make("12/34/56", 8, 0, true);
@@ -333,7 +333,7 @@ TEST_F(TextFieldTest, TheCursorStaysInTheInputAreaWhenRightStepsOverATemplate) {
   make("ab/cd", 6, 2);
   f.literals = "/";
   f.cursor = 1;  // last cell of the two-cell area
-  EXPECT_EQ(key(KEY_RIGHT), 8);
+  EXPECT_EQ(key(kKeyRight), 8);
   EXPECT_EQ(f.cursor, 3);
   EXPECT_LT(f.cursor - f.scroll, f.width);
   EXPECT_EQ(shown(), "/c");
@@ -344,7 +344,7 @@ TEST_F(TextFieldTest, TheCursorStaysInTheInputAreaWhenLeftStepsOverATemplate) {
   f.literals = "/";
   f.cursor = 3;  // first cell of the area, which shows "cd"
   f.scroll = 3;
-  EXPECT_EQ(key(KEY_LEFT), 8);
+  EXPECT_EQ(key(kKeyLeft), 8);
   EXPECT_EQ(f.cursor, 1);
   EXPECT_EQ(f.scroll, 1);
   EXPECT_EQ(shown(), "b/");
@@ -387,21 +387,21 @@ TEST_F(TextFieldTest, InsertKeyFlipsTheModeAndTheCursorShape) {
 
   make("", 5, 0, true);
   cur_hide();
-  EXPECT_EQ(run({KEY_ESC}), 1);
+  EXPECT_EQ(run({kKeyEsc}), 1);
   EXPECT_EQ(cur_shape(), block);
-  EXPECT_EQ(run({KEY_INSERT, KEY_ESC}), 1);
+  EXPECT_EQ(run({kKeyInsert, kKeyEsc}), 1);
   EXPECT_EQ(f.insert, 0);
   EXPECT_EQ(cur_shape(), underline);
-  EXPECT_EQ(run({0x52E0, KEY_ESC}), 1);
+  EXPECT_EQ(run({0x52E0, kKeyEsc}), 1);
   EXPECT_EQ(f.insert, 1);
   EXPECT_EQ(cur_shape(), block);
 
-  f.insert_cursor = FLD_CURSOR_HIDDEN;
-  EXPECT_EQ(run({KEY_ESC}), 1);
-  EXPECT_EQ(cur_shape(), CURSOR_HIDDEN);
+  f.insert_cursor = kFldCursorHidden;
+  EXPECT_EQ(run({kKeyEsc}), 1);
+  EXPECT_EQ(cur_shape(), kCursorHidden);
   f.insert_cursor = 7;  // unknown codes leave the cursor alone
   cur_normal();
-  EXPECT_EQ(run({KEY_ESC}), 1);
+  EXPECT_EQ(run({kKeyEsc}), 1);
   EXPECT_EQ(cur_shape(), underline);
 }
 
@@ -430,10 +430,10 @@ TEST_F(TextFieldTest, DrawShowsLabelValueAndBlock) {
 
 TEST_F(TextFieldTest, ScreenCursorFollowsTheTextCursor) {
   make("ABC", 10);
-  run({KEY_RIGHT});
+  run({kKeyRight});
   EXPECT_EQ(cur_row(), 5);
   EXPECT_EQ(cur_col(), 11);
-  run({KEY_END});
+  run({kKeyEnd});
   EXPECT_EQ(cur_col(), 13);
 }
 
@@ -456,8 +456,8 @@ TEST_F(TextFieldTest, DirectOperations) {
   EXPECT_EQ(shown(), "AB ");
   EXPECT_EQ(fld_handle(2, &f, 0), 0);
   EXPECT_EQ(shown(), "ZB ");
-  EXPECT_EQ(fld_handle(4, &f, KEY_TAB), 1);
-  EXPECT_EQ(f.last_key, KEY_TAB);
+  EXPECT_EQ(fld_handle(4, &f, kKeyTab), 1);
+  EXPECT_EQ(f.last_key, kKeyTab);
 
   buf[5] = 'x';  // beyond the field: clear leaves it
   EXPECT_EQ(fld_handle(14, &f, 0), 0);
@@ -473,7 +473,7 @@ TEST_F(TextFieldTest, InitResetAndUnknownOperations) {
   EXPECT_EQ(g.input_attr, 0x70);
   EXPECT_EQ(g.width, 40);
   EXPECT_EQ(g.max_len, 40);
-  EXPECT_EQ(g.char_class, FLD_ANY);
+  EXPECT_EQ(g.char_class, kFldAny);
   EXPECT_NE(g.buffer, nullptr);
   EXPECT_EQ(g.insert, 1);
   EXPECT_EQ(g.insert_cursor, 2);
@@ -482,11 +482,11 @@ TEST_F(TextFieldTest, InitResetAndUnknownOperations) {
   EXPECT_EQ(g.literals, nullptr);
   EXPECT_EQ(g.cursor, 0);
   ASSERT_NE(g.exit_keys, nullptr);
-  const uint16_t expected[] = {KEY_SHIFT_TAB, KEY_TAB, KEY_ESC, KEY_PAD_ENTER, KEY_ENTER, 0};
+  const uint16_t expected[] = {kKeyShiftTab, kKeyTab, kKeyEsc, kKeyPadEnter, kKeyEnter, 0};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(g.exit_keys[i], expected[i]);
 
   make("ABCD", 10, 3);
-  run({KEY_END});
+  run({kKeyEnd});
   f.block_start = 1;
   f.block_end = 2;
   f.exit_keys = nullptr;

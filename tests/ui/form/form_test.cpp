@@ -24,7 +24,7 @@ struct ThreeFields {
   explicit ThreeFields(FormCallback callback) {
     static const char* const labels[3] = {"One:", "Two:", "Three:"};
     for (int i = 0; i < 3; ++i) {
-      fld_handle(CTL_OP_INIT, &fields[i], 0);
+      fld_handle(kCtlOpInit, &fields[i], 0);
       fields[i].label = labels[i];
       fields[i].label_row = 5 + i;
       fields[i].label_col = 2;
@@ -44,7 +44,7 @@ int finish_after = 0;
 
 int always_next(FormState* state) {
   calls.emplace_back(state->result, state->current);
-  return static_cast<int>(calls.size()) == finish_after ? FORM_FINISH : FORM_NEXT;
+  return static_cast<int>(calls.size()) == finish_after ? kFormFinish : kFormNext;
 }
 
 TEST(Form, EveryRunIsBracketedAndNextWrapsAround) {
@@ -53,23 +53,23 @@ TEST(Form, EveryRunIsBracketedAndNextWrapsAround) {
   finish_after = 10;
   ThreeFields f(always_next);
   form_handle(kFormOpResetAndDraw, f.form, &f.state);
-  for (int i = 0; i < 4; ++i) headless_push_key(KEY_ESC);
+  for (int i = 0; i < 4; ++i) headless_push_key(kKeyEsc);
   form_handle(kFormOpRun, f.form, &f.state);
   const std::vector<std::pair<int, int>> expected = {
       {103, 0}, {104, 1}, {1, 2}, {104, 0}, {1, 1}, {104, 2}, {1, 0}, {104, 1}, {1, 2}, {104, 0}};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(f.state.current, 0);
-  EXPECT_EQ(f.state.key, KEY_ESC);
+  EXPECT_EQ(f.state.key, kKeyEsc);
   EXPECT_EQ(headless_pending_keys(), 0);
   EXPECT_EQ(headless_exhausted_reads(), 0);
 }
 
 int jump_to_last(FormState* state) {
   calls.emplace_back(state->result, state->current);
-  if (state->result == 1 && state->current == 2) return FORM_FINISH;
+  if (state->result == 1 && state->current == 2) return kFormFinish;
   if (state->result == 1) {
     state->current = 2;
-    return FORM_GOTO;
+    return kFormGoto;
   }
   return 42;  // not an action: stays
 }
@@ -79,7 +79,7 @@ TEST(Form, GotoMovesToTheEntryTheCallbackNamed) {
   calls.clear();
   ThreeFields f(jump_to_last);
   form_handle(kFormOpResetAndDraw, f.form, &f.state);
-  headless_push_keys({KEY_ESC, KEY_ESC});
+  headless_push_keys({kKeyEsc, kKeyEsc});
   form_handle(kFormOpRun, f.form, &f.state);
   const std::vector<std::pair<int, int>> expected = {{103, 0}, {104, 0}, {1, 0}, {104, 2}, {1, 2}};
   EXPECT_EQ(calls, expected);
@@ -91,7 +91,7 @@ TEST(Form, DrawResetsControlsCountsAndSetsDefaultCallbacks) {
   ThreeFields f(nullptr);
   std::strcpy(f.buffers[1], "hello");
   f.fields[1].cursor = 3;
-  f.fields[1].last_key = KEY_F1;
+  f.fields[1].last_key = kKeyF1;
   f.state.current = 2;
   f.state.result = 7;
   form_handle(kFormOpResetAndDraw, f.form, &f.state);
@@ -111,9 +111,9 @@ TEST(Form, DrawResetsControlsCountsAndSetsDefaultCallbacks) {
   EXPECT_EQ(f.fields[1].cursor, 4);
 
   // With the default callbacks: Down, Down, type, Esc ends on the third.
-  headless_push_keys({KEY_DOWN, KEY_DOWN});
+  headless_push_keys({kKeyDown, kKeyDown});
   headless_push_text("z");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   form_handle(kFormOpRun, f.form, &f.state);
   EXPECT_EQ(f.state.current, 2);
   EXPECT_STREQ(f.buffers[2], "z");
@@ -126,11 +126,11 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
   cur_hide();
   ThreeFields f(nullptr);
   form_handle(kFormOpResetAndDraw, f.form, &f.state);
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   form_handle(kFormOpRun, f.form, &f.state);
   EXPECT_EQ(cur_row(), 1);
   EXPECT_EQ(cur_col(), 1);
-  EXPECT_EQ(cur_shape(), CURSOR_HIDDEN);
+  EXPECT_EQ(cur_shape(), kCursorHidden);
   EXPECT_EQ(cur_pop(), -1);
 
   FormEntry empty[1] = {};
@@ -138,7 +138,7 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
   form_handle(kFormOpInit, empty, &state);
   form_handle(kFormOpResetAndDraw, empty, &state);
   EXPECT_EQ(state.count, 0);
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   form_handle(kFormOpRun, empty, &state);
   EXPECT_EQ(headless_pending_keys(), 1);
   EXPECT_EQ(form_handle(42, empty, &state), 0);
@@ -147,7 +147,7 @@ TEST(Form, RunRestoresTheCursorAndEmptyFormReturns) {
 TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   headless_install();
   TextField field;
-  fld_handle(CTL_OP_INIT, &field);
+  fld_handle(kCtlOpInit, &field);
   char buffer[6] = {};
   field.buffer = buffer;
   field.max_len = field.width = 5;
@@ -155,7 +155,7 @@ TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   field.input_col = 2;
   static const char* const items[] = {"First", "Second", "Third", nullptr};
   Menu menu;
-  menu_handle(MENU_OP_INIT, &menu);
+  menu_handle(kMenuOpInit, &menu);
   menu.items = items;
   menu.top = 5;
   menu.left = 10;
@@ -174,9 +174,9 @@ TEST(Form, DrivesMenusAndStepsOverTypesItCannotRun) {
   // Down leaves the field for the menu, where Down moves the highlight and
   // Tab moves on; the entry of a reserved type takes one key (Down moves
   // on again, wrapping to the field).
-  headless_push_keys({KEY_DOWN, KEY_DOWN, KEY_TAB, KEY_DOWN});
+  headless_push_keys({kKeyDown, kKeyDown, kKeyTab, kKeyDown});
   headless_push_text("q");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   form_handle(kFormOpRun, form, &state);
   EXPECT_EQ(menu.current, 1);
   EXPECT_STREQ(buffer, "q");
@@ -194,30 +194,30 @@ struct DefaultCase {
 
 TEST(Form, DefaultAction) {
   const DefaultCase cases[] = {
-      {1, 3, 0x1E61, FORM_NEXT},  // a text field filled its last position
-      {6, 3, 0, FORM_STAY},       // a menu at its last item stays
-      {1, 1, KEY_ESC, FORM_FINISH},
-      {1, 1, KEY_SHIFT_TAB, FORM_PREVIOUS},
-      {1, 1, KEY_TAB, FORM_NEXT},
-      {1, 1, KEY_ENTER, FORM_NEXT},
-      {1, 1, KEY_PAD_ENTER, FORM_NEXT},
-      {1, 1, KEY_F10, FORM_STAY},  // another exit key
-      {1, 5, KEY_UP, FORM_PREVIOUS},
-      {1, 5, 0x48E0, FORM_PREVIOUS},
-      {2, 5, KEY_LEFT, FORM_PREVIOUS},
-      {2, 5, 0x4BE0, FORM_PREVIOUS},
-      {1, 5, KEY_DOWN, FORM_NEXT},
-      {1, 5, 0x50E0, FORM_NEXT},
-      {6, 5, KEY_RIGHT, FORM_NEXT},
-      {6, 5, 0x4DE0, FORM_NEXT},
-      {1, 5, KEY_F1, FORM_STAY},
-      {1, 5, KEY_ESC, FORM_STAY},  // Esc counts only as an exit key
-      {1, 8, KEY_DOWN, FORM_STAY},
-      {1, 4, KEY_LEFT, FORM_STAY},
-      {1, 6, 0, FORM_STAY},
-      {1, 18, 0, FORM_STAY},
-      {1, FORM_STARTING, KEY_ESC, FORM_STAY},
-      {1, FORM_BEFORE_RUN, KEY_TAB, FORM_STAY},
+      {1, 3, 0x1E61, kFormNext},  // a text field filled its last position
+      {6, 3, 0, kFormStay},       // a menu at its last item stays
+      {1, 1, kKeyEsc, kFormFinish},
+      {1, 1, kKeyShiftTab, kFormPrevious},
+      {1, 1, kKeyTab, kFormNext},
+      {1, 1, kKeyEnter, kFormNext},
+      {1, 1, kKeyPadEnter, kFormNext},
+      {1, 1, kKeyF10, kFormStay},  // another exit key
+      {1, 5, kKeyUp, kFormPrevious},
+      {1, 5, 0x48E0, kFormPrevious},
+      {2, 5, kKeyLeft, kFormPrevious},
+      {2, 5, 0x4BE0, kFormPrevious},
+      {1, 5, kKeyDown, kFormNext},
+      {1, 5, 0x50E0, kFormNext},
+      {6, 5, kKeyRight, kFormNext},
+      {6, 5, 0x4DE0, kFormNext},
+      {1, 5, kKeyF1, kFormStay},
+      {1, 5, kKeyEsc, kFormStay},  // Esc counts only as an exit key
+      {1, 8, kKeyDown, kFormStay},
+      {1, 4, kKeyLeft, kFormStay},
+      {1, 6, 0, kFormStay},
+      {1, 18, 0, kFormStay},
+      {1, kFormStarting, kKeyEsc, kFormStay},
+      {1, kFormBeforeRun, kKeyTab, kFormStay},
   };
   int dummy = 0;
   for (const DefaultCase& c : cases) {

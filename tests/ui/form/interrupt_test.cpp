@@ -35,17 +35,17 @@ TEST(FormInterrupt, AsksOnlyWhenSomethingWouldBeLost) {
       {"typed, answered Y", "new", 0x1559 /* Y */, true, -1, "new"},
       {"typed, answered y", "new", 0x1579 /* y */, true, -1, "new"},
       {"typed, answered N: the form goes on", "new", 0x314E /* N */, false, 1, "new"},
-      {"typed, Esc: the form goes on", "new", KEY_ESC, false, 1, "new"},
+      {"typed, Esc: the form goes on", "new", kKeyEsc, false, 1, "new"},
   };
   platform_set_quit_handler(count_quit);
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.name);
     spy::install();
     char buffer[6] = "old";
-    const FieldDescriptor rows[1] = {{2, 0, "A:", 2, 3, buffer, 5, FLD_ANY, nullptr, nullptr}};
+    const FieldDescriptor rows[1] = {{2, 0, "A:", 2, 3, buffer, 5, kFldAny, nullptr, nullptr}};
     quits = 0;
     headless_push_text(c.typed);
-    headless_push_key(KEY_CTRL_C);
+    headless_push_key(kKeyCtrlC);
     std::vector<std::string> asked;
     bool answered = false;
     spy::state().on_read = [&](int timeout_ms) {
@@ -53,9 +53,9 @@ TEST(FormInterrupt, AsksOnlyWhenSomethingWouldBeLost) {
       asked.push_back(spy::snapshot().text(12, 22, 36));
       answered = true;
       if (c.answer != 0) headless_push_key(c.answer);
-      headless_push_key(KEY_F10);  // saves when the form went on
+      headless_push_key(kKeyF10);  // saves when the form went on
     };
-    int result = form_run_table(0x07, 0x70, 1, rows, KEY_F10, 0);
+    int result = form_run_table(0x07, 0x70, 1, rows, kKeyF10, 0);
     spy::state().on_read = nullptr;
     EXPECT_EQ(quits, c.quit ? 1 : 0);
     EXPECT_EQ(result, c.form_result);

@@ -30,13 +30,13 @@ void run_case(const PasteCase& c) {
   std::strcpy(buffers[1], "12");
   std::strcpy(buffers[2], "XY");
   const FieldDescriptor rows[3] = {
-      {2, 0, "A:", 2, 3, buffers[0], 5, FLD_ANY, nullptr, nullptr},
-      {3, 0, "B:", 3, 3, buffers[1], 3, FLD_DIGITS, nullptr, nullptr},
-      {4, 0, "C:", 4, 3, buffers[2], 4, FLD_ANY | FLD_UPPER, nullptr, nullptr},
+      {2, 0, "A:", 2, 3, buffers[0], 5, kFldAny, nullptr, nullptr},
+      {3, 0, "B:", 3, 3, buffers[1], 3, kFldDigits, nullptr, nullptr},
+      {4, 0, "C:", 4, 3, buffers[2], 4, kFldAny | kFldUpper, nullptr, nullptr},
   };
   c.script();
-  headless_push_keys({KEY_F10});
-  EXPECT_EQ(form_run_table(0x07, 0x70, 3, rows, KEY_F10, 0), 1) << c.name;
+  headless_push_keys({kKeyF10});
+  EXPECT_EQ(form_run_table(0x07, 0x70, 3, rows, kKeyF10, 0), 1) << c.name;
   EXPECT_EQ(std::string(buffers[0]), c.first) << c.name;
   EXPECT_EQ(std::string(buffers[1]), c.second) << c.name;
   EXPECT_EQ(std::string(buffers[2]), c.third) << c.name;
@@ -57,27 +57,27 @@ TEST(PasteIntoForm, TheTextStaysInItsField) {
        "abcdZ", "72", "XY"},
       {"the class refuses letters in a number field",
        [] {
-         headless_push_keys({KEY_TAB});
+         headless_push_keys({kKeyTab});
          headless_push_paste("4a5b6c7");
        },
        "", "456", "XY"},
       {"upper case is applied",
        [] {
-         headless_push_keys({KEY_TAB, KEY_TAB});
+         headless_push_keys({kKeyTab, kKeyTab});
          headless_push_paste("hello world");
        },
        "", "12", "HELL"},
       {"insert mode: a full field takes no more",
        [] {
          headless_push_paste("abcde");
-         headless_push_keys({KEY_INSERT, KEY_HOME});
+         headless_push_keys({kKeyInsert, kKeyHome});
          headless_push_paste("xy");
        },
        "abcde", "12", "XY"},
       {"insert mode: the paste fills what room there is",
        [] {
          headless_push_paste("abc");
-         headless_push_keys({KEY_INSERT, KEY_HOME});
+         headless_push_keys({kKeyInsert, kKeyHome});
          headless_push_paste("xyz");
        },
        "xyabc", "12", "XY"},

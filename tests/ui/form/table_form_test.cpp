@@ -32,7 +32,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-constexpr uint16_t KEY_PAD_DOWN = 0x50E0;
+constexpr uint16_t kKeyPadDown = 0x50E0;
 
 FieldDescriptor rows[3];
 char buffers[3][6];
@@ -78,7 +78,7 @@ class TableFormTest : public ::testing::Test {
     nothrow_array_seen = 0;
   }
 
-  int run() { return form_run_table(0x17, 0x5A, 3, rows, KEY_F10, KEY_F1); }
+  int run() { return form_run_table(0x17, 0x5A, 3, rows, kKeyF10, kKeyF1); }
   void validate_all() {
     for (FieldDescriptor& r : rows) r.validate = record_validate;
   }
@@ -92,24 +92,24 @@ struct Move {
 
 TEST_F(TableFormTest, MovesBetweenFieldsWithWrapAround) {
   const std::vector<Move> cases = {
-      {"Tab from the last goes to the first", {KEY_TAB, KEY_TAB, KEY_TAB}, 0},
-      {"Shift-Tab from the first goes to the last", {KEY_SHIFT_TAB}, 2},
-      {"Up from the first goes to the last", {KEY_UP}, 2},
-      {"Down", {KEY_DOWN}, 1},
-      {"Down from the cursor pad", {KEY_PAD_DOWN}, 1},
-      {"Enter", {KEY_ENTER}, 1},
-      {"keypad Enter", {KEY_PAD_ENTER}, 1},
-      {"Tab then Shift-Tab", {KEY_TAB, KEY_SHIFT_TAB}, 0},
-      {"Left at the start stays", {KEY_LEFT}, 0},
-      {"Right at the end of the text moves on", {KEY_RIGHT}, 1},
-      {"F1 without a help function stays", {KEY_F1}, 0},
+      {"Tab from the last goes to the first", {kKeyTab, kKeyTab, kKeyTab}, 0},
+      {"Shift-Tab from the first goes to the last", {kKeyShiftTab}, 2},
+      {"Up from the first goes to the last", {kKeyUp}, 2},
+      {"Down", {kKeyDown}, 1},
+      {"Down from the cursor pad", {kKeyPadDown}, 1},
+      {"Enter", {kKeyEnter}, 1},
+      {"keypad Enter", {kKeyPadEnter}, 1},
+      {"Tab then Shift-Tab", {kKeyTab, kKeyShiftTab}, 0},
+      {"Left at the start stays", {kKeyLeft}, 0},
+      {"Right at the end of the text moves on", {kKeyRight}, 1},
+      {"F1 without a help function stays", {kKeyF1}, 0},
   };
   for (const Move& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     for (uint16_t k : c.keys) headless_push_key(k);
     headless_push_text("x");
-    headless_push_key(KEY_F10);
+    headless_push_key(kKeyF10);
     EXPECT_EQ(run(), 1);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(buffers[i], i == c.lands_on ? "x" : "") << i;
     EXPECT_EQ(headless_exhausted_reads(), 0);
@@ -121,19 +121,19 @@ char inner_buffer[6];
 // A help that asks for a value in a table form of its own.
 void nested_help(const FieldDescriptor*) {
   FieldDescriptor inner[1] = {{10, 2, "Inner:", 10, 12, inner_buffer, 5, 1, nullptr, nullptr}};
-  form_run_table(0x17, 0x5A, 1, inner, KEY_F10, KEY_F1);
+  form_run_table(0x17, 0x5A, 1, inner, kKeyF10, kKeyF1);
 }
 
 TEST_F(TableFormTest, AHelpMayRunATableFormOfItsOwnAndTheOuterGoesOn) {
   std::memset(inner_buffer, 0, sizeof inner_buffer);
   validate_all();
   rows[0].help = nested_help;
-  headless_push_key(KEY_F1);  // the inner form, saved with F10
+  headless_push_key(kKeyF1);  // the inner form, saved with F10
   headless_push_text("in");
-  headless_push_key(KEY_F10);
-  headless_push_key(KEY_TAB);  // the outer form's keys and checks still hold
+  headless_push_key(kKeyF10);
+  headless_push_key(kKeyTab);  // the outer form's keys and checks still hold
   headless_push_text("x");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
   EXPECT_STREQ(inner_buffer, "in");
   EXPECT_STREQ(buffers[0], "");
@@ -146,7 +146,7 @@ TEST_F(TableFormTest, FillingTheLastPositionMovesOnAfterValidation) {
   validate_all();
   for (FieldDescriptor& r : rows) r.length = 2;
   headless_push_text("abc");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
   EXPECT_STREQ(buffers[0], "ab");
   EXPECT_STREQ(buffers[1], "c");
@@ -157,9 +157,9 @@ TEST_F(TableFormTest, RefusingValidateKeepsTheUserInTheField) {
   validate_all();
   refuse_row = 0;
   headless_push_text("a");
-  headless_push_keys({KEY_TAB, KEY_DOWN, KEY_SHIFT_TAB});
+  headless_push_keys({kKeyTab, kKeyDown, kKeyShiftTab});
   headless_push_text("b");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(run(), -1);
   EXPECT_STREQ(buffers[0], "ab");
   EXPECT_STREQ(buffers[1], "");
@@ -170,9 +170,9 @@ TEST_F(TableFormTest, RefusingValidateKeepsTheUserInTheField) {
 TEST_F(TableFormTest, SaveKeyValidatesTheCurrentFieldOnly) {
   validate_all();
   rows[0].validate = nullptr;
-  headless_push_key(KEY_TAB);
+  headless_push_key(kKeyTab);
   headless_push_text("x");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
   EXPECT_STREQ(buffers[1], "x");
   EXPECT_EQ(validated, (std::vector<int>{1}));
@@ -181,11 +181,11 @@ TEST_F(TableFormTest, SaveKeyValidatesTheCurrentFieldOnly) {
 TEST_F(TableFormTest, SaveRefusedByValidateKeepsTheFormRunning) {
   validate_all();
   refuse_row = 1;
-  headless_push_key(KEY_TAB);
+  headless_push_key(kKeyTab);
   headless_push_text("x");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   headless_push_text("y");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(run(), -1);
   EXPECT_STREQ(buffers[1], "xy");
   EXPECT_EQ(validated, (std::vector<int>{0, 1}));
@@ -195,7 +195,7 @@ TEST_F(TableFormTest, SaveRefusedByValidateKeepsTheFormRunning) {
 TEST_F(TableFormTest, EscLeavesWithoutValidation) {
   validate_all();
   headless_push_text("abc");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(run(), -1);
   EXPECT_STREQ(buffers[0], "abc");
   EXPECT_TRUE(validated.empty());
@@ -204,9 +204,9 @@ TEST_F(TableFormTest, EscLeavesWithoutValidation) {
 TEST_F(TableFormTest, HelpKeyCallsTheRowsHelpAndStays) {
   validate_all();
   rows[1].help = record_help;
-  headless_push_keys({KEY_TAB, KEY_F1});
+  headless_push_keys({kKeyTab, kKeyF1});
   headless_push_text("z");
-  headless_push_keys({KEY_F1, KEY_ESC});
+  headless_push_keys({kKeyF1, kKeyEsc});
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(helped, (std::vector<int>{1, 1}));
   EXPECT_STREQ(buffers[1], "z");
@@ -216,18 +216,18 @@ TEST_F(TableFormTest, HelpKeyCallsTheRowsHelpAndStays) {
 TEST_F(TableFormTest, InsertSwitchesTheWholeFormAndTheNextRunStartsInOverwrite) {
   std::strcpy(buffers[1], "BC");
   std::strcpy(buffers[2], "YZ");
-  headless_push_keys({KEY_INSERT, KEY_TAB});
+  headless_push_keys({kKeyInsert, kKeyTab});
   headless_push_text("A");
-  headless_push_key(KEY_TAB);
+  headless_push_key(kKeyTab);
   headless_push_text("X");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
   EXPECT_STREQ(buffers[1], "ABC");
   EXPECT_STREQ(buffers[2], "XYZ");
 
-  headless_push_key(KEY_TAB);
+  headless_push_key(kKeyTab);
   headless_push_text("Q");
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
   EXPECT_STREQ(buffers[1], "QBC");
 }
@@ -237,7 +237,7 @@ TEST_F(TableFormTest, DrawsLabelsAndValuesAndRestoresTheCursor) {
   cur_move(20, 30);
   cur_hide();
   capture_install();
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(run(), -1);
   ASSERT_FALSE(capture_frames().empty());
   const CapturedScreen& s = capture_frames().front();
@@ -256,7 +256,7 @@ TEST_F(TableFormTest, DrawsLabelsAndValuesAndRestoresTheCursor) {
   // the cursor stack.
   EXPECT_EQ(cur_row(), 20);
   EXPECT_EQ(cur_col(), 30);
-  EXPECT_EQ(cur_shape(), CURSOR_HIDDEN);
+  EXPECT_EQ(cur_shape(), kCursorHidden);
   EXPECT_EQ(cur_pop(), -1);
   cur_normal();
   EXPECT_EQ(s.cursor_shape, cur_shape());  // fields start in overwrite mode
@@ -269,7 +269,7 @@ TEST_F(TableFormTest, OutOfMemoryReturnsWithoutDrawing) {
     std::vector<uint16_t> before;
     for (int row = 0; row < 25; ++row)
       for (int col = 0; col < 80; ++col) before.push_back(scr_read_cell(row, col));
-    headless_push_key(KEY_F10);
+    headless_push_key(kKeyF10);
     fail_nothrow_array_at = fail_at;
     EXPECT_EQ(run(), -1);
     fail_nothrow_array_at = 0;
@@ -282,13 +282,13 @@ TEST_F(TableFormTest, OutOfMemoryReturnsWithoutDrawing) {
   }
   // With memory the same form runs.
   SetUp();
-  headless_push_key(KEY_F10);
+  headless_push_key(kKeyF10);
   EXPECT_EQ(run(), 1);
 }
 
 TEST_F(TableFormTest, NoFieldsIsRefused) {
-  headless_push_key(KEY_F10);
-  EXPECT_EQ(form_run_table(0x17, 0x5A, 0, rows, KEY_F10, KEY_F1), -1);
+  headless_push_key(kKeyF10);
+  EXPECT_EQ(form_run_table(0x17, 0x5A, 0, rows, kKeyF10, kKeyF1), -1);
   EXPECT_EQ(headless_pending_keys(), 1);
 }
 

@@ -26,7 +26,7 @@ TEST_F(Headless, InstallResetsTheScreen) {
   EXPECT_TRUE(headless_tones().empty());
   EXPECT_EQ(headless_present_count(), 0);
   const uint8_t* memory = platform_video_memory();
-  for (int i = 0; i < PLATFORM_VIDEO_BYTES; i += 2) {
+  for (int i = 0; i < kPlatformVideoBytes; i += 2) {
     ASSERT_EQ(memory[i], 0x20);
     ASSERT_EQ(memory[i + 1], 0x07);
   }

@@ -35,7 +35,7 @@ spy::Snapshot show(int number, const MessageEntry* table = nullptr, int attr = 0
   spy::state().on_read = [&typed](int timeout_ms) {
     if (timeout_ms != 0 && !typed) {
       typed = true;
-      headless_push_key(KEY_ENTER);
+      headless_push_key(kKeyEnter);
     }
   };
   msg_show(number);
@@ -134,7 +134,7 @@ TEST(MessageBox, RestoresScreenAndCursorAndSwallowsKeys) {
     if (timeout_ms != 0 && pending_at_wait < 0) {
       pending_at_wait = headless_pending_keys();
       shown = spy::snapshot();
-      headless_push_key(KEY_F10);
+      headless_push_key(kKeyF10);
     }
   };
   msg_show(5);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint16_t KEY_A = 0x1E61;
+constexpr uint16_t kKeyA = 0x1E61;
 
 void fill_pattern() {
   for (int row = 0; row < 25; ++row) {
@@ -46,23 +46,23 @@ struct Answer {
 
 TEST(Prompt, EditsUntilEnterOrEsc) {
   const std::vector<Answer> cases = {
-      {"digits then Enter", 4, 8, "", {}, "42", {KEY_ENTER}, 2, "42"},
-      {"letter refused in digits", 4, 8, "", {}, "4a2", {KEY_ENTER}, 2, "42"},
-      {"keypad Enter", 4, 8, "", {}, "7", {KEY_PAD_ENTER}, 1, "7"},
-      {"empty answer", 4, 8, "", {}, nullptr, {KEY_ENTER}, 0, ""},
-      {"fourth letter replaces third", 2, 3, "", {}, "abcd", {KEY_ENTER}, 3, "abd"},
-      {"overwrite from the start", 2, 3, "NO", {}, "YES", {KEY_ENTER}, 3, "YES"},
-      {"Esc on empty", 2, 3, "", {KEY_ESC}, nullptr, {}, -1, ""},
-      {"Esc keeps what was typed", 2, 3, "", {}, "ab", {KEY_ESC}, -1, "ab"},
-      {"Tab is typed in class 1", 1, 3, "", {KEY_TAB}, "x", {KEY_ENTER}, 2, "\tx"},
-      {"Tab refused by letters", 2, 3, "", {KEY_TAB}, "x", {KEY_ENTER}, 1, "x"},
+      {"digits then Enter", 4, 8, "", {}, "42", {kKeyEnter}, 2, "42"},
+      {"letter refused in digits", 4, 8, "", {}, "4a2", {kKeyEnter}, 2, "42"},
+      {"keypad Enter", 4, 8, "", {}, "7", {kKeyPadEnter}, 1, "7"},
+      {"empty answer", 4, 8, "", {}, nullptr, {kKeyEnter}, 0, ""},
+      {"fourth letter replaces third", 2, 3, "", {}, "abcd", {kKeyEnter}, 3, "abd"},
+      {"overwrite from the start", 2, 3, "NO", {}, "YES", {kKeyEnter}, 3, "YES"},
+      {"Esc on empty", 2, 3, "", {kKeyEsc}, nullptr, {}, -1, ""},
+      {"Esc keeps what was typed", 2, 3, "", {}, "ab", {kKeyEsc}, -1, "ab"},
+      {"Tab is typed in class 1", 1, 3, "", {kKeyTab}, "x", {kKeyEnter}, 2, "\tx"},
+      {"Tab refused by letters", 2, 3, "", {kKeyTab}, "x", {kKeyEnter}, 1, "x"},
       {"Shift-Tab, F1 and arrows ignored",
        1,
        5,
        "",
-       {KEY_SHIFT_TAB, KEY_F1, KEY_UP, KEY_DOWN, KEY_F10},
+       {kKeyShiftTab, kKeyF1, kKeyUp, kKeyDown, kKeyF10},
        "ok",
-       {KEY_ENTER},
+       {kKeyEnter},
        2,
        "ok"},
   };
@@ -89,8 +89,8 @@ TEST(Prompt, ShowsLabelAndInputWithUnderlineCursor) {
   cur_block();
   capture_install();
   char buffer[4] = {'N', 'O', 0, 0};
-  headless_push_key(KEY_A);
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyA);
+  headless_push_key(kKeyEnter);
   EXPECT_EQ(fld_prompt(0x07, 5, 2, "Q:", 0x70, 5, 10, 3, 1, buffer), 2);
   EXPECT_STREQ(buffer, "aO");  // overwrite mode
   ASSERT_FALSE(capture_frames().empty());
@@ -110,7 +110,7 @@ TEST(Prompt, CursorIsRestoredAfterwards) {
   cur_block();
   uint16_t shape = cur_shape();
   char buffer[4] = {};
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(fld_prompt(0x07, 5, 2, "Q:", 0x70, 5, 10, 3, 1, buffer), -1);
   EXPECT_EQ(cur_row(), 3);
   EXPECT_EQ(cur_col(), 4);
@@ -140,7 +140,7 @@ TEST(PromptBox, CentresTheBoxAndRestoresTheScreen) {
     capture_install();
     char buffer[16] = {};
     headless_push_text("Y");
-    headless_push_key(KEY_ENTER);
+    headless_push_key(kKeyEnter);
     EXPECT_EQ(fld_prompt_box(0x1F, c.label, 0x5A, c.width, 1, buffer), 1);
     EXPECT_STREQ(buffer, "Y");
     EXPECT_EQ(snapshot(), before);
@@ -189,14 +189,14 @@ TEST(PromptBox, EscRestoresTooAndTooWideIsRefused) {
   std::vector<uint16_t> before = snapshot();
   char buffer[80] = {};
   headless_push_text("12");
-  headless_push_key(KEY_ESC);
+  headless_push_key(kKeyEsc);
   EXPECT_EQ(fld_prompt_box(0x1F, "Number:", 0x5A, 8, 4, buffer), -1);
   EXPECT_STREQ(buffer, "12");
   EXPECT_EQ(snapshot(), before);
 
   // A box wider than the screen would not fit its save area: refused,
   // nothing drawn, no key read.
-  headless_push_key(KEY_ENTER);
+  headless_push_key(kKeyEnter);
   std::string label(79, 'L');
   EXPECT_EQ(fld_prompt_box(0x1F, label.c_str(), 0x5A, 3, 1, buffer), -1);
   EXPECT_EQ(fld_prompt_box(0x1F, "x", 0x5A, 79, 1, buffer), -1);

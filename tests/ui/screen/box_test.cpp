@@ -32,7 +32,7 @@ TEST_F(Box, DoubleFrameOfAWindow) {
 
 // Every style on a 4 x 3 box: TL TOP TR / LEFT . RIGHT / BL BOTTOM BR.
 TEST_F(Box, EveryStyleInPlace) {
-  const char* expected[BOX_STYLE_COUNT][3] = {
+  const char* expected[kBoxStyleCount][3] = {
       {"\xC9\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"},
       {"\xDA\xC4\xBF", "\xB3 \xB3", "\xC0\xC4\xD9"},
       {"\xD6\xC4\xB7", "\xBA \xBA", "\xD3\xC4\xBD"},
@@ -47,7 +47,7 @@ TEST_F(Box, EveryStyleInPlace) {
       {"***", "* *", "***"},
       {"+-+", "| |", "+-+"},
   };
-  for (int style = 0; style < BOX_STYLE_COUNT; style++) {
+  for (int style = 0; style < kBoxStyleCount; style++) {
     headless_install();
     scr_put_text(0x07, 11, 11, "i");
     box_draw(0x30, style, 10, 10, 12, 12);

@@ -14,44 +14,44 @@ using Keyboard = HeadlessTest;
 
 TEST_F(Keyboard, PeekLeavesTheKeyWaiting) {
   EXPECT_EQ(kbd_peek(), 0);
-  headless_push_keys({KEY_ENTER, KEY_ESC});
-  EXPECT_EQ(kbd_peek(), KEY_ENTER);
-  EXPECT_EQ(kbd_peek(), KEY_ENTER);
+  headless_push_keys({kKeyEnter, kKeyEsc});
+  EXPECT_EQ(kbd_peek(), kKeyEnter);
+  EXPECT_EQ(kbd_peek(), kKeyEnter);
   EXPECT_EQ(headless_pending_keys(), 2);
-  EXPECT_EQ(kbd_get(), KEY_ENTER);
-  EXPECT_EQ(kbd_get(), KEY_ESC);
+  EXPECT_EQ(kbd_get(), kKeyEnter);
+  EXPECT_EQ(kbd_get(), kKeyEsc);
   EXPECT_EQ(kbd_peek(), 0);
   EXPECT_EQ(headless_exhausted_reads(), 0);
 }
 
 TEST_F(Keyboard, FlushDiscardsTheLookAheadToo) {
-  headless_push_keys({KEY_UP, KEY_DOWN, KEY_LEFT});
-  EXPECT_EQ(kbd_peek(), KEY_UP);
+  headless_push_keys({kKeyUp, kKeyDown, kKeyLeft});
+  EXPECT_EQ(kbd_peek(), kKeyUp);
   kbd_flush();
   EXPECT_EQ(headless_pending_keys(), 0);
   EXPECT_EQ(kbd_peek(), 0);
 }
 
 TEST_F(Keyboard, WaitFlushesThenReads) {
-  headless_push_keys({KEY_UP, KEY_DOWN});
+  headless_push_keys({kKeyUp, kKeyDown});
   // The queued keys are typed ahead and discarded; the wait then finds
   // the queue empty and the headless backend answers Esc.
-  EXPECT_EQ(kbd_wait(), KEY_ESC);
+  EXPECT_EQ(kbd_wait(), kKeyEsc);
   EXPECT_EQ(headless_exhausted_reads(), 1);
 }
 
 TEST_F(Keyboard, GetWithNothingQueuedUnwindsWithEsc) {
-  EXPECT_EQ(kbd_get(), KEY_ESC);
-  EXPECT_EQ(kbd_get(), KEY_ESC);
+  EXPECT_EQ(kbd_get(), kKeyEsc);
+  EXPECT_EQ(kbd_get(), kKeyEsc);
   EXPECT_EQ(headless_exhausted_reads(), 2);
 }
 
 TEST_F(Keyboard, WaitsShowTheScreenFirst) {
   scr_put_text(0x1F, 4, 2, "hi");
   cur_move(4, 3);
-  headless_push_key(KEY_F1);
+  headless_push_key(kKeyF1);
   EXPECT_EQ(headless_present_count(), 0);
-  EXPECT_EQ(kbd_get(), KEY_F1);
+  EXPECT_EQ(kbd_get(), kKeyF1);
   EXPECT_EQ(headless_present_count(), 1);
   EXPECT_EQ(headless_presented_cell(4, 2), 0x1F68);
   EXPECT_EQ(headless_presented_cursor_row(), 4);
@@ -83,10 +83,10 @@ TEST_F(Keyboard, WaitsShowTheScreenFirst) {
 TEST_F(Keyboard, TimedPeekAdvancesTheClock) {
   EXPECT_EQ(kbd_peek_wait(250), 0);
   EXPECT_EQ(headless_now_us(), 250000u);
-  headless_push_key(KEY_F10);
-  EXPECT_EQ(kbd_peek_wait(250), KEY_F10);
+  headless_push_key(kKeyF10);
+  EXPECT_EQ(kbd_peek_wait(250), kKeyF10);
   EXPECT_EQ(headless_now_us(), 250000u);
-  EXPECT_EQ(kbd_get(), KEY_F10);
+  EXPECT_EQ(kbd_get(), kKeyF10);
 }
 
 TEST_F(Keyboard, AltMapGivesTheAccentedCharacters) {
@@ -97,7 +97,7 @@ TEST_F(Keyboard, AltMapGivesTheAccentedCharacters) {
       {0x3100, 0x00A4}, {0x3200, 0x00A5}, {0x2F00, 0x0081}, {0x3000, 0x009A}, {0x7800, 0x00AD},
       {0x7900, 0x00A8}, {0x2000, 0x2000},  // Alt+D: not in the map
       {0x1E61, 0x1E61},                    // a typed 'a' is not an Alt key
-      {KEY_UP, KEY_UP}, {0x0000, 0x0000},
+      {kKeyUp, kKeyUp}, {0x0000, 0x0000},
   };
   for (const Case& c : cases) EXPECT_EQ(kbd_alt_char(c.key), c.expected) << std::hex << c.key;
 }
@@ -112,8 +112,8 @@ TEST(KeyFromAscii, UsKeyboardScanCodes) {
       {'@', 0x0340},   {')', 0x0B29},   {'-', 0x0C2D},         {'_', 0x0C5F},     {'=', 0x0D3D},
       {'+', 0x0D2B},   {'[', 0x1A5B},   {'}', 0x1B7D},         {';', 0x273B},     {'"', 0x2822},
       {'`', 0x2960},   {'~', 0x297E},   {'\\', 0x2B5C},        {'|', 0x2B7C},     {',', 0x332C},
-      {'>', 0x343E},   {'/', 0x352F},   {'?', 0x353F},         {'\r', KEY_ENTER}, {'\n', KEY_ENTER},
-      {'\t', KEY_TAB}, {0x1B, KEY_ESC}, {0x08, KEY_BACKSPACE}, {0x01, 0x1E01},  // Ctrl-A
+      {'>', 0x343E},   {'/', 0x352F},   {'?', 0x353F},         {'\r', kKeyEnter}, {'\n', kKeyEnter},
+      {'\t', kKeyTab}, {0x1B, kKeyEsc}, {0x08, kKeyBackspace}, {0x01, 0x1E01},  // Ctrl-A
       {0x82, 0x0082},
   };
   for (const Case& c : cases) EXPECT_EQ(key_from_ascii(c.ch), c.key) << int(c.ch);
@@ -124,7 +124,7 @@ TEST_F(Keyboard, PushTextQueuesKeyCodes) {
   EXPECT_EQ(headless_pending_keys(), 4);
   EXPECT_EQ(kbd_get(), 0x1051);
   EXPECT_EQ(kbd_get(), 0x1E61);
-  EXPECT_EQ(kbd_get(), KEY_SPACE);
+  EXPECT_EQ(kbd_get(), kKeySpace);
   EXPECT_EQ(kbd_get(), 0x0231);
 }
 

@@ -233,7 +233,7 @@ TEST_F(ScreenOutput, DropsCellsOffTheScreen) {
   EXPECT_EQ(screen_char(23, 0), 'x');
   EXPECT_EQ(screen_char(24, 0), 'y');
   // Nothing lands past the last row of the page.
-  for (int i = 25 * 160; i < PLATFORM_VIDEO_BYTES; i += 2) {
+  for (int i = 25 * 160; i < kPlatformVideoBytes; i += 2) {
     ASSERT_EQ(memory[i], 0x20) << i;
     ASSERT_EQ(memory[i + 1], 0x07) << i;
   }
@@ -252,7 +252,7 @@ TEST_F(ScreenOutput, DropsCellsOffTheScreen) {
   scr_put_cell(0x1F, 25 * 160, '!');
   scr_put_padded(0x1F, 24 * 160 + 78 * 2, 6, "PQRSTU");
   EXPECT_EQ(screen_text(24, 78, 2), "PQ");
-  for (int i = 25 * 160; i < PLATFORM_VIDEO_BYTES; i++) {
+  for (int i = 25 * 160; i < kPlatformVideoBytes; i++) {
     ASSERT_EQ(memory[i], i % 2 == 0 ? 0x20 : 0x07) << i;
   }
   EXPECT_EQ(scr_read_cell(25, 0), 0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double TICK_US = 10000000.0 / 182;
+constexpr double kTickUs = 10000000.0 / 182;
 
 uint32_t time_of_day() {
   return platform_backend()->time_of_day();
@@ -67,13 +67,13 @@ TEST(SoundTick, ReturnsAtTheNextTickBoundary) {
   snd_wait_tick();
   EXPECT_EQ(snd_tick_count(), static_cast<uint16_t>(tick + 1));
   double elapsed = static_cast<double>(headless_now_us() - start);
-  EXPECT_NEAR(elapsed, TICK_US, 1.0);
+  EXPECT_NEAR(elapsed, kTickUs, 1.0);
 
   // Called in the middle of a tick it waits only for the rest of it.
   platform_backend()->sleep_us(20000);
   snd_wait_tick();
   EXPECT_EQ(snd_tick_count(), static_cast<uint16_t>(tick + 2));
-  EXPECT_NEAR(static_cast<double>(headless_now_us() - start), 2 * TICK_US, 1.0);
+  EXPECT_NEAR(static_cast<double>(headless_now_us() - start), 2 * kTickUs, 1.0);
 }
 
 TEST(SoundTick, ShowsTheScreenBeforeWaiting) {

@@ -16,13 +16,13 @@ TEST(MouseReports, DecodeIntoMouseKeys) {
     uint16_t key;  // 0: no key
     int row, col;
   } cases[] = {
-      {"\x1b[<0;30;9M", 10, KEY_MOUSE_CLICK, 8, 29},
-      {"\x1b[<0;30;9m", 10, 0, -1, -1},            // the release
-      {"\x1b[<4;1;1M", 9, KEY_MOUSE_CLICK, 0, 0},  // with Shift
-      {"\x1b[<2;5;5M", 9, 0, -1, -1},              // right button
-      {"\x1b[<32;5;5M", 10, 0, -1, -1},            // motion
-      {"\x1b[<64;10;20M", 12, KEY_WHEEL_UP, 19, 9},
-      {"\x1b[<65;80;25Mx", 12, KEY_WHEEL_DOWN, 24, 79},
+      {"\x1b[<0;30;9M", 10, kKeyMouseClick, 8, 29},
+      {"\x1b[<0;30;9m", 10, 0, -1, -1},           // the release
+      {"\x1b[<4;1;1M", 9, kKeyMouseClick, 0, 0},  // with Shift
+      {"\x1b[<2;5;5M", 9, 0, -1, -1},             // right button
+      {"\x1b[<32;5;5M", 10, 0, -1, -1},           // motion
+      {"\x1b[<64;10;20M", 12, kKeyWheelUp, 19, 9},
+      {"\x1b[<65;80;25Mx", 12, kKeyWheelDown, 24, 79},
   };
   for (const auto& c : cases) {
     TermInput input;

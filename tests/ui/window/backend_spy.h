@@ -16,14 +16,14 @@
 
 namespace spy {
 
-constexpr int ROWS = 25;
-constexpr int COLUMNS = 80;
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
 
 struct Snapshot {
   uint64_t time_us;
   std::vector<uint16_t> cells;  // ROWS x COLUMNS, character low, attribute high
 
-  uint16_t at(int row, int col) const { return cells[row * COLUMNS + col]; }
+  uint16_t at(int row, int col) const { return cells[row * kColumns + col]; }
   uint8_t ch(int row, int col) const { return at(row, col) & 0xFF; }
   uint8_t attr(int row, int col) const { return at(row, col) >> 8; }
   std::string text(int row, int col, int length) const {
@@ -34,9 +34,9 @@ struct Snapshot {
 };
 
 inline std::vector<uint16_t> screen_cells() {
-  std::vector<uint16_t> cells(ROWS * COLUMNS);
-  for (int r = 0; r < ROWS; ++r)
-    for (int c = 0; c < COLUMNS; ++c) cells[r * COLUMNS + c] = scr_read_cell(r, c);
+  std::vector<uint16_t> cells(kRows * kColumns);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) cells[r * kColumns + c] = scr_read_cell(r, c);
   return cells;
 }
 
@@ -89,8 +89,8 @@ inline void install() {
 // Fills the screen with a pattern of distinct characters and attributes so
 // that any cell left wrong after a restore shows.
 inline void fill_pattern() {
-  for (int r = 0; r < ROWS; ++r)
-    for (int c = 0; c < COLUMNS; ++c) {
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
       char text[2] = {static_cast<char>('!' + (r * 7 + c) % 90), 0};
       scr_put_text((r * 13 + c * 3) % 0x7F + 1, r, c, text);
     }

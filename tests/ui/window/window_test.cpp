@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double TICK_US = 10000000.0 / 182;
+constexpr double kTickUs = 10000000.0 / 182;
 
 // The editor's usual window: rows 3-19, columns 10-73, style 3.
 Window editor_window(int flags, const char* title = nullptr) {
@@ -107,7 +107,7 @@ TEST(WindowClose, RestoresTheCoveredScreen) {
     std::vector<uint16_t> before = spy::screen_cells();
     Window w = editor_window(flags, " T ");
     ASSERT_EQ(win_open(&w), 0);
-    win_print(&w, 2, 0, w.inner_width, WIN_LEFT, "some text");
+    win_print(&w, 2, 0, w.inner_width, kWinLeft, "some text");
     win_close(&w);
     EXPECT_EQ(spy::screen_cells(), before) << "flags 0x" << std::hex << flags;
     EXPECT_EQ(w.save, nullptr);
@@ -157,7 +157,7 @@ TEST(WindowClose, NestedWindowsUnwindInReverseOrder) {
   Window inner;
   win_define(&inner, 0x4F, 0x3D, 8, 30, 22, 78, 0, 0x1F, " INNER ");
   ASSERT_EQ(win_open(&outer), 0);
-  win_print(&outer, 5, outer.half_width, outer.inner_width, WIN_CENTRE, "under the inner one");
+  win_print(&outer, 5, outer.half_width, outer.inner_width, kWinCentre, "under the inner one");
   std::vector<uint16_t> with_outer = spy::screen_cells();
   ASSERT_EQ(win_open(&inner), 0);
   win_close(&inner);
@@ -193,7 +193,7 @@ TEST(WindowOpen, ExplodesOneTickAStep) {
   EXPECT_EQ(steps[7].ch(19, 65), 0xBE) << "the growing box stops at the bottom row";
   EXPECT_EQ(steps[7].at(3, 10), 0x0720) << "the frame is not drawn yet";
   for (size_t i = 1; i < steps.size(); ++i) {
-    EXPECT_NEAR(static_cast<double>(steps[i].time_us - steps[i - 1].time_us), TICK_US, 1.0);
+    EXPECT_NEAR(static_cast<double>(steps[i].time_us - steps[i - 1].time_us), kTickUs, 1.0);
   }
   EXPECT_TRUE(headless_tones().empty()) << "win_open explodes silently";
   EXPECT_EQ(screen_char(3, 10), 0xD5);
@@ -211,11 +211,11 @@ TEST(WindowFrame, ExplosionPlaysARisingTone) {
   for (size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(tones[i].hz, 200u * (i + 1)) << i;
     if (i > 0) {
-      EXPECT_NEAR(static_cast<double>(tones[i].time_us - tones[i - 1].time_us), TICK_US, 1.0);
+      EXPECT_NEAR(static_cast<double>(tones[i].time_us - tones[i - 1].time_us), kTickUs, 1.0);
     }
   }
   EXPECT_EQ(tones[9].hz, 0u);
-  EXPECT_NEAR(static_cast<double>(tones[9].time_us - tones[8].time_us), TICK_US, 1.0);
+  EXPECT_NEAR(static_cast<double>(tones[9].time_us - tones[8].time_us), kTickUs, 1.0);
   EXPECT_FALSE(snd_is_on());
   EXPECT_EQ(screen_char(3, 9), 0xC9);
   EXPECT_EQ(screen_char(20, 70), 0xBC);
@@ -286,19 +286,19 @@ struct PrintCase {
 
 TEST(WindowPrint, JustifiesLinesInTheInterior) {
   const PrintCase cases[] = {
-      {"left at col 0", 0, 0, WIN_LEFT, "Hello", 4, 11, "Hello"},
-      {"left at col 1", 0, 1, WIN_LEFT, "Hi", 4, 12, "Hi"},
-      {"tab at line start", 2, 0, WIN_LEFT, "\tX", 6, 11, "    X"},
-      {"tab after three", 2, 0, WIN_LEFT, "abc\tX", 6, 11, "abc X"},
-      {"tab after four", 2, 0, WIN_LEFT, "abcd\tX", 6, 11, "abcd    X"},
-      {"right at inner_width - 2", 9, 60, WIN_RIGHT, "Support BBS:             ", 13, 47,
+      {"left at col 0", 0, 0, kWinLeft, "Hello", 4, 11, "Hello"},
+      {"left at col 1", 0, 1, kWinLeft, "Hi", 4, 12, "Hi"},
+      {"tab at line start", 2, 0, kWinLeft, "\tX", 6, 11, "    X"},
+      {"tab after three", 2, 0, kWinLeft, "abc\tX", 6, 11, "abc X"},
+      {"tab after four", 2, 0, kWinLeft, "abcd\tX", 6, 11, "abcd    X"},
+      {"right at inner_width - 2", 9, 60, kWinRight, "Support BBS:             ", 13, 47,
        "Support BBS:"},
-      {"right, longer than the field", 0, 3, WIN_RIGHT, "abcdefgh", 4, 11, "abcd"},
-      {"centred on half_width", 1, 31, WIN_CENTRE, "Zentharo Trivia Door", 5, 32,
+      {"right, longer than the field", 0, 3, kWinRight, "abcdefgh", 4, 11, "abcd"},
+      {"centred on half_width", 1, 31, kWinCentre, "Zentharo Trivia Door", 5, 32,
        "Zentharo Trivia Door"},
-      {"centred odd length", 14, 31, WIN_CENTRE, "<<< Press any Key >>>", 18, 32,
+      {"centred odd length", 14, 31, kWinCentre, "<<< Press any Key >>>", 18, 32,
        "<<< Press any Key >>>"},
-      {"centred near the left border", 0, 2, WIN_CENTRE, "abcdefghij", 4, 11, "abcd"},
+      {"centred near the left border", 0, 2, kWinCentre, "abcdefghij", 4, 11, "abcd"},
   };
   for (const PrintCase& c : cases) {
     headless_install();
@@ -322,7 +322,7 @@ TEST(WindowPrint, LeftFieldBlanksToTheBorder) {
   Window w = editor_window(0x01);  // no frame: the pattern stays under the window
   ASSERT_EQ(win_open(&w), 0);
   std::vector<uint16_t> before = spy::screen_cells();
-  win_print(&w, 0, 1, w.inner_width, WIN_LEFT, "");
+  win_print(&w, 0, 1, w.inner_width, kWinLeft, "");
   for (int col = 0; col < 80; ++col) {
     uint16_t expected = (col >= 12 && col <= 72) ? 0x1720 : before[4 * 80 + col];
     EXPECT_EQ(scr_read_cell(4, col), expected) << col;
@@ -336,12 +336,12 @@ TEST(WindowPrint, LongLineIsCutAndEndsThePrint) {
   ASSERT_EQ(win_open(&w), 0);
   std::string eighty_five;
   for (int i = 0; i < 85; ++i) eighty_five += static_cast<char>('0' + i % 10);
-  win_print(&w, 1, 0, w.inner_width, WIN_LEFT, (eighty_five + "\nnot shown").c_str());
+  win_print(&w, 1, 0, w.inner_width, kWinLeft, (eighty_five + "\nnot shown").c_str());
   EXPECT_EQ(screen_text(5, 11, 62), eighty_five.substr(0, 62));
   EXPECT_EQ(screen_text(6, 11, 62), std::string(62, ' '));
   // A tab that would pass 80 characters stops there, and so does the line.
   std::string seventy_nine(79, 'x');
-  win_print(&w, 3, 0, 100, WIN_LEFT, (seventy_nine + "\tEND\nnext").c_str());
+  win_print(&w, 3, 0, 100, kWinLeft, (seventy_nine + "\tEND\nnext").c_str());
   EXPECT_EQ(screen_text(7, 11, 62), seventy_nine.substr(0, 62));
   EXPECT_EQ(screen_text(8, 11, 62), std::string(62, ' '));
   win_close(&w);
@@ -351,7 +351,7 @@ TEST(WindowPrint, LineEndsAdvanceRows) {
   headless_install();
   Window w = editor_window(0x05);
   ASSERT_EQ(win_open(&w), 0);
-  win_print(&w, 0, 0, 62, WIN_LEFT, "one\r\ntwo\rthree\nfour");
+  win_print(&w, 0, 0, 62, kWinLeft, "one\r\ntwo\rthree\nfour");
   EXPECT_EQ(screen_text(4, 11, 5), "one  ");
   EXPECT_EQ(screen_text(5, 11, 5), "two  ");
   EXPECT_EQ(screen_text(6, 11, 5), "three");
@@ -365,20 +365,20 @@ TEST(WindowPrint, StaysInsideTheBorders) {
   ASSERT_EQ(win_open(&w), 0);
   std::vector<uint16_t> framed = spy::screen_cells();
 
-  win_print(&w, w.inner_height, 0, 62, WIN_LEFT, "on the border");
-  win_print(&w, 0, w.inner_width, 62, WIN_LEFT, "on the border");
+  win_print(&w, w.inner_height, 0, 62, kWinLeft, "on the border");
+  win_print(&w, 0, w.inner_width, 62, kWinLeft, "on the border");
   win_print(&w, 0, 0, 62, 7, "unknown justify");
   EXPECT_EQ(spy::screen_cells(), framed);
 
   // Twenty lines from row 10: only rows 10-14 of the interior show.
   std::string many;
   for (int i = 0; i < 20; ++i) many += "line " + std::to_string(i) + "\n";
-  win_print(&w, 10, 0, 62, WIN_LEFT, many.c_str());
+  win_print(&w, 10, 0, 62, kWinLeft, many.c_str());
   EXPECT_EQ(screen_text(14, 11, 6), "line 0");
   EXPECT_EQ(screen_text(18, 11, 6), "line 4");
   EXPECT_EQ(screen_char(19, 11), 0xCD);
   // A wide field is cut at the right border.
-  win_print(&w, 0, 50, 62, WIN_LEFT, "0123456789ABCDEFGH");
+  win_print(&w, 0, 50, 62, kWinLeft, "0123456789ABCDEFGH");
   EXPECT_EQ(screen_text(4, 61, 12), "0123456789AB");
   EXPECT_EQ(screen_char(4, 73), 0xB3);
   win_close(&w);
