@@ -4,10 +4,11 @@
 // allocation and freeing, cursor movement and the cursor maintenance hooks
 // that every edit of a leaf must call.
 //
-// Conventions: functions returning int give 1 on success and -1 on failure
-// after setting bt_error_kind and bt_error_site (never bt_operation);
-// cursor functions may also give -2 / -3. Page numbers are 1 .. last_page
-// for nodes; 0 means none.
+// Conventions: functions returning int give 1 (kBtOk) on success and -1
+// (kBtFailed) on failure after setting bt_error_kind and bt_error_site
+// (never bt_operation); cursor functions may also give kBtAtStart (-2) /
+// kBtAtEnd (-3). Every page taken from the pool is held by a PinnedPage. Page numbers are 1 ..
+// last_page for nodes; 0 means none.
 #pragma once
 
 #include <cstdint>
