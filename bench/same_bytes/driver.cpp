@@ -21,11 +21,15 @@
 #include "db/btree/btree.h"
 #include "db/journal/file_io.h"
 
-static void copy(const std::string& from, const std::string& to) {
+namespace {
+
+void copy(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);
   out << in.rdbuf();
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

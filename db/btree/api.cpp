@@ -15,7 +15,9 @@
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
 
-static void begin(int operation, bool clear) {
+namespace {
+
+void begin(int operation, bool clear) {
   bt_operation = int16_t(operation);
   if (clear) {
     bt_error_kind = kErrNone;
@@ -27,7 +29,7 @@ static void begin(int operation, bool clear) {
 // always run, the first failure counts. Inside a transaction the changes
 // wait for its commit and nothing is written: a flush or a close that
 // changed nothing writes nothing.
-static int flush_file(SharedIndexFile* sf) {
+int flush_file(SharedIndexFile* sf) {
   if (txn_running(sf)) return 1;
   int result = 1;
   int16_t kind = 0, site = 0;
@@ -45,12 +47,16 @@ static int flush_file(SharedIndexFile* sf) {
   return result;
 }
 
+}  // namespace
+
 // --- shared files and handles ---------------------------------------------------------
+
+namespace {
 
 // The open file of that path: the same path, or another path to the same
 // file (a relative and an absolute one, a link), which must share it too:
 // two records of one file would each keep their own header image.
-static SharedIndexFile* find_shared(const char* path) {
+SharedIndexFile* find_shared(const char* path) {
   for (SharedIndexFile* sf = bt_engine.files; sf; sf = sf->next)
     if (std::strcmp(sf->path, path) == 0) return sf;
   struct stat st;
@@ -61,7 +67,7 @@ static SharedIndexFile* find_shared(const char* path) {
   return nullptr;
 }
 
-static SharedIndexFile* make_shared(const char* path) {
+SharedIndexFile* make_shared(const char* path) {
   SharedIndexFile* sf = new (std::nothrow) SharedIndexFile{};
   if (!sf) return nullptr;
   size_t n = std::strlen(path);
@@ -75,13 +81,13 @@ static SharedIndexFile* make_shared(const char* path) {
   return sf;
 }
 
-static void drop_shared(SharedIndexFile* sf) {
+void drop_shared(SharedIndexFile* sf) {
   list_unlink(&bt_engine.files, sf);
   std::free(sf->path);
   delete sf;
 }
 
-static IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
+IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
   IndexFile* h = new (std::nothrow) IndexFile{};
   if (!h) return nullptr;
   h->shared = sf;
@@ -94,14 +100,14 @@ static IndexFile* make_handle(SharedIndexFile* sf, KeyComparator compare) {
   return h;
 }
 
-static void drop_handle(IndexFile* h) {
+void drop_handle(IndexFile* h) {
   list_unlink(&bt_engine.handles, h);
   delete h;
 }
 
 // Finds or makes the SharedIndexFile and a new handle on it (kind 5,
 // sites 6 and 11). *created tells whether the shared record is new.
-static IndexFile* open_handle(const char* path, KeyComparator compare, bool* created) {
+IndexFile* open_handle(const char* path, KeyComparator compare, bool* created) {
   SharedIndexFile* sf = find_shared(path);
   *created = sf == nullptr;
   if (!sf) sf = make_shared(path);
@@ -118,7 +124,7 @@ static IndexFile* open_handle(const char* path, KeyComparator compare, bool* cre
 }
 
 // Gives back a handle that failed to open, with its new shared record.
-static IndexFile* abandon(IndexFile* h, bool created) {
+IndexFile* abandon(IndexFile* h, bool created) {
   SharedIndexFile* sf = h->shared;
   drop_handle(h);
   if (created) {
@@ -131,7 +137,7 @@ static IndexFile* abandon(IndexFile* h, bool created) {
 }
 
 // Takes the handle out; detaches and frees the file with its last handle.
-static int release_handle(IndexFile* h) {
+int release_handle(IndexFile* h) {
   SharedIndexFile* sf = h->shared;
   drop_handle(h);
   if (--sf->open_count > 0) return 1;
@@ -146,7 +152,7 @@ static int release_handle(IndexFile* h) {
 // Attaches the file at path to the pool, locks it against other programs,
 // rolls back a change a crash interrupted and makes the file's journal.
 // Kinds 2 / 13 (attach), 22 (locked), 24 / 5 (journal).
-static int attach_file(SharedIndexFile* sf, const char* path) {
+int attach_file(SharedIndexFile* sf, const char* path) {
   sf->file = bt_file_attach(path, bt_engine.pool);
   if (!sf->file)
     return bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
@@ -164,6 +170,8 @@ static int attach_file(SharedIndexFile* sf, const char* path) {
   summary_attach(sf);
   return 1;
 }
+
+}  // namespace
 
 // --- engine ---------------------------------------------------------------------------
 
@@ -276,7 +284,11 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
   return h;
 }
 
-static IndexFile* open_file(const char* path, KeyComparator compare, bool read_only);
+namespace {
+
+IndexFile* open_file(const char* path, KeyComparator compare, bool read_only);
+
+}  // namespace
 
 IndexFile* bt_open(const char* path, KeyComparator compare) {
   return open_file(path, compare, false);
@@ -286,7 +298,9 @@ IndexFile* bt_open_read_only(const char* path, KeyComparator compare) {
   return open_file(path, compare, true);
 }
 
-static IndexFile* open_file(const char* path, KeyComparator compare, bool read_only) {
+namespace {
+
+IndexFile* open_file(const char* path, KeyComparator compare, bool read_only) {
   begin(kOpOpen, true);
   if (!bt_engine.pool) {
     bt_fail(kErrNoPool, kSiteOpenFile);
@@ -311,6 +325,8 @@ static IndexFile* open_file(const char* path, KeyComparator compare, bool read_o
   return h;
 }
 
+}  // namespace
+
 int bt_flush(IndexFile* file) {
   begin(kOpFlush, true);
   if (bt_validate(file) < 0) return -1;
@@ -327,12 +343,16 @@ int bt_close(IndexFile* file) {
 
 // --- navigation and finds ---------------------------------------------------------------
 
+namespace {
+
 // Delivers the record number under the cursor after a successful move.
-static int deliver(IndexFile* h, int moved, int32_t* record) {
+int deliver(IndexFile* h, int moved, int32_t* record) {
   if (moved != kBtOk) return moved;
   if (cursor_record(h, record, kSiteCurrentRecord) < 0) return kBtFailed;
   return kBtOk;
 }
+
+}  // namespace
 
 int bt_last(IndexFile* file, int32_t* record) {
   begin(kOpLast, false);
@@ -370,10 +390,12 @@ int bt_current_key_length(IndexFile* file, uint16_t* length) {
   return cursor_key_length(file, length);
 }
 
+namespace {
+
 // Compares the key under the cursor with `key` after a search: kBtFound
 // equal, kBtNextGreater not; *record gets the record number under the cursor.
-static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t len, int32_t want,
-                                bool match_record, int32_t* record) {
+int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t len, int32_t want,
+                         bool match_record, int32_t* record) {
   PinnedPage pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteFindCompare);
   if (!pg) return -1;
   int slot = h->cursor_slot;
@@ -385,6 +407,8 @@ static int compare_under_cursor(IndexFile* h, const unsigned char* key, uint16_t
   if (record) *record = found;
   return equal ? kBtFound : kBtNextGreater;
 }
+
+}  // namespace
 
 int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* record) {
   begin(kOpFind, false);

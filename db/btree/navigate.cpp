@@ -6,8 +6,10 @@
 #include "db/btree/damage.h"
 #include "db/btree/tree.h"
 
+namespace {
+
 // Resets the count of leaf pages crossed in one walk.
-static void walk_reset(IndexFile* h) {
+void walk_reset(IndexFile* h) {
   h->walk_steps = 0;
   h->walk_direction = 0;
   h->walk_changes = h->shared->changes;
@@ -16,7 +18,7 @@ static void walk_reset(IndexFile* h) {
 // Counts one crossing to a neighbouring leaf; false when a walk in one
 // direction over an unchanged tree has crossed more pages than the file
 // has (by its header and on disk), which only a cyclic leaf chain allows.
-static bool walk_step(IndexFile* h, int direction) {
+bool walk_step(IndexFile* h, int direction) {
   SharedIndexFile* sf = h->shared;
   if (h->walk_changes != sf->changes || h->walk_direction != direction) {
     h->walk_changes = sf->changes;
@@ -26,6 +28,8 @@ static bool walk_step(IndexFile* h, int direction) {
   uint32_t pages = sf->last_page < sf->disk_pages ? sf->last_page : sf->disk_pages;
   return ++h->walk_steps <= pages;
 }
+
+}  // namespace
 
 int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
   SharedIndexFile* sf = h->shared;
@@ -141,8 +145,10 @@ int cursor_prev(IndexFile* h) {
   return 1;
 }
 
+namespace {
+
 // Gets the cursor's leaf and checks the slot; null on failure.
-static PinnedPage cursor_page(IndexFile* h, int site) {
+PinnedPage cursor_page(IndexFile* h, int site) {
   PinnedPage pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, site);
   if (!pg) {
     tree_note_damage(h->shared, -1);
@@ -155,6 +161,8 @@ static PinnedPage cursor_page(IndexFile* h, int site) {
   }
   return pg;
 }
+
+}  // namespace
 
 int cursor_record(IndexFile* h, int32_t* record, int site) {
   if (h->cursor_state != kCursorOn) return h->cursor_state;

@@ -7,10 +7,13 @@ bool keys_equal(const unsigned char* a, uint16_t a_len, const unsigned char* b, 
   return a_len == b_len && (a_len == 0 || std::memcmp(a, b, a_len) == 0);
 }
 
-static bool entry_key_equals(const unsigned char* pg, int i, const unsigned char* key,
-                             uint16_t len) {
+namespace {
+
+bool entry_key_equals(const unsigned char* pg, int i, const unsigned char* key, uint16_t len) {
   return keys_equal(entry_key(pg, i), entry_key_length(pg, i), key, len);
 }
+
+}  // namespace
 
 bool entries_share(const unsigned char* pg, int i, int j) {
   return entry_key_offset(pg, i) == entry_key_offset(pg, j) &&
@@ -36,14 +39,18 @@ int node_free(const unsigned char* pg) {
   return node_key_start(pg) - kNodeHeaderSize - n * node_entry_size(pg);
 }
 
+namespace {
+
 // Extra key bytes needed when an entry whose key differs byte for byte goes
 // between two entries of one run: the run must be stored twice.
-static int run_split_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
+int run_split_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
   int n = node_count(pg);
   if (p <= 0 || p >= n || !entries_share(pg, p - 1, p)) return 0;
   if (entry_key_equals(pg, p, key, len)) return 0;
   return entry_key_length(pg, p);
 }
+
+}  // namespace
 
 int node_insert_cost(const unsigned char* pg, int p, const unsigned char* key, uint16_t len) {
   int n = node_count(pg);
@@ -89,14 +96,18 @@ void node_init_branch(unsigned char* pg, uint16_t page_size, uint32_t leftmost, 
   set_key_start(pg, page_size);
 }
 
-static void write_entry(unsigned char* pg, int i, uint16_t offset, uint16_t len, int32_t record,
-                        uint32_t child) {
+namespace {
+
+void write_entry(unsigned char* pg, int i, uint16_t offset, uint16_t len, int32_t record,
+                 uint32_t child) {
   unsigned char* e = entry_at(pg, i);
   put16(e + kEntryKeyOffsetAt, offset);
   put16(e + kEntryKeyLengthAt, len);
   put32(e + kEntryRecordAt, uint32_t(record));
   if (!node_is_leaf(pg)) put32(e + kEntryChildAt, child);
 }
+
+}  // namespace
 
 void node_insert(unsigned char* pg, uint16_t page_size, int p, const unsigned char* key,
                  uint16_t len, int32_t record, uint32_t child) {
@@ -189,10 +200,12 @@ void node_remove(unsigned char* pg, uint16_t page_size, int p) {
   for (int i = 0; i < p; ++i) set_entry_key_offset(pg, i, uint16_t(entry_key_offset(pg, i) + len));
 }
 
+namespace {
+
 // Packs the key bytes of entries 0 .. n - 1 (already in entry order in
 // the key area) so that the last key ends at page_size, zeroing what the
 // keys give up.
-static void repack_keys(unsigned char* pg, uint16_t page_size, int n) {
+void repack_keys(unsigned char* pg, uint16_t page_size, int n) {
   uint16_t ks = node_key_start(pg);
   if (n == 0) {
     std::memset(pg + ks, 0, page_size - ks);
@@ -209,6 +222,8 @@ static void repack_keys(unsigned char* pg, uint16_t page_size, int n) {
     set_entry_key_offset(pg, i, uint16_t(entry_key_offset(pg, i) + shift));
   set_key_start(pg, uint16_t(first + shift));
 }
+
+}  // namespace
 
 void node_move_tail(unsigned char* from, unsigned char* to, uint16_t page_size, int k) {
   int n = node_count(from);

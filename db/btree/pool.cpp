@@ -75,23 +75,29 @@ struct PagedFile {
 
 PoolTransfers bt_pool_transfers = {0, 0};
 
-static BufferPool* live_pools = nullptr;
-static PagedFile* open_files = nullptr;
+namespace {
 
-static bool pool_live(const BufferPool* pool) {
+BufferPool* live_pools = nullptr;
+PagedFile* open_files = nullptr;
+
+bool pool_live(const BufferPool* pool) {
   return list_contains(live_pools, pool);
 }
-static bool file_open(const PagedFile* file) {
+bool file_open(const PagedFile* file) {
   return list_contains(open_files, file);
 }
 
-static PageBuffer* buffer_of(unsigned char* bytes) {
+PageBuffer* buffer_of(unsigned char* bytes) {
   return reinterpret_cast<PageBuffer*>(bytes) - 1;
 }
 
+}  // namespace
+
 // --- list and hash -----------------------------------------------------------
 
-static void class_remove(BufferPool* pool, PageBuffer* b) {
+namespace {
+
+void class_remove(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
   if (b->class_prev)
     b->class_prev->class_next = b->class_next;
@@ -105,7 +111,7 @@ static void class_remove(BufferPool* pool, PageBuffer* b) {
   pool->class_count[c]--;
 }
 
-static void class_append(BufferPool* pool, PageBuffer* b) {
+void class_append(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
   b->class_prev = pool->class_tail[c];
   b->class_next = nullptr;
@@ -117,7 +123,7 @@ static void class_append(BufferPool* pool, PageBuffer* b) {
   pool->class_count[c]++;
 }
 
-static void class_prepend(BufferPool* pool, PageBuffer* b) {
+void class_prepend(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
   b->class_next = pool->class_head[c];
   b->class_prev = nullptr;
@@ -132,7 +138,7 @@ static void class_prepend(BufferPool* pool, PageBuffer* b) {
 // Moves a buffer into another class: as its most recently used buffer (the
 // buffer is being used), or as its least recently used one (an emptied
 // buffer, the first to be reused).
-static void set_class(BufferPool* pool, PageBuffer* b, int page_class, bool oldest) {
+void set_class(BufferPool* pool, PageBuffer* b, int page_class, bool oldest) {
   if (b->page_class == page_class) return;
   class_remove(pool, b);
   b->page_class = uint8_t(page_class);
@@ -142,7 +148,7 @@ static void set_class(BufferPool* pool, PageBuffer* b, int page_class, bool olde
     class_append(pool, b);
 }
 
-static void list_remove(BufferPool* pool, PageBuffer* b) {
+void list_remove(BufferPool* pool, PageBuffer* b) {
   class_remove(pool, b);
   if (b->prev)
     b->prev->next = b->next;
@@ -155,7 +161,7 @@ static void list_remove(BufferPool* pool, PageBuffer* b) {
   b->next = b->prev = nullptr;
 }
 
-static void list_append(BufferPool* pool, PageBuffer* b) {
+void list_append(BufferPool* pool, PageBuffer* b) {
   class_append(pool, b);
   b->prev = pool->tail;
   b->next = nullptr;
@@ -166,7 +172,7 @@ static void list_append(BufferPool* pool, PageBuffer* b) {
   pool->tail = b;
 }
 
-static void list_prepend(BufferPool* pool, PageBuffer* b) {
+void list_prepend(BufferPool* pool, PageBuffer* b) {
   class_prepend(pool, b);
   b->next = pool->head;
   b->prev = nullptr;
@@ -180,26 +186,26 @@ static void list_prepend(BufferPool* pool, PageBuffer* b) {
 // Makes b the most recently used buffer, of the pool and of its class (the
 // most recently used buffer of the pool is the most recently used of its
 // class too).
-static void touch(BufferPool* pool, PageBuffer* b) {
+void touch(BufferPool* pool, PageBuffer* b) {
   if (pool->tail == b) return;
   list_remove(pool, b);
   list_append(pool, b);
 }
 
-static uint32_t bucket_of(const BufferPool* pool, const PagedFile* file, uint32_t page) {
+uint32_t bucket_of(const BufferPool* pool, const PagedFile* file, uint32_t page) {
   uintptr_t f = reinterpret_cast<uintptr_t>(file);
   uint32_t h = uint32_t(f >> 4) * 0x9E3779B1u ^ page * 0x85EBCA77u;
   h ^= h >> 15;
   return h & pool->bucket_mask;
 }
 
-static void hash_insert(BufferPool* pool, PageBuffer* b) {
+void hash_insert(BufferPool* pool, PageBuffer* b) {
   uint32_t i = bucket_of(pool, b->file, b->page);
   b->hash_next = pool->buckets[i];
   pool->buckets[i] = b;
 }
 
-static void hash_remove(BufferPool* pool, PageBuffer* b) {
+void hash_remove(BufferPool* pool, PageBuffer* b) {
   if (b->file == nullptr) return;
   PageBuffer** link = &pool->buckets[bucket_of(pool, b->file, b->page)];
   while (*link && *link != b) link = &(*link)->hash_next;
@@ -207,7 +213,7 @@ static void hash_remove(BufferPool* pool, PageBuffer* b) {
   b->hash_next = nullptr;
 }
 
-static PageBuffer* hash_find(BufferPool* pool, const PagedFile* file, uint32_t page) {
+PageBuffer* hash_find(BufferPool* pool, const PagedFile* file, uint32_t page) {
   for (PageBuffer* b = pool->buckets[bucket_of(pool, file, page)]; b; b = b->hash_next)
     if (b->file == file && b->page == page) return b;
   return nullptr;
@@ -215,7 +221,7 @@ static PageBuffer* hash_find(BufferPool* pool, const PagedFile* file, uint32_t p
 
 // Resizes the hash table for `count` buffers; keeps the old table when the
 // new one cannot be allocated (chains work with any table size).
-static bool rehash(BufferPool* pool, int count) {
+bool rehash(BufferPool* pool, int count) {
   uint32_t n = 16;
   while (n < uint32_t(count) * 2 && n < (1u << 30)) n <<= 1;
   if (pool->buckets && n == pool->bucket_mask + 1) return true;
@@ -229,7 +235,7 @@ static bool rehash(BufferPool* pool, int count) {
   return true;
 }
 
-static PageBuffer* buffer_alloc(int buffer_size) {
+PageBuffer* buffer_alloc(int buffer_size) {
   void* block = std::calloc(1, sizeof(PageBuffer) + size_t(buffer_size));
   if (!block) return nullptr;
   PageBuffer* b = static_cast<PageBuffer*>(block);
@@ -237,7 +243,7 @@ static PageBuffer* buffer_alloc(int buffer_size) {
   return b;
 }
 
-static void buffer_clear(BufferPool* pool, PageBuffer* b) {
+void buffer_clear(BufferPool* pool, PageBuffer* b) {
   hash_remove(pool, b);
   b->file = nullptr;
   b->page = kNoPageNumber;
@@ -247,22 +253,26 @@ static void buffer_clear(BufferPool* pool, PageBuffer* b) {
 
 // Tells the file's note about the bytes of b and files b under the class
 // the note gives.
-static void note_page(PagedFile* file, PageBuffer* b) {
+void note_page(PagedFile* file, PageBuffer* b) {
   if (!file->note || b->page == 0) return;
   int page_class = file->note(file->note_context, b->page, b->bytes(), b->size);
   set_class(file->pool, b, page_class == kPageBranch ? kPageBranch : kPageLeaf, false);
 }
 
+}  // namespace
+
 // --- transfers -----------------------------------------------------------------
 
-static bool page_position(uint32_t page, uint16_t size, off_t* pos) {
+namespace {
+
+bool page_position(uint32_t page, uint16_t size, off_t* pos) {
   uint64_t p = uint64_t(page) * size;
   if (p + size > 0x100000000ull) return false;  // the page must lie below 4 GiB
   *pos = off_t(p);
   return true;
 }
 
-static bool write_buffer(PageBuffer* b) {
+bool write_buffer(PageBuffer* b) {
   off_t pos;
   if (!page_position(b->page, b->size, &pos)) return false;
   PagedFile* file = b->file;
@@ -279,7 +289,7 @@ static bool write_buffer(PageBuffer* b) {
   return true;
 }
 
-static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
+bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   off_t pos;
   if (!page_position(page, file->page_size, &pos)) return false;
   ++bt_pool_transfers.reads;
@@ -289,7 +299,7 @@ static bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
 // The first buffer from `b` on (along the pool's list, or along its class's
 // list) that is unpinned and clean or can be written; it is emptied. A
 // failed write sets error 4 and the walk goes on.
-static PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class) {
+PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class) {
   for (; b; b = along_class ? b->class_next : b->next) {
     if (b->pins > 0) continue;
     if (b->dirty && !write_buffer(b)) {
@@ -304,7 +314,7 @@ static PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_cl
 
 // Chooses a buffer for reuse by the rule in pool.h. Null with error 3 when
 // there is none.
-static PageBuffer* choose_victim(BufferPool* pool) {
+PageBuffer* choose_victim(BufferPool* pool) {
   PageBuffer* b;
   if (int64_t(pool->class_count[kPageLeaf]) * 100 > int64_t(pool->leaf_share) * pool->count) {
     b = first_reusable(pool, pool->class_head[kPageLeaf], true);
@@ -315,6 +325,8 @@ static PageBuffer* choose_victim(BufferPool* pool) {
   if (!b) bt_pool_error = kPoolAllPinned;
   return b;
 }
+
+}  // namespace
 
 // --- pool ------------------------------------------------------------------------
 
@@ -578,8 +590,10 @@ int bt_file_detach(PagedFile* file) {
 
 // --- pages -------------------------------------------------------------------------
 
+namespace {
+
 // Validates the file and its pool; error 8 or 1.
-static BufferPool* pool_of(PagedFile* file) {
+BufferPool* pool_of(PagedFile* file) {
   if (!file_open(file)) {
     bt_pool_error = kPoolNotOpen;
     return nullptr;
@@ -591,7 +605,7 @@ static BufferPool* pool_of(PagedFile* file) {
   return file->pool;
 }
 
-static unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
+unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
   BufferPool* pool = pool_of(file);
   if (!pool) return nullptr;
   bt_pool_error = kPoolOk;
@@ -629,6 +643,8 @@ static unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
   return b->bytes();
 }
 
+}  // namespace
+
 unsigned char* bt_page_get(PagedFile* file, uint32_t page) {
   return take_page(file, page, true);
 }
@@ -637,8 +653,10 @@ unsigned char* bt_page_new(PagedFile* file, uint32_t page) {
   return take_page(file, page, false);
 }
 
+namespace {
+
 // Finds the pinned buffer named by `bytes`; error 8 when it is not one.
-static PageBuffer* pinned_buffer(PagedFile* file, unsigned char* bytes) {
+PageBuffer* pinned_buffer(PagedFile* file, unsigned char* bytes) {
   BufferPool* pool = pool_of(file);
   if (!pool || !bytes) {
     if (pool) bt_pool_error = kPoolNotOpen;
@@ -652,6 +670,8 @@ static PageBuffer* pinned_buffer(PagedFile* file, unsigned char* bytes) {
   bt_pool_error = kPoolOk;
   return b;
 }
+
+}  // namespace
 
 int bt_page_put(PagedFile* file, unsigned char* bytes) {
   PageBuffer* b = pinned_buffer(file, bytes);

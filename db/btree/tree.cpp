@@ -122,8 +122,10 @@ PinnedPage tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site)
 
 // --- comparisons ---------------------------------------------------------------
 
-static int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b,
-                        uint16_t b_len, bool fold) {
+namespace {
+
+int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len,
+                 bool fold) {
   if (a_len == 0) return b_len == 0 ? 0 : -1;
   if (b_len == 0) return 1;
   uint16_t n = a_len < b_len ? a_len : b_len;
@@ -138,6 +140,8 @@ static int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned c
   if (a_len == b_len) return 0;
   return a_len < b_len ? -1 : 1;
 }
+
+}  // namespace
 
 int bt_compare_nocase(const unsigned char* a, uint16_t a_len, const unsigned char* b,
                       uint16_t b_len) {
@@ -331,12 +335,16 @@ int page_free(SharedIndexFile* sf, uint32_t page, int site) {
 
 // --- cursor maintenance ------------------------------------------------------------
 
+namespace {
+
 template <typename F>
-static void for_each_cursor_on(SharedIndexFile* sf, uint32_t leaf, F f) {
+void for_each_cursor_on(SharedIndexFile* sf, uint32_t leaf, F f) {
   sf->changes++;
   for (IndexFile* h = bt_engine.handles; h; h = h->next)
     if (h->shared == sf && h->cursor_state == kCursorOn && h->cursor_page == leaf) f(h);
 }
+
+}  // namespace
 
 void cursor_set(IndexFile* h, int state, uint32_t page, int slot) {
   h->cursor_state = state;

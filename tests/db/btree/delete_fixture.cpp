@@ -32,15 +32,19 @@ FileImage::FileImage(uint16_t page_size, uint32_t pages)
   bytes_[7] = uint8_t(pages >> 8);
 }
 
-static void put16(std::vector<unsigned char>& b, size_t at, uint16_t v) {
+namespace {
+
+void put16(std::vector<unsigned char>& b, size_t at, uint16_t v) {
   b[at] = uint8_t(v);
   b[at + 1] = uint8_t(v >> 8);
 }
 
-static void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
   put16(b, at, uint16_t(v));
   put16(b, at + 2, uint16_t(v >> 16));
 }
+
+}  // namespace
 
 void FileImage::header(uint32_t root, uint32_t first_leaf, uint32_t last_leaf, uint32_t free_list,
                        uint16_t height) {
