@@ -22,23 +22,8 @@ int mouse_col = -1;
 void (*quit_handler)() = nullptr;
 
 // The inert backend: no display, no keyboard, a silent speaker; the clocks
-// and sleeps are the system's.
+// (platform_system_*, below) and sleeps are the system's.
 void inert_present(const uint8_t*, int, int, int, int, uint16_t) {}
-
-uint64_t inert_monotonic_us() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-}
-
-uint32_t inert_time_of_day() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local;
-  localtime_r(&now.tv_sec, &local);
-  return static_cast<uint32_t>(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
-                               now.tv_nsec / 10000000);
-}
 
 void inert_sleep_us(uint64_t us) {
   timespec left{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
@@ -59,8 +44,14 @@ uint16_t inert_read_key(int timeout_ms) {
 void inert_tone(unsigned) {}
 
 const PlatformBackend kInertBackend = {
-    "inert",           true,           inert_present, inert_read_key, inert_monotonic_us,
-    inert_time_of_day, inert_sleep_us, inert_tone,
+    "inert",
+    true,
+    inert_present,
+    inert_read_key,
+    platform_system_monotonic_us,
+    platform_system_time_of_day,
+    inert_sleep_us,
+    inert_tone,
 };
 
 }  // namespace
@@ -126,4 +117,19 @@ void platform_quit() {
 
 void platform_set_quit_handler(void (*handler)()) {
   quit_handler = handler;
+}
+
+uint64_t platform_system_monotonic_us() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+uint32_t platform_system_time_of_day() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
+                               now.tv_nsec / 10000000);
 }

@@ -52,6 +52,11 @@ void platform_set_backend(const PlatformBackend* backend);
 // end, so it stops the program with a message on stderr instead of hanging.
 // Its display is a colour one and its speaker silent.
 const PlatformBackend* platform_backend();
+// The system's clocks, for backends whose clocks are the system's (the
+// inert one and the terminal): monotonic microseconds, and the local time
+// of day in hundredths of a second since midnight.
+uint64_t platform_system_monotonic_us();
+uint32_t platform_system_time_of_day();
 // How often a backend was installed. Each install is a fresh machine: state
 // that stands for the machine's hardware (the speaker, say) starts over
 // when this count has changed.

@@ -21,10 +21,14 @@ bool started = false;
 bool exit_hook_registered = false;
 
 PlatformBackend backend = {
-    "terminal",           true,
-    term_display_present, term_input_read_key,
-    term_monotonic_us,    term_time_of_day,
-    term_input_sleep_us,  term_tone,
+    "terminal",
+    true,
+    term_display_present,
+    term_input_read_key,
+    platform_system_monotonic_us,
+    platform_system_time_of_day,
+    term_input_sleep_us,
+    term_tone,
 };
 
 }  // namespace

@@ -137,23 +137,9 @@ uint16_t next_decoded(bool* pasted) {
 
 }  // namespace
 
-uint64_t term_monotonic_us() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-}
-
-uint32_t term_time_of_day() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local;
-  localtime_r(&now.tv_sec, &local);
-  return static_cast<uint32_t>(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
-                               now.tv_nsec / 10000000);
-}
-
 uint16_t term_input_read_key(int timeout_ms) {
-  uint64_t deadline = timeout_ms < 0 ? 0 : term_monotonic_us() + uint64_t(timeout_ms) * 1000u;
+  uint64_t deadline =
+      timeout_ms < 0 ? 0 : platform_system_monotonic_us() + uint64_t(timeout_ms) * 1000u;
   for (;;) {
     handle_events();
     while (pending_length > 0 || decoded_count > 0) {
@@ -182,22 +168,22 @@ uint16_t term_input_read_key(int timeout_ms) {
     // Even a wait of no time looks once at what the terminal has sent.
     int wait_ms = -1;
     if (timeout_ms >= 0) {
-      uint64_t now = term_monotonic_us();
+      uint64_t now = platform_system_monotonic_us();
       wait_ms = now >= deadline ? 0 : static_cast<int>((deadline - now + 999) / 1000);
     }
     if (wait_input(wait_ms)) {
       read_terminal();
       continue;
     }
-    if (timeout_ms >= 0 && term_monotonic_us() >= deadline) return 0;
+    if (timeout_ms >= 0 && platform_system_monotonic_us() >= deadline) return 0;
   }
 }
 
 void term_input_sleep_us(uint64_t us) {
-  uint64_t deadline = term_monotonic_us() + us;
+  uint64_t deadline = platform_system_monotonic_us() + us;
   for (;;) {
     handle_events();
-    uint64_t now = term_monotonic_us();
+    uint64_t now = platform_system_monotonic_us();
     if (now >= deadline) return;
     uint64_t left = deadline - now;
     timespec timeout{static_cast<time_t>(left / 1000000u),

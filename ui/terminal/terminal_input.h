@@ -18,7 +18,3 @@ uint16_t term_input_read_key(int timeout_ms);
 void term_input_sleep_us(uint64_t us);
 // Forgets bytes of keys not yet read.
 void term_input_reset();
-
-uint64_t term_monotonic_us();
-// Local time of day in hundredths of a second since midnight.
-uint32_t term_time_of_day();

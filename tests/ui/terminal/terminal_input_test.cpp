@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "ui/screen/platform.h"
+
 namespace {
 
 class TerminalInput : public ::testing::Test {
@@ -43,9 +45,9 @@ TEST_F(TerminalInput, AWaitOfNoTimeStillSeesWaitingKeys) {
 
 TEST_F(TerminalInput, EscArrivesWithinFiftyMilliseconds) {
   type("\x1b");
-  uint64_t start = term_monotonic_us();
+  uint64_t start = platform_system_monotonic_us();
   EXPECT_EQ(term_input_read_key(-1), 0x011B);
-  uint64_t took = term_monotonic_us() - start;
+  uint64_t took = platform_system_monotonic_us() - start;
   EXPECT_LT(took, 50000u);
   // A sequence that arrives in pieces is still one key.
   type("\x1b[");
@@ -54,18 +56,18 @@ TEST_F(TerminalInput, EscArrivesWithinFiftyMilliseconds) {
 }
 
 TEST_F(TerminalInput, TimeoutWithoutAKey) {
-  uint64_t start = term_monotonic_us();
+  uint64_t start = platform_system_monotonic_us();
   EXPECT_EQ(term_input_read_key(30), 0);
-  uint64_t took = term_monotonic_us() - start;
+  uint64_t took = platform_system_monotonic_us() - start;
   EXPECT_GE(took, 30000u);
   EXPECT_LT(took, 1000000u);
 }
 
 TEST_F(TerminalInput, SleepAndClocks) {
-  uint64_t start = term_monotonic_us();
+  uint64_t start = platform_system_monotonic_us();
   term_input_sleep_us(20000);
-  EXPECT_GE(term_monotonic_us() - start, 20000u);
-  EXPECT_LT(term_time_of_day(), 8640000u);
+  EXPECT_GE(platform_system_monotonic_us() - start, 20000u);
+  EXPECT_LT(platform_system_time_of_day(), 8640000u);
 }
 
 }  // namespace
