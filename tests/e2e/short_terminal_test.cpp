@@ -15,18 +15,6 @@ namespace {
 
 using Record = std::vector<std::string>;
 
-// Two captures 150 ms apart that agree.
-TmuxScreen settled(TmuxSession& tmux) {
-  TmuxScreen last = tmux.capture();
-  for (int tries = 0; tries < 40; ++tries) {
-    usleep(150 * 1000);
-    TmuxScreen now = tmux.capture();
-    if (now.dump() == last.dump()) return now;
-    last = now;
-  }
-  return last;
-}
-
 struct Cursor {
   int row = -1;
   int col = -1;
@@ -44,6 +32,41 @@ Cursor cursor_of(TmuxSession& tmux) {
   sscanf(out.c_str(), "%*d %*d %d", &flag);
   c.visible = flag != 0;
   return c;
+}
+
+// Two captures 150 ms apart that agree.
+TmuxScreen settled(TmuxSession& tmux) {
+  TmuxScreen last = tmux.capture();
+  for (int tries = 0; tries < 40; ++tries) {
+    usleep(150 * 1000);
+    TmuxScreen now = tmux.capture();
+    if (now.dump() == last.dump()) return now;
+    last = now;
+  }
+  return last;
+}
+
+// The picture and the cursor, once two looks 150 ms apart agree on both:
+// after a resize the editor paints the cells and then places the cursor,
+// and a look between the two must not count.
+struct View {
+  TmuxScreen screen;
+  Cursor cursor;
+};
+
+bool same_cursor(const Cursor& a, const Cursor& b) {
+  return a.row == b.row && a.col == b.col && a.visible == b.visible;
+}
+
+View settled_view(TmuxSession& tmux) {
+  View last{tmux.capture(), cursor_of(tmux)};
+  for (int tries = 0; tries < 40; ++tries) {
+    usleep(150 * 1000);
+    View now{tmux.capture(), cursor_of(tmux)};
+    if (now.screen.dump() == last.screen.dump() && same_cursor(now.cursor, last.cursor)) return now;
+    last = now;
+  }
+  return last;
 }
 
 bool same_row(const TmuxScreen& a, int row_a, const TmuxScreen& b, int row_b) {
@@ -86,11 +109,13 @@ class ShortTerminal : public EditorSession {
   // The picture now, checked against the same picture at 80 x 25.
   void check(const std::string& stop) {
     SCOPED_TRACE(stop);
-    TmuxScreen short_screen = settled(tmux);
-    Cursor short_cursor = cursor_of(tmux);
+    View short_view = settled_view(tmux);
+    const TmuxScreen& short_screen = short_view.screen;
+    Cursor short_cursor = short_view.cursor;
     tmux.resize(80, 25);
-    TmuxScreen tall = settled(tmux);
-    Cursor tall_cursor = cursor_of(tmux);
+    View tall_view = settled_view(tmux);
+    const TmuxScreen& tall = tall_view.screen;
+    Cursor tall_cursor = tall_view.cursor;
     tmux.resize(80, 24);
     ASSERT_TRUE(tmux.wait_for([&](const TmuxScreen& s) { return s.dump() == short_screen.dump(); }))
         << "the short picture did not come back\n"
