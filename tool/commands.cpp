@@ -16,7 +16,10 @@
 #include "app/question_logic.h"
 #include "app/schema.h"
 #include "db/btree/btree.h"
+#include "db/btree/format.h"
 #include "db/table/table.h"
+#include "db/table/table_internal.h"
+#include "db/table/table_keys.h"
 #include "tool/on_disk.h"
 #include "tool/progress.h"
 #include "tool/questions.h"
@@ -885,22 +888,26 @@ int run_reindex(const std::string& name, Streams io) {
   IndexFile* tree = ok ? bt_create(made.c_str(), bt_compare_nocase, page_size) : nullptr;
   IndexFile* free_map = tree ? bt_open(made.c_str(), bt_compare_bytes) : nullptr;
   ok = free_map != nullptr && bt_begin(tree) == kBtOk;
-  size_t entries = 0;
-  auto insert = [&](IndexFile* f, const std::string& key, int32_t record, bool dups) {
+  auto insert = [&](IndexFile* f, const void* key, uint16_t length, int32_t record, bool dups) {
     if (!ok) return;
-    if (bt_insert(f, key.data(), uint16_t(key.size()), record, dups ? 1 : 0) != kBtOk) ok = false;
-    ++entries;
+    if (bt_insert(f, key, length, record, dups ? 1 : 0) != kBtOk) ok = false;
   };
-  insert(tree, std::string("\0Physical Index\0", 16), 0, false);
+  // The directory: "Physical Index" and each index with its key fields,
+  // built as the table layer builds them.
+  std::vector<unsigned char> entry(UINT16_MAX);
+  uint16_t entry_length = 0;
+  auto insert_directory = [&](const char* index_name, const char* const* fields, int32_t id) {
+    if (build_directory_key(index_name, fields, entry.data(), int(entry.size()), &entry_length) !=
+        kTblOk)
+      ok = false;
+    insert(tree, entry.data(), entry_length, id, false);
+  };
+  insert_directory(kPhysicalIndexName, nullptr, 0);
   for (const IndexDefinition& d : defs) {
-    std::string key(1, '\0');
-    key += d.name;
-    key.push_back('\0');
-    for (const std::string& f : d.key_fields) {
-      key += f;
-      key.push_back('\0');
-    }
-    insert(tree, key, d.id, false);
+    std::vector<const char*> fields;
+    for (const std::string& f : d.key_fields) fields.push_back(f.c_str());
+    fields.push_back(nullptr);
+    insert_directory(d.name.c_str(), fields.data(), d.id);
   }
   Progress progress(io.err, "reindexing", db.blocks.size());
   size_t done = 0;
@@ -908,21 +915,21 @@ int run_reindex(const std::string& name, Streams io) {
     if (b.word > 0) {
       for (const IndexDefinition& d : defs) {
         std::string key = data_key(d, b.values);
-        if (key.size() + 28 > page_size) {
+        if (key.size() > size_t(max_key_length(page_size))) {
           std::fprintf(io.err,
                        "trivia-db: %s: the record at offset %u has a key too long for index %s\n",
                        name.c_str(), b.address, d.name.c_str());
           ok = false;
         }
-        insert(tree, key, int32_t(b.address), true);
+        insert(tree, key.data(), uint16_t(key.size()), int32_t(b.address), true);
       }
     } else {
-      uint32_t size = uint32_t(-int32_t(b.word));
-      std::string size_key = {char(0xFF), char(size >> 8), char(size & 0xFF)};
-      std::string addr_key = {char(0xFE), char(b.address >> 24), char((b.address >> 16) & 0xFF),
-                              char((b.address >> 8) & 0xFF), char(b.address & 0xFF)};
-      insert(free_map, size_key, int32_t(b.address), true);
-      insert(free_map, addr_key, int32_t(size), false);
+      int size = -int(b.word);
+      unsigned char size_key[kFreeSizeKeyLength], address_key[kFreeAddressKeyLength];
+      free_size_key(size, size_key);
+      free_address_key(int32_t(b.address), address_key);
+      insert(free_map, size_key, kFreeSizeKeyLength, int32_t(b.address), true);
+      insert(free_map, address_key, kFreeAddressKeyLength, size, false);
     }
     progress.step(++done);
   }
@@ -951,7 +958,6 @@ int run_reindex(const std::string& name, Streams io) {
                "trivia-db: %s: index file rebuilt from %u records and %u free blocks, "
                "%zu indexes from %s\n",
                name.c_str(), db.records, db.free_blocks, defs.size(), source.c_str());
-  (void)entries;
   return 0;
 }
 

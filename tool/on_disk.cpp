@@ -13,6 +13,7 @@
 
 #include "db/btree/btree.h"
 #include "db/btree/tree.h"
+#include "db/table/table_keys.h"
 #include "db/table/table_path.h"
 #include "tool/progress.h"
 
@@ -314,7 +315,7 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
       def.key_positions.push_back(pos);
     }
     uint8_t byte = uint8_t(def.id & 0xFF);
-    if (byte == 0x00 || byte >= 0xFE)
+    if (byte == kDirectoryByte || byte >= kFreeAddressByte)
       problem(where, "index id's low byte collides with another kind of key");
     else if (!by_byte.emplace(byte, scan.indexes.size()).second)
       problem(where, "index id shares its low byte with another index");
@@ -354,12 +355,12 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
       continue;
     }
     uint8_t first = uint8_t(e.key[0]);
-    if (first == 0x00) continue;
+    if (first == kDirectoryByte) continue;
     std::string where = "entry " + describe_entry(e);
-    if (first == 0xFF || first == 0xFE) {
+    if (first == kFreeSizeByte || first == kFreeAddressByte) {
       ++scan.free_keys;
-      bool size_key = first == 0xFF;
-      if (e.key.size() != (size_key ? 3u : 5u)) {
+      bool size_key = first == kFreeSizeByte;
+      if (e.key.size() != size_t(size_key ? kFreeSizeKeyLength : kFreeAddressKeyLength)) {
         problem(where, "free-space key of the wrong length");
         continue;
       }
