@@ -3,36 +3,18 @@
 // always has (kind 9 plain, 8 dirty, with the caller's site).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <utility>
 
 #include "db/btree/tree.h"
+#include "tests/db/btree/paged_file_fixture.h"
 #include "tests/db/btree/tree_checker.h"
 
 namespace {
 
-class PinnedPageTest : public ::testing::Test {
+class PinnedPageTest : public PagedFileTest {
  protected:
   // A file of 4 pages of 64 bytes; page N is filled with byte N.
-  void SetUp() override {
-    path = dir.path("pins.dat");
-    {
-      std::ofstream out(path, std::ios::binary);
-      for (int p = 0; p < 4; ++p) {
-        std::string page(64, char(p));
-        if (p == 0) page[0] = 64, page[1] = 0;
-        out.write(page.data(), 64);
-      }
-    }
-    pool = bt_pool_create(64, 4);
-    ASSERT_NE(pool, nullptr);
-    file = bt_file_attach(path.c_str(), pool);
-    ASSERT_NE(file, nullptr);
-  }
-  void TearDown() override {
-    if (file) bt_file_detach(file);
-    if (pool) bt_pool_destroy(pool);
-  }
+  void SetUp() override { open_pool("pins.dat", 4); }
   // Detaches the file: 1 when no page of it was left pinned.
   int detach() {
     int r = bt_file_detach(file);
@@ -40,11 +22,6 @@ class PinnedPageTest : public ::testing::Test {
     return r;
   }
   PinnedPage pin(uint32_t page) { return PinnedPage(file, bt_page_get(file, page)); }
-
-  TempDir dir;
-  std::string path;
-  BufferPool* pool = nullptr;
-  PagedFile* file = nullptr;
 };
 
 TEST_F(PinnedPageTest, EveryPinEndsInOnePut) {

@@ -5,11 +5,11 @@
 // behind the pool's back, and only a page read again shows the change.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
 
 #include "db/btree/btree.h"
 #include "db/btree/pool.h"
+#include "tests/db/btree/paged_file_fixture.h"
 #include "tests/db/btree/tree_checker.h"
 
 namespace {
@@ -20,26 +20,9 @@ int classify(void* context, uint32_t page, const unsigned char*, uint16_t) {
   return page <= 2 ? kPageBranch : kPageLeaf;
 }
 
-class PoolClassTest : public ::testing::Test {
+class PoolClassTest : public PagedFileTest {
  protected:
-  void SetUp() override {
-    path = dir.path("class.dat");
-    std::ofstream out(path, std::ios::binary);
-    for (int p = 0; p < 12; ++p) {
-      std::string page(64, char(p));
-      if (p == 0) page[0] = 64, page[1] = 0;
-      out.write(page.data(), 64);
-    }
-    out.close();
-    pool = bt_pool_create(64, 4);
-    ASSERT_NE(pool, nullptr);
-    file = bt_file_attach(path.c_str(), pool);
-    ASSERT_NE(file, nullptr);
-  }
-  void TearDown() override {
-    if (file) bt_file_detach(file);
-    if (pool) bt_pool_destroy(pool);
-  }
+  void SetUp() override { open_pool("class.dat", 12); }
   void use(uint32_t page) { ASSERT_EQ(bt_page_put(file, bt_page_get(file, page)), 1); }
   // Whether `page` still came from its buffer: the file was changed under it.
   bool cached(uint32_t page) {
@@ -54,10 +37,6 @@ class PoolClassTest : public ::testing::Test {
     for (uint32_t p = 1; p < 12; ++p) write_file_bytes(path, long(p) * 64 + 8, {0xEE});
   }
 
-  TempDir dir;
-  BufferPool* pool = nullptr;
-  PagedFile* file = nullptr;
-  std::string path;
   int notes = 0;
 };
 

@@ -3,42 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "db/btree/btree.h"
+#include "tests/db/btree/paged_file_fixture.h"
 #include "tests/db/btree/tree_checker.h"
 
 namespace {
 
-class PoolTest : public ::testing::Test {
+class PoolTest : public PagedFileTest {
  protected:
-  // A file of `pages` pages of 64 bytes; page N is filled with byte N.
-  std::string make_file(const std::string& name, int pages) {
-    std::string path = dir.path(name);
-    std::ofstream out(path, std::ios::binary);
-    for (int p = 0; p < pages; ++p) {
-      std::string page(64, char(p));
-      if (p == 0) page[0] = 64, page[1] = 0;
-      out.write(page.data(), 64);
-    }
-    return path;
-  }
-  void SetUp() override {
-    pool = bt_pool_create(128, 4);
-    ASSERT_NE(pool, nullptr);
-    path = make_file("pool.dat", 10);
-    file = bt_file_attach(path.c_str(), pool);
-    ASSERT_NE(file, nullptr);
-  }
-  void TearDown() override {
-    if (file) bt_file_detach(file);
-    if (pool) bt_pool_destroy(pool);
-  }
-
-  TempDir dir;
-  BufferPool* pool = nullptr;
-  PagedFile* file = nullptr;
-  std::string path;
+  void SetUp() override { open_pool("pool.dat", 10, 128); }
 };
 
 TEST_F(PoolTest, PinsKeepPagesAndAllPinnedFails) {
