@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 
 #include "db/btree/btree.h"
 #include "tests/db/btree/paged_file_fixture.h"
