@@ -17,8 +17,7 @@ class FormInterruptTerminal : public EditorSession {
     make(question_schema);
     make(advanced_schema);
     start();
-    choose(4);  // Q)uestions DB - Add
-    wait_text("MODE: Add Questions");
+    open_question_add();
     wait_field(4, 27, 8, "1");
   }
   void type_question() {

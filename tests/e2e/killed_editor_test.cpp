@@ -21,8 +21,7 @@ class KilledEditorTerminal : public EditorSession {
 };
 
 TEST_F(KilledEditorTerminal, QuestionsSavedBeforeAKillAreAllThere) {
-  choose(4);  // Q)uestions DB - Add
-  wait_text("MODE: Add Questions");
+  open_question_add();
   const int count = 20;
   for (int i = 1; i <= count; ++i) {
     wait_field(4, 27, 8, std::to_string(i));

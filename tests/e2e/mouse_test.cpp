@@ -82,8 +82,7 @@ TEST_F(MouseTerminal, AClickOnAListLineChoosesIt) {
 
 TEST_F(MouseTerminal, AClickInAFormFieldGoesThereThroughItsCheck) {
   start();
-  choose(4);  // Q)uestions DB - Add
-  wait_text("MODE: Add Questions");
+  open_question_add();
   tmux.send_text(click(12, 20));  // the answer
   tmux.send_text("paris");
   wait_field(12, 14, 60, "PARIS");

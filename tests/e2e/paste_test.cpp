@@ -19,8 +19,7 @@ class PasteTerminal : public EditorSession {
     make(question_schema);
     make(advanced_schema);
     start();
-    choose(4);  // Q)uestions DB - Add
-    wait_text("MODE: Add Questions");
+    open_question_add();
   }
 
   void paste(const std::string& text) {

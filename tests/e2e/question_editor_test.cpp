@@ -36,8 +36,7 @@ class QuestionEditorTerminal : public EditorSession {
 };
 
 TEST_F(QuestionEditorTerminal, AddsQuestionsOfferingTheNextNumbers) {
-  choose(4);  // Q)uestions DB - Add
-  wait_text("MODE: Add Questions");
+  open_question_add();
   wait_text("To QUIT.  No Save - Press ESC");
   wait_number("1");
   TmuxScreen form = tmux.capture();

@@ -39,8 +39,7 @@ TEST_F(QuestionNumbersTerminal, AnEntryOfAnotherFormIsSteppedOver) {
   make(question_schema, bank);
   make(advanced_schema);
   start();
-  choose(4);  // Q)uestions DB - Add
-  wait_text("MODE: Add Questions");
+  open_question_add();
   wait_field(4, 27, 8, "3");
   add_and_leave("The third question", "three");
 

@@ -42,6 +42,12 @@ class EditorSession : public ::testing::Test {
     tmux.send_keys(keys);
   }
 
+  // Opens Q)uestions DB - Add from the main menu and waits for its form.
+  void open_question_add() {
+    choose(4);
+    wait_text("MODE: Add Questions");
+  }
+
   void wait_text(const std::string& text) {
     ASSERT_TRUE(tmux.wait_for_text(text)) << "waiting for \"" << text << "\"\n"
                                           << tmux.capture().dump();

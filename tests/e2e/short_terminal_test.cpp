@@ -176,8 +176,7 @@ TEST_F(ShortTerminal, EveryScreenLeavesOutARowWithNothingOnIt) {
   tmux.send_keys({"Escape"});
   menu();
 
-  choose(4);  // Q)uestions DB - Add
-  wait_text("MODE: Add Questions");
+  open_question_add();
   check("question form");
   tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
                   "Tab", "Tab", "Tab", "Tab", "Tab"});
