@@ -97,41 +97,66 @@ PageBuffer* buffer_of(unsigned char* bytes) {
 
 namespace {
 
+// The two orders a buffer stands in, the pool's and its class's, are the
+// same kind of doubly linked chain over different links: Prev and Next name
+// the links, head and tail the chain's ends.
+template <PageBuffer* PageBuffer::*Prev, PageBuffer* PageBuffer::*Next>
+void chain_remove(PageBuffer*& head, PageBuffer*& tail, PageBuffer* b) {
+  if (b->*Prev)
+    (b->*Prev)->*Next = b->*Next;
+  else
+    head = b->*Next;
+  if (b->*Next)
+    (b->*Next)->*Prev = b->*Prev;
+  else
+    tail = b->*Prev;
+  b->*Next = b->*Prev = nullptr;
+}
+
+// Puts b at the tail end (the most recently used one).
+template <PageBuffer* PageBuffer::*Prev, PageBuffer* PageBuffer::*Next>
+void chain_append(PageBuffer*& head, PageBuffer*& tail, PageBuffer* b) {
+  b->*Prev = tail;
+  b->*Next = nullptr;
+  if (tail)
+    tail->*Next = b;
+  else
+    head = b;
+  tail = b;
+}
+
+// Puts b at the head end (the least recently used one).
+template <PageBuffer* PageBuffer::*Prev, PageBuffer* PageBuffer::*Next>
+void chain_prepend(PageBuffer*& head, PageBuffer*& tail, PageBuffer* b) {
+  b->*Next = head;
+  b->*Prev = nullptr;
+  if (head)
+    head->*Prev = b;
+  else
+    tail = b;
+  head = b;
+}
+
+constexpr auto kClassPrev = &PageBuffer::class_prev;
+constexpr auto kClassNext = &PageBuffer::class_next;
+constexpr auto kPoolPrev = &PageBuffer::prev;
+constexpr auto kPoolNext = &PageBuffer::next;
+
 void class_remove(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
-  if (b->class_prev)
-    b->class_prev->class_next = b->class_next;
-  else
-    pool->class_head[c] = b->class_next;
-  if (b->class_next)
-    b->class_next->class_prev = b->class_prev;
-  else
-    pool->class_tail[c] = b->class_prev;
-  b->class_next = b->class_prev = nullptr;
+  chain_remove<kClassPrev, kClassNext>(pool->class_head[c], pool->class_tail[c], b);
   pool->class_count[c]--;
 }
 
 void class_append(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
-  b->class_prev = pool->class_tail[c];
-  b->class_next = nullptr;
-  if (pool->class_tail[c])
-    pool->class_tail[c]->class_next = b;
-  else
-    pool->class_head[c] = b;
-  pool->class_tail[c] = b;
+  chain_append<kClassPrev, kClassNext>(pool->class_head[c], pool->class_tail[c], b);
   pool->class_count[c]++;
 }
 
 void class_prepend(BufferPool* pool, PageBuffer* b) {
   int c = b->page_class;
-  b->class_next = pool->class_head[c];
-  b->class_prev = nullptr;
-  if (pool->class_head[c])
-    pool->class_head[c]->class_prev = b;
-  else
-    pool->class_tail[c] = b;
-  pool->class_head[c] = b;
+  chain_prepend<kClassPrev, kClassNext>(pool->class_head[c], pool->class_tail[c], b);
   pool->class_count[c]++;
 }
 
@@ -150,37 +175,17 @@ void set_class(BufferPool* pool, PageBuffer* b, int page_class, bool oldest) {
 
 void list_remove(BufferPool* pool, PageBuffer* b) {
   class_remove(pool, b);
-  if (b->prev)
-    b->prev->next = b->next;
-  else
-    pool->head = b->next;
-  if (b->next)
-    b->next->prev = b->prev;
-  else
-    pool->tail = b->prev;
-  b->next = b->prev = nullptr;
+  chain_remove<kPoolPrev, kPoolNext>(pool->head, pool->tail, b);
 }
 
 void list_append(BufferPool* pool, PageBuffer* b) {
   class_append(pool, b);
-  b->prev = pool->tail;
-  b->next = nullptr;
-  if (pool->tail)
-    pool->tail->next = b;
-  else
-    pool->head = b;
-  pool->tail = b;
+  chain_append<kPoolPrev, kPoolNext>(pool->head, pool->tail, b);
 }
 
 void list_prepend(BufferPool* pool, PageBuffer* b) {
   class_prepend(pool, b);
-  b->next = pool->head;
-  b->prev = nullptr;
-  if (pool->head)
-    pool->head->prev = b;
-  else
-    pool->tail = b;
-  pool->head = b;
+  chain_prepend<kPoolPrev, kPoolNext>(pool->head, pool->tail, b);
 }
 
 // Makes b the most recently used buffer, of the pool and of its class (the
