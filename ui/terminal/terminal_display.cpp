@@ -89,6 +89,18 @@ bool term_name_starts(const char* prefix) {
   return name != nullptr && strncmp(name, prefix, strlen(prefix)) == 0;
 }
 
+// Whether TERM names one of the terminals that follow xterm in bracketed
+// paste, SGR mouse reports and cursor styles, whatever their terminfo
+// entries say.
+bool xterm_like() {
+  static const char* const kXtermLike[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
+                                           "foot",  "kitty", "vte",    "st-",  "wezterm"};
+  for (const char* prefix : kXtermLike) {
+    if (term_name_starts(prefix)) return true;
+  }
+  return false;
+}
+
 // Bracketed paste: the terminal marks pasted text so that it can be told
 // from typing. terminfo's BE and BD when the entry has them, else xterm's
 // mode 2004 on the terminals known to have it.
@@ -107,13 +119,9 @@ void find_paste_mode() {
   if (!paste_on.empty() && !paste_off.empty()) return;
   paste_on.clear();
   paste_off.clear();
-  static const char* const kWithPaste[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
-                                           "foot",  "kitty", "vte",    "st-",  "wezterm"};
-  for (const char* prefix : kWithPaste) {
-    if (term_name_starts(prefix)) {
-      paste_on = "\033[?2004h";
-      paste_off = "\033[?2004l";
-    }
+  if (xterm_like()) {
+    paste_on = "\033[?2004h";
+    paste_off = "\033[?2004l";
   }
 }
 
@@ -121,26 +129,16 @@ void find_mouse_mode() {
   mouse_on.clear();
   mouse_off.clear();
   if (!mouse_wanted) return;
-  static const char* const kWithMouse[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
-                                           "foot",  "kitty", "vte",    "st-",  "wezterm"};
-  for (const char* prefix : kWithMouse) {
-    if (term_name_starts(prefix)) {
-      mouse_on = "\033[?1000h\033[?1006h";
-      mouse_off = "\033[?1006l\033[?1000l";
-    }
+  if (xterm_like()) {
+    mouse_on = "\033[?1000h\033[?1006h";
+    mouse_off = "\033[?1006l\033[?1000l";
   }
 }
 
 void find_cursor_styles() {
   std::string set = term_capability("Ss");
   std::string reset = term_capability("Se");
-  if (set.empty()) {
-    static const char* const kXtermLike[] = {"xterm", "tmux",  "screen", "rxvt", "alacritty",
-                                             "foot",  "kitty", "vte",    "st-",  "wezterm"};
-    for (const char* prefix : kXtermLike) {
-      if (term_name_starts(prefix)) set = "\033[%p1%d q";
-    }
-  }
+  if (set.empty() && xterm_like()) set = "\033[%p1%d q";
   if (!set.empty()) {
     style_underline = term_with_params(set, 3);  // blinking underline, as on the PC
     style_block = term_with_params(set, 1);      // blinking block
