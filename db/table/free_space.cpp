@@ -56,13 +56,13 @@ bool replace_entries(IndexFile* handle, Block old_block, Block new_block) {
   free_address_key(old_block.address, old_address);
   free_address_key(new_block.address, new_address);
   bool ok = bt_replace(handle, old_size, kFreeSizeKeyLength, old_block.address, new_size,
-                       kFreeSizeKeyLength, new_block.address, 1) == 1;
+                       kFreeSizeKeyLength, new_block.address, 1) == kBtOk;
   // Addresses are unique in the map, but a block that keeps its address
   // (a merge into the previous block) replaces its own entry: the engine
   // would take the old entry for an equal neighbour and refuse it.
   int same_address = old_block.address == new_block.address ? 1 : 0;
   ok = bt_replace(handle, old_address, kFreeAddressKeyLength, old_block.size, new_address,
-                  kFreeAddressKeyLength, new_block.size, same_address) == 1 &&
+                  kFreeAddressKeyLength, new_block.size, same_address) == kBtOk &&
        ok;
   return ok;
 }

@@ -199,7 +199,7 @@ int read_directory(Table* table) {
     if (length == 0) return kTblOk;
     if (length > tbl_key_buffer_size) return kTblNoIdx;
     if (bt_current_key(directory, tbl_key_buffer, static_cast<uint16_t>(tbl_key_buffer_size)) !=
-        1) {
+        kBtOk) {
       return kTblEngine;
     }
     if (tbl_key_buffer[0] != kDirectoryByte) return kTblOk;

@@ -267,7 +267,7 @@ int follow_indexes(Table* table, int32_t address, const char* const* old_values,
     build_data_key(each, old_values, tbl_key_buffer, tbl_key_buffer_size, &old_length);
     build_data_key(each, new_values, tbl_key_buffer_2, tbl_key_buffer_size, &new_length);
     if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2, new_length,
-                   new_address, 1) != 1) {
+                   new_address, 1) != kBtOk) {
       tbl_error = kTblEngine;
       return kTblFailed;
     }
