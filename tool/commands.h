@@ -3,6 +3,9 @@
 // exit status: 0 done (check: every table sound), 1 a problem found or an
 // input refused, 2 a usage error or a file that cannot be read (a table
 // another program holds among them). Data goes to `out`, messages to `err`.
+// Each command is a file of its own, tool/cmd_<command>.cpp; what several
+// share is in command_support.h, table_report.h (check, info) and
+// rebuild.h (reindex, compact).
 //
 // Layer: tool/ is a program beside the editor, over the same files. It may
 // include db/table (table.h and table_path.h), the index engine and its

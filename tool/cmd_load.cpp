@@ -1,0 +1,85 @@
+#include "tool/command_support.h"
+#include "tool/commands.h"
+#include "tool/formats.h"
+#include "tool/text.h"
+
+int run_load(const std::string& name, const std::string& file, std::optional<DataFormat> format,
+             bool raw, Streams io) {
+  TableFiles files;
+  if (!named_files(name, &files, io)) return 2;
+  std::string text;
+  if (!read_file(file, &text, io)) return 2;
+  InputTable input;
+  InputError error;
+  if (!parse_input(text, format.value_or(format_of_file(file)), &input, &error)) {
+    report_input_error(file, error, io);
+    return 1;
+  }
+  Table* table = open_table(files, true, io);
+  if (table == nullptr) return 2;
+  if (tbl_error != kTblOk) {
+    std::fprintf(io.err,
+                 "trivia-db: %s: %s cannot be used; run trivia-db reindex %s first. Nothing "
+                 "was written\n",
+                 name.c_str(), files.idx_file.c_str(), name.c_str());
+    tbl_close(table);
+    return 1;
+  }
+  std::vector<std::string> fields = field_names(table);
+  std::vector<int> field_of_column;
+  for (const std::string& column : input.columns) {
+    int pos = field_position(fields, column);
+    if (pos < 0) {
+      std::string list;
+      for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
+      std::fprintf(io.err, "trivia-db: %s: column \"%s\" is not a field of %s (its fields: %s)\n",
+                   file.c_str(), column.c_str(), name.c_str(), list.c_str());
+      tbl_close(table);
+      return 1;
+    }
+    field_of_column.push_back(pos);
+  }
+  std::vector<NamedIndex> indexes = table_indexes(table);
+  uint16_t page_size = idx_page_size(files.idx_path);
+  std::vector<std::vector<std::string>> rows;
+  size_t bad = 0;
+  for (const InputRow& row : input.rows) {
+    std::vector<std::string> values(fields.size());
+    bool ok = true;
+    for (size_t c = 0; c < input.columns.size(); ++c) {
+      if (!row.present[c]) continue;
+      std::string stored = row.values[c];
+      size_t column = 0;
+      std::string why;
+      if (!raw && !utf8_to_cp437(row.values[c], &stored, &column, &why)) {
+        std::fprintf(io.err, "trivia-db: %s:%zu: %s, character %zu: %s\n", file.c_str(), row.line,
+                     input.columns[c].c_str(), column, why.c_str());
+        ok = false;
+        continue;
+      }
+      if (stored.find('\0') != std::string::npos) {
+        std::fprintf(io.err, "trivia-db: %s:%zu: %s holds a NUL byte\n", file.c_str(), row.line,
+                     input.columns[c].c_str());
+        ok = false;
+        continue;
+      }
+      values[size_t(field_of_column[c])] = stored;
+    }
+    std::string why = ok ? storable(values, fields, indexes, page_size) : "";
+    if (!why.empty()) {
+      std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), row.line, why.c_str());
+      ok = false;
+    }
+    if (!ok) ++bad;
+    rows.push_back(std::move(values));
+  }
+  if (bad > 0) {
+    std::fprintf(io.err, "trivia-db: %s: %zu of %zu rows refused; nothing was written\n",
+                 file.c_str(), bad, rows.size());
+    tbl_close(table);
+    return 1;
+  }
+  if (!close_after_adding(table, name, add_all(table, name, rows, io, "loading"), io)) return 1;
+  std::fprintf(io.err, "trivia-db: %s: %zu records added\n", name.c_str(), rows.size());
+  return 0;
+}

@@ -1,0 +1,198 @@
+#include "tool/command_support.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "db/btree/btree.h"
+#include "tool/progress.h"
+#include "tool/text.h"
+
+void start_engine() {
+  if (bt_page_size() != 0) return;
+  if (bt_init(256, 512) == kBtOk) std::atexit([] { tbl_shutdown(); });
+}
+
+std::string table_error_text(int code) {
+  switch (code) {
+    case kTblLocked:
+      return "in use by another program (close the editor or the door game first)";
+    case kTblDbOpen:
+      return "its .DB file cannot be opened";
+    case kTblDbIo:
+      return "its .DB file cannot be read";
+    case kTblBadPath:
+      return "not a valid table name (at most 8 characters)";
+    case kTblNoIdx:
+      return "its .IDX file cannot be used";
+    case kTblJournal:
+      return "its rollback journal cannot be replayed";
+    case kTblNoMemory:
+      return "out of memory";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+uint64_t file_bytes(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+bool named_files(const std::string& name, TableFiles* files, Streams io) {
+  if (table_files(name, files)) return true;
+  std::fprintf(io.err, "trivia-db: %s: not a valid table name\n", name.c_str());
+  return false;
+}
+
+std::string idx_target(const TableFiles& files) {
+  return file_exists(files.idx_path) ? files.idx_path
+                                     : files.db_path.substr(0, files.db_path.size() - 3) + ".IDX";
+}
+
+Table* open_table(const TableFiles& files, bool write, Streams io) {
+  if (!file_exists(files.db_path)) {
+    std::fprintf(io.err, "trivia-db: %s: no such table (%s not found)\n", files.name.c_str(),
+                 files.db_file.c_str());
+    return nullptr;
+  }
+  start_engine();
+  Table* table = write ? tbl_open(files.name.c_str()) : tbl_open_read_only(files.name.c_str());
+  if (table == nullptr)
+    std::fprintf(io.err, "trivia-db: %s: %s\n", files.name.c_str(),
+                 table_error_text(tbl_error).c_str());
+  return table;
+}
+
+std::vector<std::string> field_names(Table* table) {
+  std::vector<std::string> fields;
+  for (const char* const* f = tbl_field_names(table); f && *f; ++f) fields.emplace_back(*f);
+  return fields;
+}
+
+bool read_current(Table* table, TableIndex* index, size_t field_count,
+                  std::vector<std::string>* values) {
+  uint16_t size = 0;
+  if (tbl_record_size(table, index, &size) != kTblDone) return false;
+  std::vector<char> buffer(size + 1u);
+  std::vector<char*> ptrs(field_count + 1);
+  if (tbl_read(table, index, ptrs.data(), buffer.data(), int(buffer.size())) != kTblDone)
+    return false;
+  values->clear();
+  for (size_t i = 0; i < field_count; ++i) values->emplace_back(ptrs[i] ? ptrs[i] : "");
+  return true;
+}
+
+bool read_file(const std::string& path, std::string* text, Streams io) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(io.err, "trivia-db: %s: cannot be opened: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  text->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(io.err, "trivia-db: %s: cannot be read\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void report_input_error(const std::string& file, const InputError& e, Streams io) {
+  if (e.line > 0)
+    std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), e.line, e.what.c_str());
+  else
+    std::fprintf(io.err, "trivia-db: %s: %s\n", file.c_str(), e.what.c_str());
+}
+
+std::string output_text(const std::string& stored, bool raw) {
+  return raw ? stored : cp437_to_utf8(stored);
+}
+
+uint16_t idx_page_size(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[2] = {0, 0};
+  if (!in.read(reinterpret_cast<char*>(b), 2)) return 0;
+  return uint16_t(b[0] | (b[1] << 8));
+}
+
+std::vector<NamedIndex> table_indexes(Table* table) {
+  std::vector<std::string> names;
+  for (const char* const* n = tbl_index_names(table); n && *n; ++n) names.emplace_back(*n);
+  std::vector<NamedIndex> out;
+  for (const std::string& n : names) {
+    if (strcasecmp(n.c_str(), "Physical Index") == 0) continue;
+    TableIndex* index = tbl_index(table, n.c_str());
+    NamedIndex def{n, {}};
+    for (const char* const* f = tbl_key_field_names(table, index); f && *f; ++f)
+      def.fields.emplace_back(*f);
+    out.push_back(def);
+  }
+  return out;
+}
+
+std::string storable(const std::vector<std::string>& values, const std::vector<std::string>& fields,
+                     const std::vector<NamedIndex>& indexes, uint16_t page_size) {
+  size_t payload = 0;
+  for (const std::string& v : values) payload += v.size() + 1;
+  if (payload > 32767)
+    return "the record would be " + std::to_string(payload) + " bytes, more than 32767";
+  for (const NamedIndex& index : indexes) {
+    size_t key = 1;
+    for (const std::string& f : index.fields) {
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (strcasecmp(fields[i].c_str(), f.c_str()) == 0) key += values[i].size() + 1;
+    }
+    if (page_size > 28 && key > size_t(page_size - 28))
+      return "its key in index " + index.name + " would be " + std::to_string(key) +
+             " bytes, more than the index file's " + std::to_string(page_size - 28);
+  }
+  return "";
+}
+
+bool close_after_adding(Table* table, const std::string& name, bool done, Streams io) {
+  if (tbl_close(table) != kTblDone && done) {
+    std::fprintf(io.err, "trivia-db: %s: closing the table failed (%s)\n", name.c_str(),
+                 table_error_text(tbl_error).c_str());
+    return false;
+  }
+  return done;
+}
+
+bool add_all(Table* table, const std::string& name,
+             const std::vector<std::vector<std::string>>& rows, Streams io, const char* what) {
+  if (tbl_begin(table) != kTblDone) {
+    std::fprintf(io.err, "trivia-db: %s: cannot begin a transaction (%s)\n", name.c_str(),
+                 table_error_text(tbl_error).c_str());
+    return false;
+  }
+  Progress progress(io.err, what, rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<const char*> values;
+    for (const std::string& v : rows[r]) values.push_back(v.c_str());
+    values.push_back(nullptr);
+    if (tbl_add(table, nullptr, values.data()) != kTblDone) {
+      int code = tbl_error;
+      tbl_rollback(table);
+      std::fprintf(io.err, "trivia-db: %s: adding record %zu failed (%s); nothing was written\n",
+                   name.c_str(), r + 1, table_error_text(code).c_str());
+      return false;
+    }
+    progress.step(r + 1);
+  }
+  if (tbl_commit(table) != kTblDone) {
+    std::fprintf(io.err, "trivia-db: %s: the commit failed (%s); nothing was written\n",
+                 name.c_str(), table_error_text(tbl_error).c_str());
+    return false;
+  }
+  return true;
+}

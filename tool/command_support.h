@@ -1,0 +1,92 @@
+// What several of trivia-db's commands share: opening a table and saying
+// why it cannot be opened, reading records whole, reading an input file,
+// checking a row against what the table layer can store, and adding rows
+// inside one transaction. Messages go to the command's error stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/table/table.h"
+#include "tool/commands.h"
+#include "tool/on_disk.h"
+
+// Starts the index engine with a pool for bulk work (the table layer
+// would start it with five buffers), once.
+void start_engine();
+
+// The reason, for a message, behind the table layer's error code.
+std::string table_error_text(int code);
+
+bool file_exists(const std::string& path);
+// The size of the file at path, 0 when it cannot be had.
+uint64_t file_bytes(const std::string& path);
+
+// The two files of the table name, saying on err when it is not a valid
+// table name.
+bool named_files(const std::string& name, TableFiles* files, Streams io);
+
+// The index file a rebuilt one replaces: the table's own, or NAME.IDX
+// beside its .DB file when it has none.
+std::string idx_target(const TableFiles& files);
+
+// Opens a table for reading or writing, saying why not on err.
+Table* open_table(const TableFiles& files, bool write, Streams io);
+
+std::vector<std::string> field_names(Table* table);
+
+// Reads the current record of index whole. False on failure.
+bool read_current(Table* table, TableIndex* index, size_t field_count,
+                  std::vector<std::string>* values);
+
+// Reads the whole input file at path, saying on err why it cannot be.
+bool read_file(const std::string& path, std::string* text, Streams io);
+
+void report_input_error(const std::string& file, const InputError& e, Streams io);
+
+// A stored value as the output shows it: its bytes (raw), else in UTF-8.
+std::string output_text(const std::string& stored, bool raw);
+
+// The page size of an index file as its header gives it, or 0.
+uint16_t idx_page_size(const std::string& path);
+
+// The named indexes of an open table with their key fields (the built-in
+// "Physical Index" left out).
+struct NamedIndex {
+  std::string name;
+  std::vector<std::string> fields;
+};
+std::vector<NamedIndex> table_indexes(Table* table);
+
+// Checks a row of values against what the table layer can store: a
+// payload of at most 32,767 bytes and keys that fit a page. The reason it
+// cannot be stored, or "".
+std::string storable(const std::vector<std::string>& values, const std::vector<std::string>& fields,
+                     const std::vector<NamedIndex>& indexes, uint16_t page_size);
+
+// Closes a table rows were added to (done: all of them were committed),
+// saying on err when the close fails. True when the rows are stored and
+// the table closed.
+bool close_after_adding(Table* table, const std::string& name, bool done, Streams io);
+
+// Reads every record of index in its order into values, calling row(values)
+// for each. kTblAtEnd when all were read; kTblFailed when the index or a
+// record could not be read (tbl_error says why).
+template <class Row>
+int each_record(Table* table, TableIndex* index, size_t field_count, Row row) {
+  std::vector<std::string> values;
+  int r;
+  for (r = tbl_first(table, index); r == kTblDone; r = tbl_next(table, index)) {
+    if (!read_current(table, index, field_count, &values)) return kTblFailed;
+    row(values);
+  }
+  return r;
+}
+
+// Adds rows inside one transaction; on any failure everything is rolled
+// back. True when all were committed. `what` names the work on the
+// progress line.
+bool add_all(Table* table, const std::string& name,
+             const std::vector<std::vector<std::string>>& rows, Streams io, const char* what);

@@ -1,0 +1,120 @@
+#include "tool/rebuild.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/schema.h"
+#include "tool/command_support.h"
+
+namespace {
+
+// The index definitions to rebuild: the old index file's directory when
+// it can be read, else the editor's schema of a known table.
+bool rebuild_definitions(const TableFiles& files, const IdxScan& idx,
+                         std::vector<IndexDefinition>* defs, std::string* source) {
+  bool directory = false;
+  for (const TreeEntry& e : idx.tree.leaf_entries)
+    if (e.key.size() > 1 && e.key[0] == '\0' &&
+        e.key.compare(1, 15, std::string("Physical Index\0", 15)) == 0)
+      directory = true;
+  if (idx.opened && directory) {
+    *defs = idx.indexes;
+    *source = "the old index file's directory";
+    return true;
+  }
+  const TableSchema* schemas[] = {&userfile_schema, &config_schema, &question_schema,
+                                  &advanced_schema};
+  std::string base = files.db_file.substr(0, files.db_file.size() - 3);
+  for (const TableSchema* s : schemas) {
+    if (strcasecmp(s->name, base.c_str()) != 0) continue;
+    int32_t id = 1;
+    defs->clear();
+    for (const IndexSchema* i = s->indexes; i->name; ++i) {
+      IndexDefinition d;
+      d.name = i->name;
+      d.id = id++;
+      for (const char* const* f = i->key_fields; *f; ++f) d.key_fields.emplace_back(*f);
+      defs->push_back(d);
+    }
+    *source = "the editor's schema of " + std::string(s->name);
+    return true;
+  }
+  return false;
+}
+
+// The .DB scan must have walked every block: the records are the truth
+// only when all of them can be read.
+bool records_readable(const TableFiles& files, const DbScan& db, Streams io) {
+  bool whole = db.read && !db.fields.empty();
+  uint64_t end = db.first_record;
+  for (const DbBlock& b : db.blocks)
+    end = b.address + 2 + uint64_t(b.word > 0 ? b.word : -int32_t(b.word));
+  if (whole && end != db.file_size) whole = false;
+  if (!whole) {
+    std::fprintf(io.err,
+                 "trivia-db: %s: the records cannot all be read; nothing was changed. Problems:\n",
+                 files.db_file.c_str());
+    for (const Problem& p : db.problems)
+      std::fprintf(io.err, "  %s, %s: %s\n", p.file.c_str(), p.where.c_str(), p.what.c_str());
+  }
+  return whole;
+}
+
+}  // namespace
+
+std::string make_work_dir(const TableFiles& files) {
+  std::string dir = files.db_path.substr(0, files.db_path.find_last_of('/') + 1);
+  std::string tmpl = dir + ".trivia-db-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  return mkdtemp(buf.data()) ? std::string(buf.data()) : "";
+}
+
+void remove_dir(const std::string& dir) {
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+
+bool replace_file(const std::string& made, const std::string& path, Streams io) {
+  std::string backup = path + ".BAK";
+  unlink(backup.c_str());
+  bool had = file_exists(path);
+  if (had && link(path.c_str(), backup.c_str()) != 0) {
+    std::fprintf(io.err, "trivia-db: %s: cannot keep a backup: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  if (rename(made.c_str(), path.c_str()) != 0) {
+    std::fprintf(io.err, "trivia-db: %s: cannot be replaced: %s\n", path.c_str(),
+                 std::strerror(errno));
+    if (had) unlink(backup.c_str());
+    return false;
+  }
+  return true;
+}
+
+int start_rebuild(const std::string& name, const std::string& no_definitions, Streams io,
+                  Rebuild* rebuild) {
+  if (!named_files(name, &rebuild->files, io)) return 2;
+  const TableFiles& files = rebuild->files;
+  rebuild->table = open_table(files, true, io);
+  if (rebuild->table == nullptr) return 2;
+  rebuild->db = scan_db(files);
+  rebuild->idx = scan_idx(files, rebuild->db);
+  if (!records_readable(files, rebuild->db, io)) {
+    tbl_close(rebuild->table);
+    return 1;
+  }
+  if (!rebuild_definitions(files, rebuild->idx, &rebuild->defs, &rebuild->source)) {
+    std::fprintf(io.err, "trivia-db: %s: %s; nothing was changed\n", name.c_str(),
+                 no_definitions.c_str());
+    tbl_close(rebuild->table);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,43 @@
+// What reindex and compact share: the table held for writing while both
+// its files are read as they lie on disk, the index definitions to rebuild
+// with, a work directory beside the table for the new files, and the
+// replacement of an old file by a new one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/table/table.h"
+#include "tool/commands.h"
+#include "tool/on_disk.h"
+
+// What reindex and compact start from: the table held for writing
+// (against every other program), both its files as they lie on disk, and
+// the index definitions to rebuild with where they came from.
+struct Rebuild {
+  TableFiles files;
+  Table* table = nullptr;
+  DbScan db;
+  IdxScan idx;
+  std::vector<IndexDefinition> defs;
+  std::string source;
+};
+
+// Opens the table of name for a rebuild and reads its files into *rebuild.
+// 0 when the rebuild can go on; else the exit status, said on err, with
+// the table closed again: 2 when name is no valid table name or the table
+// cannot be opened, 1 when its records cannot all be read or no index
+// definitions can be had (no_definitions says so, before "; nothing was
+// changed").
+int start_rebuild(const std::string& name, const std::string& no_definitions, Streams io,
+                  Rebuild* rebuild);
+
+// A directory of its own beside the table, for the new files ("" when it
+// cannot be made).
+std::string make_work_dir(const TableFiles& files);
+// Removes dir and everything in it (nothing when dir is "").
+void remove_dir(const std::string& dir);
+
+// Puts `made` in the place of `path`, keeping the old file as path + ".BAK"
+// until the new one is there.
+bool replace_file(const std::string& made, const std::string& path, Streams io);
