@@ -10,6 +10,7 @@
 #include "app/question_editor.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
+#include "tool/html_references.h"
 #include "tool/text.h"
 #include "ui/controls/char_class.h"
 
@@ -196,7 +197,7 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
     int kind = column_kind(table.columns[c]);
     if (kind < 0 || !row.present[c]) continue;
     std::string text = row.values[c];
-    if (table.results_shape) text = decode_html_references(text);
+    if (table.results_shape) text = decode_character_references(text);
     if (!options.raw) {
       std::string stored;
       size_t column = 0;
