@@ -201,20 +201,60 @@ uint32_t be32(const std::string& k, size_t at) {
          (uint32_t(uint8_t(k[at + 2])) << 8) | uint32_t(uint8_t(k[at + 3]));
 }
 
-}  // namespace
+// The check of one index file against its table's records, step by step:
+// open the file and check its tree, read its directory, then compare every
+// leaf entry with what the records say it should hold.
+class IdxCheck {
+ public:
+  IdxCheck(const TableFiles& files, const DbScan& db) : files_(files), db_(db) {}
 
-IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
-  IdxScan scan;
-  auto problem = [&](const std::string& where, const std::string& what) {
-    scan.problems.push_back({files.idx_file, where, what});
-  };
-  struct stat st;
-  if (stat(files.idx_path.c_str(), &st) != 0) {
-    problem("", "missing: the table has no index file");
-    return scan;
+  IdxScan run() {
+    if (!open_and_check_tree()) return std::move(scan_);
+    read_directory();
+    expect_from_records();
+    for (const TreeEntry& e : scan_.tree.leaf_entries) compare_entry(e);
+    report_unmatched();
+    return std::move(scan_);
   }
-  scan.file_size = uint64_t(st.st_size);
-  IndexFile* handle = bt_open_read_only(files.idx_path.c_str(), bt_compare_nocase);
+
+ private:
+  void problem(const std::string& where, const std::string& what) {
+    scan_.problems.push_back({files_.idx_file, where, what});
+  }
+
+  bool open_and_check_tree();
+  void tree_problems();
+  void read_directory();
+  void read_directory_entry(const TreeEntry& e, bool* physical, std::set<int32_t>* ids,
+                            std::set<std::string>* names_seen);
+  void expect_from_records();
+  std::string describe_address(uint32_t a) const;
+  void compare_free_space_key(const TreeEntry& e, const std::string& where);
+  void compare_data_key(const TreeEntry& e, const std::string& where);
+  void compare_entry(const TreeEntry& e);
+  void report_unmatched();
+
+  const TableFiles& files_;
+  const DbScan& db_;
+  IdxScan scan_;
+  std::map<uint8_t, size_t> by_byte_;  // first key byte -> index in scan_.indexes
+  std::map<uint32_t, const DbBlock*> blocks_;
+  std::multiset<std::pair<std::string, uint32_t>> expected_;
+  std::map<uint32_t, int32_t> free_blocks_;  // address -> size
+  std::map<uint32_t, int> size_keys_;        // free block address -> free-size keys seen
+  std::map<uint32_t, int> addr_keys_;
+};
+
+// Opens the file through the engine, takes its header's facts and checks
+// its tree. False when it cannot be opened (the problem says why).
+bool IdxCheck::open_and_check_tree() {
+  struct stat st;
+  if (stat(files_.idx_path.c_str(), &st) != 0) {
+    problem("", "missing: the table has no index file");
+    return false;
+  }
+  scan_.file_size = uint64_t(st.st_size);
+  IndexFile* handle = bt_open_read_only(files_.idx_path.c_str(), bt_compare_nocase);
   if (handle == nullptr) {
     std::string why;
     switch (bt_error_kind) {
@@ -232,26 +272,31 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
               ")";
     }
     problem(bt_error_kind == kErrLocked ? "" : "page 0", why);
-    return scan;
+    return false;
   }
-  scan.opened = true;
+  scan_.opened = true;
   SharedIndexFile* sf = handle->shared;
-  scan.page_size = sf->page_size;
-  scan.height = sf->height;
-  if (scan.file_size % sf->page_size != 0)
-    problem("", "file of " + std::to_string(scan.file_size) + " bytes is not a whole number of " +
+  scan_.page_size = sf->page_size;
+  scan_.height = sf->height;
+  if (scan_.file_size % sf->page_size != 0)
+    problem("", "file of " + std::to_string(scan_.file_size) + " bytes is not a whole number of " +
                     std::to_string(sf->page_size) + "-byte pages");
-  else if (scan.file_size / sf->page_size != uint64_t(sf->last_page) + 1)
+  else if (scan_.file_size / sf->page_size != uint64_t(sf->last_page) + 1)
     problem("page 0", "last_page " + std::to_string(sf->last_page) + " but the file holds " +
-                          std::to_string(scan.file_size / sf->page_size) + " pages");
+                          std::to_string(scan_.file_size / sf->page_size) + " pages");
   TreeCheckOptions options;
   options.strict_sharing = false;  // deletions may leave equal keys unshared
   options.max_problems = 200;
-  scan.tree = check_index_tree(handle, table_tree_compare, options);
+  scan_.tree = check_index_tree(handle, table_tree_compare, options);
   bt_close(handle);
+  tree_problems();
+  return true;
+}
+
+void IdxCheck::tree_problems() {
   // The checker's messages name their page first ("page 7: ...", "free
   // page 9: ...") or within ("level 1: page 4 right link ...").
-  for (const std::string& p : scan.tree.problems) {
+  for (const std::string& p : scan_.tree.problems) {
     size_t at = p.find("page ");
     size_t digits = at == std::string::npos ? 0 : p.find_first_not_of("0123456789", at + 5);
     if (at == std::string::npos || digits == at + 5) {
@@ -269,155 +314,176 @@ IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
     if (p.compare(0, 10, "free page ") == 0) what = "on the free list: " + what;
     problem(where, what);
   }
+}
 
-  // The directory.
+// The directory: one entry per index, "Physical Index" among them.
+void IdxCheck::read_directory() {
   bool physical = false;
   std::set<int32_t> ids;
   std::set<std::string> names_seen;
-  std::map<uint8_t, size_t> by_byte;  // first key byte -> index in scan.indexes
-  for (const TreeEntry& e : scan.tree.leaf_entries) {
-    if (e.key.empty() || e.key[0] != '\0') continue;
-    std::string where = "directory entry " + key_text(e.key);
-    if (e.key.size() < 2 || e.key.back() != '\0') {
-      problem(where, "does not end with a NUL");
-      continue;
-    }
-    std::vector<std::string> parts;
-    size_t start = 1;
-    for (size_t i = 1; i < e.key.size(); ++i) {
-      if (e.key[i] == '\0') {
-        parts.push_back(e.key.substr(start, i - start));
-        start = i + 1;
-      }
-    }
-    IndexDefinition def;
-    def.name = parts[0];
-    def.id = e.record;
-    def.key_fields.assign(parts.begin() + 1, parts.end());
-    std::string lower = def.name;
-    for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (!names_seen.insert(lower).second) problem(where, "a second index named " + def.name);
-    if (!ids.insert(def.id).second)
-      problem(where, "index id " + std::to_string(def.id) + " used twice");
-    if (strcasecmp(def.name.c_str(), "Physical Index") == 0) {
-      physical = true;
-      if (def.id != 0 || !def.key_fields.empty())
-        problem(where, "\"Physical Index\" must have id 0 and no key fields");
-      continue;
-    }
-    if (def.id <= 0 || def.id >= 0x7FFF)
-      problem(where, "index id " + std::to_string(def.id) + " out of range 1-32766");
-    if (def.key_fields.empty()) problem(where, "index without key fields");
-    for (const std::string& f : def.key_fields) {
-      int pos = field_position(db.fields, f);
-      if (pos < 0 && db.read)
-        problem(where, "key field " + f + " is not a field of " + files.db_file);
-      def.key_positions.push_back(pos);
-    }
-    uint8_t byte = uint8_t(def.id & 0xFF);
-    if (byte == kDirectoryByte || byte >= kFreeAddressByte)
-      problem(where, "index id's low byte collides with another kind of key");
-    else if (!by_byte.emplace(byte, scan.indexes.size()).second)
-      problem(where, "index id shares its low byte with another index");
-    scan.indexes.push_back(def);
-  }
+  for (const TreeEntry& e : scan_.tree.leaf_entries)
+    if (!e.key.empty() && e.key[0] == '\0') read_directory_entry(e, &physical, &ids, &names_seen);
   if (!physical) problem("directory", "no entry for \"Physical Index\"");
+}
 
-  // What the records say the index file should hold.
-  std::map<uint32_t, const DbBlock*> blocks;
-  for (const DbBlock& block : db.blocks) blocks[block.address] = &block;
-  auto describe_address = [&](uint32_t a) -> std::string {
-    if (a < db.first_record) return "the file's header";
-    if (a >= db.file_size) return "past the end of " + files.db_file;
-    auto it = blocks.find(a);
-    if (it == blocks.end()) return "the middle of a block";
-    return it->second->word < 0 ? "a free block" : "";
-  };
-  std::multiset<std::pair<std::string, uint32_t>> expected;
-  if (db.read) {
-    for (const IndexDefinition& def : scan.indexes) {
+void IdxCheck::read_directory_entry(const TreeEntry& e, bool* physical, std::set<int32_t>* ids,
+                                    std::set<std::string>* names_seen) {
+  std::string where = "directory entry " + key_text(e.key);
+  if (e.key.size() < 2 || e.key.back() != '\0') {
+    problem(where, "does not end with a NUL");
+    return;
+  }
+  std::vector<std::string> parts;
+  size_t start = 1;
+  for (size_t i = 1; i < e.key.size(); ++i) {
+    if (e.key[i] == '\0') {
+      parts.push_back(e.key.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  IndexDefinition def;
+  def.name = parts[0];
+  def.id = e.record;
+  def.key_fields.assign(parts.begin() + 1, parts.end());
+  std::string lower = def.name;
+  for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (!names_seen->insert(lower).second) problem(where, "a second index named " + def.name);
+  if (!ids->insert(def.id).second)
+    problem(where, "index id " + std::to_string(def.id) + " used twice");
+  if (strcasecmp(def.name.c_str(), "Physical Index") == 0) {
+    *physical = true;
+    if (def.id != 0 || !def.key_fields.empty())
+      problem(where, "\"Physical Index\" must have id 0 and no key fields");
+    return;
+  }
+  if (def.id <= 0 || def.id >= 0x7FFF)
+    problem(where, "index id " + std::to_string(def.id) + " out of range 1-32766");
+  if (def.key_fields.empty()) problem(where, "index without key fields");
+  for (const std::string& f : def.key_fields) {
+    int pos = field_position(db_.fields, f);
+    if (pos < 0 && db_.read)
+      problem(where, "key field " + f + " is not a field of " + files_.db_file);
+    def.key_positions.push_back(pos);
+  }
+  uint8_t byte = uint8_t(def.id & 0xFF);
+  if (byte == kDirectoryByte || byte >= kFreeAddressByte)
+    problem(where, "index id's low byte collides with another kind of key");
+  else if (!by_byte_.emplace(byte, scan_.indexes.size()).second)
+    problem(where, "index id shares its low byte with another index");
+  scan_.indexes.push_back(def);
+}
+
+// What the records say the index file should hold: a data key of every
+// index for every record, two free-space keys for every free block.
+void IdxCheck::expect_from_records() {
+  for (const DbBlock& block : db_.blocks) blocks_[block.address] = &block;
+  if (db_.read) {
+    for (const IndexDefinition& def : scan_.indexes) {
       if (std::find(def.key_positions.begin(), def.key_positions.end(), -1) !=
           def.key_positions.end())
         continue;  // already reported; nothing to compare
-      for (const DbBlock& block : db.blocks)
-        if (block.word > 0) expected.insert({folded(data_key(def, block.values)), block.address});
+      for (const DbBlock& block : db_.blocks)
+        if (block.word > 0) expected_.insert({folded(data_key(def, block.values)), block.address});
     }
   }
-  std::map<uint32_t, int32_t> free_blocks;  // address -> size
-  for (const DbBlock& block : db.blocks)
-    if (block.word < 0) free_blocks[block.address] = -int32_t(block.word);
-  std::map<uint32_t, int> size_keys;  // free block address -> free-size keys seen
-  std::map<uint32_t, int> addr_keys;
+  for (const DbBlock& block : db_.blocks)
+    if (block.word < 0) free_blocks_[block.address] = -int32_t(block.word);
+}
 
-  for (const TreeEntry& e : scan.tree.leaf_entries) {
-    if (e.key.empty()) {
-      problem("entry " + describe_entry(e), "empty key");
-      continue;
-    }
-    uint8_t first = uint8_t(e.key[0]);
-    if (first == kDirectoryByte) continue;
-    std::string where = "entry " + describe_entry(e);
-    if (first == kFreeSizeByte || first == kFreeAddressByte) {
-      ++scan.free_keys;
-      bool size_key = first == kFreeSizeByte;
-      if (e.key.size() != size_t(size_key ? kFreeSizeKeyLength : kFreeAddressKeyLength)) {
-        problem(where, "free-space key of the wrong length");
-        continue;
-      }
-      uint32_t address = size_key ? uint32_t(e.record) : be32(e.key, 1);
-      uint32_t size =
-          size_key ? (uint32_t(uint8_t(e.key[1])) << 8) | uint8_t(e.key[2]) : uint32_t(e.record);
-      auto it = free_blocks.find(address);
-      if (it == free_blocks.end()) {
-        std::string at = describe_address(address);
-        problem(where, "free-space key for offset " + std::to_string(address) + ", which is " +
-                           (at.empty() ? "a live record" : at));
-      } else if (uint32_t(it->second) != size) {
-        problem(where, "free-space key says " + std::to_string(size) + " bytes, the block at " +
-                           std::to_string(address) + " has " + std::to_string(it->second));
-      }
-      (size_key ? size_keys : addr_keys)[address]++;
-      continue;
-    }
-    auto owner = by_byte.find(first);
-    if (owner == by_byte.end()) {
-      problem(where, "key of no index in the directory");
-      continue;
-    }
-    IndexDefinition& def = scan.indexes[owner->second];
-    ++def.entries;
-    if (!db.read) continue;
-    uint32_t address = uint32_t(e.record);
-    std::string at = describe_address(address);
-    if (!at.empty()) {
-      problem(where,
-              "index " + def.name + " points at offset " + std::to_string(address) + ", " + at);
-      continue;
-    }
-    auto want = expected.find({folded(e.key), address});
-    if (want != expected.end()) {
-      expected.erase(want);
-    } else if (std::find(def.key_positions.begin(), def.key_positions.end(), -1) ==
-               def.key_positions.end()) {
-      problem(where, "index " + def.name + ": the record at offset " + std::to_string(address) +
-                         " has the key " + key_text(data_key(def, blocks[address]->values)));
-    }
+// What lies at offset a of the .DB file, when it is not a live record.
+std::string IdxCheck::describe_address(uint32_t a) const {
+  if (a < db_.first_record) return "the file's header";
+  if (a >= db_.file_size) return "past the end of " + files_.db_file;
+  auto it = blocks_.find(a);
+  if (it == blocks_.end()) return "the middle of a block";
+  return it->second->word < 0 ? "a free block" : "";
+}
+
+void IdxCheck::compare_entry(const TreeEntry& e) {
+  if (e.key.empty()) {
+    problem("entry " + describe_entry(e), "empty key");
+    return;
   }
-  for (const auto& [key, address] : expected) {
+  uint8_t first = uint8_t(e.key[0]);
+  if (first == kDirectoryByte) return;
+  std::string where = "entry " + describe_entry(e);
+  if (first == kFreeSizeByte || first == kFreeAddressByte)
+    compare_free_space_key(e, where);
+  else
+    compare_data_key(e, where);
+}
+
+void IdxCheck::compare_free_space_key(const TreeEntry& e, const std::string& where) {
+  ++scan_.free_keys;
+  bool size_key = uint8_t(e.key[0]) == kFreeSizeByte;
+  if (e.key.size() != size_t(size_key ? kFreeSizeKeyLength : kFreeAddressKeyLength)) {
+    problem(where, "free-space key of the wrong length");
+    return;
+  }
+  uint32_t address = size_key ? uint32_t(e.record) : be32(e.key, 1);
+  uint32_t size =
+      size_key ? (uint32_t(uint8_t(e.key[1])) << 8) | uint8_t(e.key[2]) : uint32_t(e.record);
+  auto it = free_blocks_.find(address);
+  if (it == free_blocks_.end()) {
+    std::string at = describe_address(address);
+    problem(where, "free-space key for offset " + std::to_string(address) + ", which is " +
+                       (at.empty() ? "a live record" : at));
+  } else if (uint32_t(it->second) != size) {
+    problem(where, "free-space key says " + std::to_string(size) + " bytes, the block at " +
+                       std::to_string(address) + " has " + std::to_string(it->second));
+  }
+  (size_key ? size_keys_ : addr_keys_)[address]++;
+}
+
+void IdxCheck::compare_data_key(const TreeEntry& e, const std::string& where) {
+  auto owner = by_byte_.find(uint8_t(e.key[0]));
+  if (owner == by_byte_.end()) {
+    problem(where, "key of no index in the directory");
+    return;
+  }
+  IndexDefinition& def = scan_.indexes[owner->second];
+  ++def.entries;
+  if (!db_.read) return;
+  uint32_t address = uint32_t(e.record);
+  std::string at = describe_address(address);
+  if (!at.empty()) {
+    problem(where,
+            "index " + def.name + " points at offset " + std::to_string(address) + ", " + at);
+    return;
+  }
+  auto want = expected_.find({folded(e.key), address});
+  if (want != expected_.end()) {
+    expected_.erase(want);
+  } else if (std::find(def.key_positions.begin(), def.key_positions.end(), -1) ==
+             def.key_positions.end()) {
+    problem(where, "index " + def.name + ": the record at offset " + std::to_string(address) +
+                       " has the key " + key_text(data_key(def, blocks_[address]->values)));
+  }
+}
+
+// The records' keys no entry matched, and the free blocks without exactly
+// one key of each kind: problems of the .DB file.
+void IdxCheck::report_unmatched() {
+  for (const auto& [key, address] : expected_) {
     const IndexDefinition* def = nullptr;
-    auto owner = by_byte.find(uint8_t(key[0]));
-    if (owner != by_byte.end()) def = &scan.indexes[owner->second];
-    scan.problems.push_back(
-        {files.db_file, offset_text(address),
+    auto owner = by_byte_.find(uint8_t(key[0]));
+    if (owner != by_byte_.end()) def = &scan_.indexes[owner->second];
+    scan_.problems.push_back(
+        {files_.db_file, offset_text(address),
          "record has no entry " + key_text(key) + " in index " + (def ? def->name : "?")});
   }
-  for (const auto& [address, size] : free_blocks) {
-    if (size_keys[address] != 1 || addr_keys[address] != 1)
-      scan.problems.push_back({files.db_file, offset_text(address),
-                               "free block of " + std::to_string(size) + " bytes has " +
-                                   std::to_string(size_keys[address]) + " free-size and " +
-                                   std::to_string(addr_keys[address]) +
-                                   " free-address keys (one of each expected)"});
+  for (const auto& [address, size] : free_blocks_) {
+    if (size_keys_[address] != 1 || addr_keys_[address] != 1)
+      scan_.problems.push_back({files_.db_file, offset_text(address),
+                                "free block of " + std::to_string(size) + " bytes has " +
+                                    std::to_string(size_keys_[address]) + " free-size and " +
+                                    std::to_string(addr_keys_[address]) +
+                                    " free-address keys (one of each expected)"});
   }
-  return scan;
+}
+
+}  // namespace
+
+IdxScan scan_idx(const TableFiles& files, const DbScan& db) {
+  return IdxCheck(files, db).run();
 }
