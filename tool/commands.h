@@ -11,8 +11,8 @@
 // include db/table (table.h and table_path.h), the index engine and its
 // checker (db/btree, db/check: the index files read as they lie on disk),
 // from app/ the tables' schemas and what the editor's question form stores
-// and checks, from ui/ only the code page and the character classes
-// (ui/screen/cp437.h, ui/controls/char_class.h), the standard library,
+// and checks, the code page (door/text), from ui/ only the character
+// classes (ui/controls/char_class.h), the standard library,
 // CLI11, nlohmann::json and libcsv. Nothing but its own program and tests
 // includes tool/.
 #pragma once

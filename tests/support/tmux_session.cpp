@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/screen/cp437.h"
+#include "door/text/cp437.h"
 
 namespace {
 

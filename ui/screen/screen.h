@@ -4,8 +4,9 @@
 // plays the machine. It may include the C++ and C libraries only: nothing
 // else of ui/, nothing of app/ or db/, no curses. Inside it the includes run
 // one way: platform.h at the bottom, then screen.h, cursor.h, present.h
-// (showing the buffer before a wait), keyboard.h; keys.h, box.h and cp437.h
-// stand alone. The backends (ui/terminal, ui/headless) sit above it.
+// (showing the buffer before a wait), keyboard.h; keys.h and box.h stand
+// alone. The code page's table is the door's text layer (door/text), which
+// the backends use. The backends (ui/terminal, ui/headless) sit above it.
 //
 // Screen output: the text screen as an array of 16-bit cells (code page 437
 // character in the low byte, PC attribute in the high byte), the video

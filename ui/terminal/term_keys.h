@@ -35,16 +35,6 @@ uint16_t term_ascii_key(uint8_t ch);
 // Esc); 0 when the PC has no Alt code for it.
 uint16_t term_alt_key(uint8_t ch);
 
-// The plain text that stands for a typographic or other character code
-// page 437 lacks: curly quotes and primes as ' or ", dashes and minus as
-// -, the ellipsis as ..., spaces of other widths (the no-break space too)
-// as a space, letters with accents the code page lacks as the letter
-// without them, and the like; "" for characters that show nothing (the
-// zero-width ones). Null when there is no such text. Checked before the
-// code page itself only for the no-break space, which the code page holds
-// (255) but which is meant as a space wherever it is typed or pasted.
-const char* term_plain_text(char32_t ch);
-
 // What term_decode_input found: up to four keys (a character the code page
 // lacks may stand for several), and whether it was a character with no
 // equivalent at all (no keys then; the terminal should sound its bell).
@@ -59,7 +49,7 @@ struct TermInput {
 };
 
 // As term_decode_key, and a UTF-8 character code page 437 lacks comes back
-// as the keys of its plain text, and an SGR mouse report (Esc [ < b ; x ; y
+// as the keys of its plain text (door/text/typed.h), and an SGR mouse report (Esc [ < b ; x ; y
 // M or m) as kKeyMouseClick, kKeyWheelUp or kKeyWheelDown (other buttons,
 // releases and motion give no key). Returns the bytes used, or 0 as
 // term_decode_key does for the start of a longer sequence.

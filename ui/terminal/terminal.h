@@ -5,8 +5,9 @@
 // whose headers only its .cpp files include.
 //
 // It may include the screen layer below it (ui/screen: the platform layer
-// it installs itself into, key codes, cursor shapes, the code page) and
-// system headers; nothing else of ui/, nothing of app/ or db/. Only the
+// it installs itself into, key codes, cursor shapes), the code page and its
+// conversions (door/text) and system headers; nothing else of ui/, nothing
+// of app/, door/ (beyond door/text) or db/. Only the
 // program entry (app/main.cpp) and the tests that drive a terminal link it.
 #pragma once
 

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/screen/cp437.h"
+#include "door/text/cp437.h"
 #include "ui/screen/cursor.h"
 #include "ui/terminal/terminal_caps.h"
 #include "ui/terminal/terminal_colours.h"

@@ -57,8 +57,6 @@ TEST(TypographicCharacters, BecomeTheirPlainEquivalents) {
     EXPECT_EQ(decode_all(c.typed, &bell), c.stored) << c.typed;
     EXPECT_EQ(bell, c.bell) << c.typed;
   }
-  EXPECT_EQ(term_plain_text(U'a'), nullptr);
-  EXPECT_EQ(term_plain_text(0x1F600), nullptr);
 }
 
 class TerminalPaste : public ::testing::Test {

@@ -1,5 +1,5 @@
 // Code page 437 against Unicode.
-#include "ui/screen/cp437.h"
+#include "door/text/cp437.h"
 
 #include <gtest/gtest.h>
 
