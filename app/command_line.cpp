@@ -9,8 +9,6 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
-const char app_version[] = "1.0";
-
 namespace {
 
 constexpr const char* kProgram = "trivia-editor";

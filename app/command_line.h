@@ -4,8 +4,10 @@
 
 #include <string>
 
-// The version --version prints.
-extern const char app_version[];
+#include "program_version.h"
+
+// The version --version prints, the same as trivia-db's.
+inline constexpr const char* app_version = kProgramVersion;
 
 struct CommandLine {
   bool question_init = false;  // the word qinit first among the words, or --qinit

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "program_version.h"
 #include "tool/commands.h"
 
 namespace {
@@ -30,6 +31,7 @@ DataFormat format_named(const std::string& name) {
 int main(int argc, char** argv) {
   CLI::App app{"trivia-db: check, dump, load, import and repair the trivia door's data files"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("trivia-db ") + kProgramVersion);
   std::string dir;
   app.add_option("-d,--dir", dir, "the data directory (default: the current one)");
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "tests/support/data_dir.h"
@@ -530,6 +531,15 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
   }
+}
+
+// The version of the build, the same as the editor's, with no command
+// needed; stdout only.
+TEST_F(ToolTest, VersionIsTheEditorsAndNeedsNoCommand) {
+  ToolRun run = tool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("trivia-db ") + app_version + "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ToolTest, InfoCountsRecordsFreeSpaceAndIndexEntries) {
