@@ -1,12 +1,18 @@
 // The initialization command: after the operator types YES, creates the
 // door's tables empty (the player table, the configuration with its
-// default record and, when the command line allowed it, both question
-// banks), showing its progress in a window.
+// default record and the question banks: both when the command line
+// allowed it, otherwise only a bank none of whose files exists yet),
+// showing its progress in a window.
 //
-// Each table is closed as soon as it is complete, so that a failure to
-// write it out is reported like a failed creation before the screen
-// claims it done. The command stops at the first failure; files already
-// made stay as they are.
+// Before the first file is touched every table the command will make is
+// looked at: one that another program holds, or whose files or directory
+// cannot be written, is named in its message and nothing changes at all.
+// Each table is then closed as soon as it is complete, so that a failure
+// to write it out is reported like a failed creation before the screen
+// claims it done. A failure past the look (a full disk, a table another
+// program took in the meantime) stops the command at that table: the
+// tables before it are made, its own files are gone or empty, the ones
+// after it are as they were.
 #include <cstring>
 
 #include "app/app_main.h"
@@ -96,20 +102,66 @@ bool build_table(const TableSchema& schema, const char* const* record) {
   return true;
 }
 
+// One table of an initialization: its schema, the record it starts with
+// (or null), and the progress line that tells it done (or null).
+struct Step {
+  const TableSchema* schema;
+  const char* const* record;
+  int row;
+  const char* done;
+};
+
+// The tables of one initialization, in the order they are made.
+struct Plan {
+  Step steps[4];
+  int count;
+  bool banks_protected;  // a question bank exists and is kept as it is
+};
+
+Plan plan_tables() {
+  Plan plan{{{&userfile_schema, nullptr, 3, "User DataBase File Done!"},
+             {&config_schema, config_defaults, 5, "Config File w/defaults Done!"}},
+            2,
+            false};
+  const TableSchema* const banks[] = {&question_schema, &advanced_schema};
+  for (const TableSchema* bank : banks) {
+    // Without the word on the command line a bank is only ever made where
+    // there is none: the protection keeps questions, not their absence.
+    if (question_init_allowed != 1 && tbl_files_exist(bank->name)) {
+      plan.banks_protected = true;
+      continue;
+    }
+    plan.steps[plan.count++] = {bank, nullptr, 0, nullptr};
+  }
+  return plan;
+}
+
+// Whether every table of the plan can be made now; otherwise shows the
+// message of the first that cannot.
+bool all_can_be_made(const Plan& plan) {
+  for (int i = 0; i < plan.count; ++i) {
+    const char* name = plan.steps[i].schema->name;
+    if (tbl_can_create(name) != kTblDone) {
+      app_show_error(app_table_failure_message(name, kMsgCreateError));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Creates the tables, printing each step's line; false after a failure.
 bool create_files(Window* progress) {
   app_window_centred(progress, 1, "Please Wait!!!");
-  if (!build_table(userfile_schema, nullptr)) return false;
-  app_window_centred(progress, 3, "User DataBase File Done!");
-  if (!build_table(config_schema, config_defaults)) return false;
-  app_window_centred(progress, 5, "Config File w/defaults Done!");
-  if (question_init_allowed == 1) {
-    if (!build_table(question_schema, nullptr)) return false;
-    if (!build_table(advanced_schema, nullptr)) return false;
-    app_window_centred(progress, 7, "Question File(s) Done!");
-  } else {
-    app_window_centred(progress, 7, "Question File(s) Initialization Protected!");
+  Plan plan = plan_tables();
+  if (!all_can_be_made(plan)) return false;
+  for (int i = 0; i < plan.count; ++i) {
+    const Step& step = plan.steps[i];
+    if (!build_table(*step.schema, step.record)) return false;
+    if (step.done != nullptr) app_window_centred(progress, step.row, step.done);
   }
+  app_window_centred(progress, 7,
+                     plan.banks_protected ? "Question File(s) Initialization Protected!"
+                                          : "Question File(s) Done!");
   snd_delay(kPause);
   app_window_centred(progress, 9, "Computer Library DataBase File Done!");
   app_window_centred(progress, 11, "Files are EMPTY, You now need to input info!!");

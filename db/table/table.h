@@ -108,6 +108,21 @@ constexpr int kTblAtEnd = -3;       // the index is past the end (or an empty on
 // made, the open that follows fails as tbl_open does and leaves them.
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names);
 
+// Whether tbl_create(name, ...) could make the table's files now, looked
+// at without changing anything, so that a program that recreates several
+// tables can refuse before the first one is touched: each of the two files
+// that exists opens for reading and writing and no other program holds it,
+// and the directory of each missing one lets files be made. It is a look
+// at this moment: another program may take a file before the creation.
+// kTblDone; kTblFailed with kTblBadPath, kTblAlreadyOpen (this program has
+// the table open), kTblLocked (another program holds either file) or
+// kTblDbIo (a file or its directory cannot be written).
+int tbl_can_create(const char* name);
+
+// True when either file of the table (NAME.DB or NAME.IDX, or one whose
+// name differs only in letter case) exists. Sets no tbl_error.
+bool tbl_files_exist(const char* name);
+
 // Opens a table for reading and writing. name is a path-like text: the
 // directory part (relative or absolute, "/" or "\") keeps its case, the
 // base name (at most 8 characters) is upper-cased and ".DB"/".IDX" replace

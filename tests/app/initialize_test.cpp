@@ -143,13 +143,43 @@ TEST_F(InitializeTest, WithoutQinitQuestionBanksSurvive) {
                         {advanced_record("10000001")});
 }
 
-TEST_F(InitializeTest, WithoutQinitOnAFreshDirectoryMakesNoQuestionFiles) {
+// Without qinit a bank is made where none of its files exists, and only
+// there; the line says Done only when no bank was kept.
+TEST_F(InitializeTest, WithoutQinitOnlyMissingBanksAreMade) {
   headless_push_text("YES");
   headless_push_key(kKeyEnter);
   app_initialize_files();
+  EXPECT_EQ(last_screen().text(11, 31, 22), "Question File(s) Done!");
   expect_default_config();
-  EXPECT_FALSE(std::filesystem::exists(dir_.file("QUESTION.DB")));
-  EXPECT_FALSE(std::filesystem::exists(dir_.file("ADVANCED.IDX")));
+  expect_table_contents("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table_contents("advanced", kAdvancedFields, kAdvancedIndexes, {});
+
+  // One bank with a question, the other gone but for a stray index file.
+  ASSERT_TRUE(
+      make_table("question", kQuestionFields, kQuestionIndexes, {question_record("10000001")}));
+  std::filesystem::remove(dir_.file("ADVANCED.DB"));
+  std::vector<FileBytes> before = snapshot();
+  install_recording_screen();
+  std::memcpy(confirm_text, "NO", 3);
+  headless_push_text("YES");
+  headless_push_key(kKeyEnter);
+  app_initialize_files();
+  EXPECT_EQ(last_screen().text(11, 21, 42), "Question File(s) Initialization Protected!");
+  EXPECT_EQ(snapshot()[4], before[4]);
+  EXPECT_EQ(snapshot()[5], before[5]);
+  EXPECT_EQ(snapshot()[7], before[7]);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("ADVANCED.DB")));
+
+  // Both gone: both made again.
+  for (int i = 4; i < 8; ++i) std::filesystem::remove(dir_.file(kFiles[i]));
+  install_recording_screen();
+  std::memcpy(confirm_text, "NO", 3);
+  headless_push_text("YES");
+  headless_push_key(kKeyEnter);
+  app_initialize_files();
+  EXPECT_EQ(last_screen().text(11, 31, 22), "Question File(s) Done!");
+  expect_table_contents("question", kQuestionFields, kQuestionIndexes, {});
+  expect_table_contents("advanced", kAdvancedFields, kAdvancedIndexes, {});
 }
 
 struct Refusal {

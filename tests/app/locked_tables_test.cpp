@@ -130,28 +130,27 @@ TEST_F(LockedTablesTest, EveryScreenNamesTheTableInUseAndGoesBack) {
   }
 }
 
-// Initialization creates the tables in order; the first one held by the
-// other program stops it, with that table's message. Its files and those
-// of the tables after it stay as they were; the ones before it were made.
+// Initialization looks at every table it will make before it touches
+// one: whichever file the other program holds, of any table, that table's
+// message is shown and no file of any table changes.
 struct CreateCase {
   const char* file;
   const char* table;
-  int made_before;  // tables recreated before the one that is held
+  bool qinit;  // false: the question banks exist and are protected
 };
 
 const CreateCase kCreateCases[] = {
-    {"USERFILE.DB", "USERFILE", 0},
-    {"CONFIG.DB", "CONFIG", 1},
-    {"QUESTION.DB", "QUESTION", 2},
-    {"ADVANCED.DB", "ADVANCED", 3},
+    {"USERFILE.DB", "USERFILE", true},  {"CONFIG.DB", "CONFIG", true},
+    {"CONFIG.IDX", "CONFIG", true},     {"QUESTION.DB", "QUESTION", true},
+    {"ADVANCED.IDX", "ADVANCED", true}, {"CONFIG.DB", "CONFIG", false},
 };
 
-TEST_F(LockedTablesTest, InitializationStopsAtTheTableInUse) {
+TEST_F(LockedTablesTest, InitializationChangesNoTableWhileOneIsInUse) {
   for (const CreateCase& c : kCreateCases) {
-    SCOPED_TRACE(c.table);
+    SCOPED_TRACE(std::string(c.file) + (c.qinit ? " with qinit" : ""));
     make_tables();
     std::vector<FileBytes> before = snapshot();
-    question_init_allowed = 1;
+    question_init_allowed = c.qinit ? 1 : 0;
     std::memcpy(confirm_text, "NO", 3);
     {
       HeldLock lock(dir_.file(c.file));
@@ -166,17 +165,38 @@ TEST_F(LockedTablesTest, InitializationStopsAtTheTableInUse) {
       ASSERT_EQ(key_wait_screens().size(), 5u);
       EXPECT_EQ(headless_exhausted_reads(), 1);
       expect_in_use_message(key_wait_screens().back(), c.table);
+      for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(key_wait_screens().back().row(row).find("Done"), std::string::npos) << row;
     }
-    std::vector<FileBytes> after = snapshot();
-    for (int i = 2 * c.made_before; i < 8; ++i) {
-      EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << kFiles[i];
-    }
-    if (c.made_before > 0) {
-      TableContents players = read_table("userfile", "Number");
-      EXPECT_TRUE(players.complete) << players.failure;
-      EXPECT_TRUE(players.records.empty());
-    }
+    EXPECT_EQ(snapshot(), before);
   }
+}
+
+// Without the word on the command line a bank the door holds is not
+// touched, so it stops nothing: the other tables are made.
+TEST_F(LockedTablesTest, AProtectedBankInUseDoesNotStopInitialization) {
+  make_tables();
+  std::vector<FileBytes> before = snapshot();
+  question_init_allowed = 0;
+  std::memcpy(confirm_text, "NO", 3);
+  HeldLock lock(dir_.file("QUESTION.DB"));
+  ASSERT_TRUE(lock.held());
+  install_recording_screen();
+  headless_push_text("YES");
+  headless_push_key(kKeyEnter);
+  headless_push_key(kKeyEnter);  // the progress window's last key
+
+  app_initialize_files();
+
+  ASSERT_FALSE(key_wait_screens().empty());
+  EXPECT_EQ(key_wait_screens().back().text(11, 21, 42),
+            "Question File(s) Initialization Protected!");
+  std::vector<FileBytes> after = snapshot();
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << kFiles[i];
+  lock.release();
+  TableContents players = read_table("userfile", "Number");
+  EXPECT_TRUE(players.complete) << players.failure;
+  EXPECT_TRUE(players.records.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/held_lock.h"
 #include "tests/e2e/menu_start.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/table_check.h"
@@ -216,6 +217,67 @@ TEST_F(InitializeTerminal, RefusedConfirmationsLeaveEveryFileUntouched) {
       })) << tmux.capture_text();
     }
     tmux.send_keys({r.key});
+    back_at_menu();
+    EXPECT_EQ(snapshot(), before);
+  }
+  quit();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// The first run of a new SysOp: a fresh directory, no word on the command
+// line. Initialize makes the question banks too, and the question form
+// works at once.
+TEST_F(InitializeTerminal, AFreshDirectoryWithoutQinitGetsWorkingQuestionBanks) {
+  start("");
+  open_warning();
+  tmux.send_text("YES");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_text("---[ Press ANY Key ]---")) << tmux.capture_text();
+  EXPECT_TRUE(tmux.capture().contains("Question File(s) Done!")) << tmux.capture_text();
+  EXPECT_FALSE(tmux.capture().contains("Protected")) << tmux.capture_text();
+  tmux.send_keys({"Space"});
+  back_at_menu();
+  tmux.send_keys({"Down", "Down", "Down", "Down", "Enter"});  // Q)uestions DB - Add
+  ASSERT_TRUE(tmux.wait_for_text("MODE: Add Questions")) << tmux.capture_text();
+  tmux.send_keys({"Tab"});
+  tmux.send_text("Which planet is red?");
+  tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  tmux.send_text("mars");
+  tmux.send_keys({"F10"});
+  ASSERT_TRUE(tmux.wait_for([](const TmuxScreen& s) {
+    return s.row_text(4).substr(27, 8) == "2       ";
+  })) << tmux.capture_text();
+  EXPECT_FALSE(tmux.capture().contains("OPEN Failure"));
+  tmux.send_keys({"Escape"});
+  back_at_menu();
+  quit();
+  TableContents questions = read_table(dir.table("question"), "Number");
+  ASSERT_TRUE(questions.complete) << questions.failure;
+  ASSERT_EQ(questions.records.size(), 1u);
+  EXPECT_EQ(questions.records[0][1], "Which planet is red?");
+  expect_table("advanced", kAdvancedFields, kAdvancedIndexes, {});
+}
+
+// The door game holds one table: the message names it and not a byte of
+// any table changes, whichever table it is.
+TEST_F(InitializeTerminal, ATableInUseStopsInitializationBeforeAnyFileChanges) {
+  prepare_old_files();
+  std::vector<std::string> before = snapshot();
+  start(" qinit");
+  for (const char* file : {"CONFIG.DB", "ADVANCED.IDX"}) {
+    SCOPED_TRACE(file);
+    HeldLock lock(dir.file(file));
+    ASSERT_TRUE(lock.held());
+    std::string table = std::string(file).substr(0, std::string(file).find('.'));
+    open_warning();
+    tmux.send_text("YES");
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("ERROR: " + table + " DataBase is in USE"))
+        << tmux.capture_text();
+    EXPECT_TRUE(tmux.capture().contains("by another program"));
+    EXPECT_FALSE(tmux.capture().contains("Done!")) << tmux.capture_text();
+    EXPECT_EQ(snapshot(), before);
+    tmux.send_keys({"Space"});
     back_at_menu();
     EXPECT_EQ(snapshot(), before);
   }

@@ -182,6 +182,51 @@ TEST_F(TableApiTest, FailedCreationLeavesNoFiles) {
   EXPECT_EQ(tbl_error, kTblDbIo);
 }
 
+// The look before a creation agrees with what the creation would meet,
+// and leaves every file as it was.
+TEST_F(TableApiTest, CanCreateTellsBeforehandWhatCreationWouldMeet) {
+  Table* open = create_users();
+  ASSERT_EQ(mkdir(path("DIR.IDX").c_str(), 0755), 0);
+  Table* closed = tbl_create("kept", 0, kUserFields);
+  ASSERT_NE(closed, nullptr);
+  ASSERT_EQ(tbl_close(closed), kTblDone);
+  std::vector<unsigned char> kept_db = read_bytes(path("KEPT.DB"));
+
+  const struct {
+    const char* name;
+    int result;
+    int16_t error;
+  } cases[] = {
+      {"fresh", kTblDone, kTblOk},
+      {"kept", kTblDone, kTblOk},
+      {"userfile", kTblFailed, kTblAlreadyOpen},
+      {"dir", kTblFailed, kTblDbIo},
+      {"nodir/x", kTblFailed, kTblDbIo},
+      {"c:x", kTblFailed, kTblBadPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tbl_can_create(c.name), c.result);
+    EXPECT_EQ(tbl_error, c.error);
+  }
+  EXPECT_EQ(file_size(path("FRESH.DB")), -1);
+  EXPECT_EQ(file_size(path("FRESH.IDX")), -1);
+  EXPECT_EQ(read_bytes(path("KEPT.DB")), kept_db);
+  ASSERT_EQ(tbl_close(open), kTblDone);
+}
+
+TEST_F(TableApiTest, FilesExistWhenEitherFileIsThereInAnyLetterCase) {
+  ASSERT_EQ(tbl_close(create_users()), kTblDone);
+  EXPECT_TRUE(tbl_files_exist("userfile"));
+  ASSERT_EQ(rename(path("USERFILE.DB").c_str(), path("userfile.db").c_str()), 0);
+  EXPECT_TRUE(tbl_files_exist("USERFILE"));
+  ASSERT_EQ(unlink(path("userfile.db").c_str()), 0);
+  EXPECT_TRUE(tbl_files_exist("userfile"));  // the index alone
+  ASSERT_EQ(unlink(path("USERFILE.IDX").c_str()), 0);
+  EXPECT_FALSE(tbl_files_exist("userfile"));
+  EXPECT_FALSE(tbl_files_exist("c:bad"));
+}
+
 TEST_F(TableApiTest, IndexesAreStoredInTheDirectoryAndReloaded) {
   Table* table = create_users();
   ASSERT_NE(table, nullptr);

@@ -300,6 +300,8 @@ TEST_F(TransactionTest, ATableAnotherProgramHasOpenIsRefusedAtOnce) {
     EXPECT_EQ(tbl_error, kTblLocked);
     EXPECT_EQ(tbl_create("t", 0, kFields), nullptr);
     EXPECT_EQ(tbl_error, kTblLocked);
+    EXPECT_EQ(tbl_can_create("t"), kTblFailed);
+    EXPECT_EQ(tbl_error, kTblLocked);
     if (!engine_alone) {
       EXPECT_EQ(bt_open(path("T.IDX").c_str(), nullptr), nullptr);
       EXPECT_EQ(bt_error_kind, kErrLocked);
