@@ -183,12 +183,18 @@ TEST_F(MainMenuTerminal, ExitReturnsToTheShellWithStatusZero) {
 }
 
 // Ctrl-C, SIGTERM and SIGHUP end the program through its normal exit: the
-// terminal's modes are put back and the status is 0.
+// terminal's modes are put back. A signal's run ends with 128 + its number,
+// so that a script can tell it from an Exit; Ctrl-C typed is the
+// operator's own way out and ends with 0.
 TEST_F(MainMenuTerminal, CtrlCAndSignalsLeaveThroughNormalExit) {
   const struct {
     const char* name;
     int signal_number;  // 0: type Ctrl-C
-  } kWays[] = {{"Ctrl-C", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    const char* status;
+  } kWays[] = {{"Ctrl-C", 0, "0\n"},
+               {"SIGTERM", SIGTERM, "143\n"},
+               {"SIGHUP", SIGHUP, "129\n"},
+               {"SIGINT", SIGINT, "130\n"}};
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
     TempDir run_dir;
@@ -205,7 +211,7 @@ TEST_F(MainMenuTerminal, CtrlCAndSignalsLeaveThroughNormalExit) {
     }
     int status = -1;
     ASSERT_TRUE(session.wait_exit(&status));
-    EXPECT_EQ(read_file(run_dir.path() + "/status"), "0\n");
+    EXPECT_EQ(read_file(run_dir.path() + "/status"), way.status);
     EXPECT_EQ(read_file(run_dir.path() + "/after"), read_file(run_dir.path() + "/before"));
   }
 }

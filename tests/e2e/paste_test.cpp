@@ -3,6 +3,7 @@
 // systems; afterwards the stored records are read back through the table
 // layer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +102,34 @@ TEST_F(PasteTerminal, TypographicCharactersAreStoredPlain) {
     EXPECT_EQ(stored[i][1], cases[i].stored) << i;
     EXPECT_EQ(stored[i][6], "ANSWER \"X\"") << i;
   }
+}
+
+// A paste whose end marker never comes: Tab typed after a short quiet
+// moves on, and Ctrl-C gets through at once, within the paste.
+TEST_F(PasteTerminal, APasteWithoutItsEndLetsTabAndCtrlCThrough) {
+  tmux.send_keys({"Tab"});
+  wait_cursor(6, 14);
+  tmux.send_text("\x1b[200~Which river");
+  wait_field(6, 14, 60, "Which river");
+  usleep(400 * 1000);
+  tmux.send_keys({"Tab"});
+  std::string seen;
+  bool moved = false;
+  for (int tries = 0; tries < 20 && !moved; ++tries) {
+    usleep(50 * 1000);
+    tmux.tmux({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"}, &seen);
+    moved = seen == "7 14\n";
+  }
+  EXPECT_TRUE(moved) << "Tab did not move on within a second: cursor at " << seen;
+
+  tmux.send_text("\x1b[200~is it");
+  tmux.send_keys({"C-c"});
+  ASSERT_TRUE(tmux.wait_for_text("Quit without saving?  (Y/N)", 1000)) << tmux.capture().dump();
+  tmux.send_keys({"y"});
+  int status = -1;
+  ASSERT_TRUE(tmux.wait_exit(&status)) << tmux.capture().dump();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(records("question", "Number").empty());
 }
 
 }  // namespace

@@ -472,6 +472,11 @@ void term_display_stop() {
   if (term_screen == nullptr) return;
   write_out(mouse_off + paste_off + seq.sgr0 + seq.cnorm + style_reset + seq.rmcup);
   endwin();
+  // A terminal without a screen of its own for programs (the Linux
+  // console, a VT100) still shows the editor's last picture, and endwin
+  // left its cursor on the bottom row: it is cleared, cursor top left, as
+  // the switch back to the shell's screen leaves the others.
+  if (seq.rmcup.empty()) write_out(seq.sgr0 + seq.clear);
   delscreen(term_screen);
   term_screen = nullptr;
 }

@@ -19,6 +19,12 @@ namespace {
 
 constexpr int kEscapePauseMs = 25;
 constexpr uint16_t kCtrlC = 0x2E03;
+// A paste whose end marker never comes (a terminal that lost it, bytes
+// cut off) ends by itself once the terminal has been quiet this long, or
+// once it has brought this many bytes; otherwise every later key would
+// count as pasted and Tab, F10 and Esc would never get through.
+constexpr uint64_t kPasteQuietUs = 300000;
+constexpr int kPasteMostBytes = 16384;
 
 uint8_t pending[512];
 int pending_length = 0;
@@ -35,6 +41,10 @@ DecodedKey decoded[8];
 int decoded_count = 0;
 // Between the terminal's start-of-paste and end-of-paste markers.
 bool in_paste = false;
+// Bytes decoded since the start of the paste.
+int paste_bytes = 0;
+// When the terminal last sent bytes.
+uint64_t last_read_us = 0;
 
 constexpr char kPasteStart[] = "\033[200~";
 constexpr char kPasteEnd[] = "\033[201~";
@@ -48,17 +58,43 @@ void ring_bell() {
 // Reacts to what the signal handlers recorded.
 void handle_events() {
   term_signals_drain();
-  if (term_signals_quit() != 0) exit(0);
+  if (term_signals_quit() != 0) exit(term_signals_exit_status());
   if (term_signals_take_resize()) term_display_resize();
+}
+
+// Whether a paste is still open once every pending byte is decoded.
+bool paste_open_after_pending() {
+  bool open = in_paste;
+  for (int i = 0; i + kMarkerLength <= pending_length; ++i) {
+    if (pending[i] != 0x1B) continue;
+    if (memcmp(pending + i, kPasteStart, kMarkerLength) == 0) open = true;
+    if (memcmp(pending + i, kPasteEnd, kMarkerLength) == 0) open = false;
+  }
+  return open;
+}
+
+// Ends an open paste after the terminal's quiet time, where the bytes
+// that came before the pause end: what follows was typed.
+void end_quiet_paste(uint64_t now) {
+  if (now - last_read_us < kPasteQuietUs || !paste_open_after_pending()) return;
+  if (pending_length == 0) {
+    in_paste = false;
+  } else if (pending_length + kMarkerLength <= static_cast<int>(sizeof pending)) {
+    memcpy(pending + pending_length, kPasteEnd, kMarkerLength);
+    pending_length += kMarkerLength;
+  }
 }
 
 // Reads what the terminal has sent. End of file or an error other than an
 // interruption means the terminal is gone.
 void read_terminal() {
+  uint64_t now = platform_system_monotonic_us();
+  end_quiet_paste(now);
   if (pending_length == static_cast<int>(sizeof pending)) return;
   ssize_t n = read(STDIN_FILENO, pending + pending_length, sizeof pending - pending_length);
   if (n > 0) {
     pending_length += static_cast<int>(n);
+    last_read_us = now;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     term_signals_request_quit(SIGHUP);
   }
@@ -91,7 +127,8 @@ int paste_marker() {
 }
 
 // Inside a paste only characters count: line breaks, tabs, Esc and every
-// other control or special key are dropped.
+// other control or special key are dropped. Ctrl-C is never pasted: it
+// ends the paste and counts as typed.
 bool kept_in_paste(uint16_t key) {
   uint8_t ch = key & 0xFF;
   return ch >= 0x20 && ch != 0x7F;
@@ -104,6 +141,7 @@ bool kept_in_paste(uint16_t key) {
 bool take_key(bool final) {
   if (int marker = paste_marker()) {
     in_paste = marker == 1;
+    paste_bytes = 0;
     drop_pending(kMarkerLength);
     return true;
   }
@@ -111,12 +149,17 @@ bool take_key(bool final) {
   int used = term_decode_input(pending, pending_length, final, &input);
   if (used == 0) return false;
   drop_pending(used);
+  if (in_paste) {
+    paste_bytes += used;
+    if (paste_bytes > kPasteMostBytes) in_paste = false;
+  }
   if (input.unknown_character) ring_bell();
   // A mouse report names a terminal row; with a row of the screen left
   // out, the rows below it show the screen's next one.
   int mouse_row =
       input.mouse_row < 0 ? -1 : term_row_on_screen(input.mouse_row, term_display_hidden_row());
   for (int i = 0; i < input.count; ++i) {
+    if (input.keys[i] == kCtrlC) in_paste = false;
     if (in_paste && !kept_in_paste(input.keys[i])) continue;
     if (decoded_count < static_cast<int>(sizeof decoded / sizeof decoded[0]))
       decoded[decoded_count++] = {input.keys[i], in_paste, mouse_row, input.mouse_col};
@@ -155,7 +198,7 @@ uint16_t term_input_read_key(int timeout_ms) {
       bool pasted = false;
       uint16_t key = next_decoded(&pasted);
       if (key == kCtrlC && !platform_interrupt_asks()) {
-        term_signals_request_quit(SIGINT);
+        term_signals_request_quit(kQuitTyped);
         handle_events();
       }
       // Keys typed while the screen cannot be seen are dropped, so that
@@ -202,7 +245,7 @@ void term_input_sleep_us(uint64_t us) {
     }
     if (memchr(pending + before, 0x03, pending_length - before) != nullptr &&
         !platform_interrupt_asks()) {
-      term_signals_request_quit(SIGINT);
+      term_signals_request_quit(kQuitTyped);
     }
   }
 }
@@ -211,4 +254,6 @@ void term_input_reset() {
   pending_length = 0;
   decoded_count = 0;
   in_paste = false;
+  paste_bytes = 0;
+  last_read_us = 0;
 }

@@ -2,7 +2,9 @@
 // poll() on the terminal and the signal wake-up pipe, so it uses no CPU;
 // while waiting it redraws after a resize and, once the program was asked
 // to end (Ctrl-C, SIGTERM, SIGHUP, the terminal gone), leaves through
-// exit(0) so that everything registered to run at exit runs.
+// exit() so that everything registered to run at exit runs, with status 0
+// for Ctrl-C typed and 128 + the signal's number otherwise (SIGHUP for the
+// terminal gone).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,10 @@
 // The next key code, waiting at most timeout_ms (negative: no limit); 0
 // when none came in time. Keys typed while the terminal is too small to
 // show the screen are dropped. An Esc key is told from the start of a longer
-// sequence by a pause of 25 ms.
+// sequence by a pause of 25 ms. Keys between the terminal's bracketed
+// paste markers come marked as pasted (platform_key_pasted), characters
+// only; a paste whose end marker does not come ends after 300 ms without
+// input or 16 KiB of it, and Ctrl-C always ends it and counts as typed.
 uint16_t term_input_read_key(int timeout_ms);
 // Sleeps about us microseconds. Ctrl-C typed meanwhile, a quit signal or
 // the terminal going away ends the program at once (normal exit); other

@@ -109,6 +109,10 @@ int term_signals_quit() {
   return quit_signal;
 }
 
+int term_signals_exit_status() {
+  return quit_signal > 0 ? 128 + quit_signal : 0;
+}
+
 void term_signals_request_quit(int signal_number) {
   if (quit_signal == 0) quit_signal = signal_number;
   wake();

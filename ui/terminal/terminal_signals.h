@@ -21,10 +21,15 @@ int term_signals_wake_fd();
 // Empties the wake-up pipe.
 void term_signals_drain();
 
-// The signal that asked the program to end (SIGINT, SIGTERM, SIGHUP), or 0.
+// The signal that asked the program to end (SIGINT, SIGTERM, SIGHUP),
+// kQuitTyped for Ctrl-C typed at the keyboard, or 0.
+constexpr int kQuitTyped = -1;
 int term_signals_quit();
-// Records a request to end the program that came another way (Ctrl-C typed
-// as a key, the terminal gone).
+// Records a request to end the program that came another way: Ctrl-C
+// typed as a key (kQuitTyped), the terminal gone (SIGHUP).
 void term_signals_request_quit(int signal_number);
+// The exit status of a program ended by that request: 128 + the signal's
+// number, 0 for Ctrl-C typed (the operator's own way out) or no request.
+int term_signals_exit_status();
 // True once after every change of the terminal's size.
 bool term_signals_take_resize();

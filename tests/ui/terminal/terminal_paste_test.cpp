@@ -103,10 +103,34 @@ class TerminalPaste : public ::testing::Test {
 TEST_F(TerminalPaste, PastedTextIsMarkedAndLosesItsControls) {
   type(
       "a\x1b[200~b\r\nc\td\x1b[A\x1b"
-      "e\u2019\x03\x7f\x1b[201~\tf");
+      "e\u2019\x7f\x1b[201~\tf");
   // Inside the paste the line break, the Tab, the arrow key, Esc with e
-  // (an Alt key), Ctrl-C and Delete are dropped; outside it a Tab is a Tab.
+  // (an Alt key) and Delete are dropped; outside it a Tab is a Tab.
   EXPECT_EQ(read_all(), "abPcPdP'P\tf");
+}
+
+// Without its end marker a paste ends by itself: after the terminal has
+// been quiet for a moment, after a bound on its length, and at Ctrl-C,
+// which always gets through (here to a form that asks first).
+TEST_F(TerminalPaste, APasteWithoutItsEndEndsByItself) {
+  type("\x1b[200~ab");
+  EXPECT_EQ(read_all(), "aPbP");
+  type("c");  // still within the paste's quiet time
+  EXPECT_EQ(read_all(), "cP");
+  usleep(400 * 1000);
+  type("\tx");
+  EXPECT_EQ(read_all(), "\tx");
+
+  std::string long_paste = "\x1b[200~" + std::string(16384, 'p') + "\tq";
+  type(long_paste);
+  std::string keys = read_all();
+  ASSERT_EQ(keys.size(), 2u * 16384 + 2);
+  EXPECT_EQ(keys.substr(keys.size() - 4), "pP\tq");
+
+  platform_set_interrupt_check([] { return true; });
+  type("\x1b[200~r\x03s");
+  EXPECT_EQ(read_all(), "rP\x03s");
+  platform_set_interrupt_check(nullptr);
 }
 
 TEST_F(TerminalPaste, AMarkerInPiecesIsStillAMarker) {
