@@ -26,6 +26,27 @@ namespace {
 
 constexpr int64_t kMaxAddress = INT32_MAX;
 
+// Bytes of the record area the walk to its end reads at a time.
+constexpr int64_t kWalkBlock = 64 * 1024;
+
+// The walk itself: word_at(at) gives the length word at at (1 read, -1 a
+// read failed), called only where at + 2 <= size.
+template <typename WordAt>
+int walk_to_end(int64_t first, int64_t from, int64_t size, int64_t* end, WordAt word_at) {
+  int64_t at = from;
+  while (at + 2 <= size) {
+    int16_t word = 0;
+    if (word_at(at, &word) != 1) return -1;
+    // A zero length word where the records begin ends them.
+    if (word == 0 && at == first) break;
+    int64_t next = at + 2 + (word < 0 ? -int64_t{word} : int64_t{word});
+    if (next > size) break;  // a block cut off by the end of the file
+    at = next;
+  }
+  *end = at;
+  return 1;
+}
+
 }  // namespace
 
 bool db_write_header(int fd, const char* const* field_names) {
@@ -206,4 +227,27 @@ int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
     position += -static_cast<int64_t>(word) + 2;
   }
   return 2;
+}
+
+int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* end) {
+  auto* block = static_cast<unsigned char*>(std::malloc(kWalkBlock));
+  if (!block) {
+    // Short of memory the words are read one by one.
+    return walk_to_end(first, from, size, end, [fd](int64_t at, int16_t* word) {
+      return db_read_word(fd, at, word) == 1 ? 1 : -1;
+    });
+  }
+  int64_t block_start = 0, block_end = 0;  // the bytes in block
+  int r = walk_to_end(first, from, size, end, [&](int64_t at, int16_t* word) {
+    if (at < block_start || at + 2 > block_end) {
+      int64_t count = size - at < kWalkBlock ? size - at : kWalkBlock;
+      if (db_read_at(fd, at, block, count) != 1) return -1;
+      block_start = at;
+      block_end = at + count;
+    }
+    *word = static_cast<int16_t>(get16(block + (at - block_start)));
+    return 1;
+  });
+  std::free(block);
+  return r;
 }

@@ -80,3 +80,11 @@ void db_free_full(FullRecord* record);
 // in *found), 0 a zero length word ends the records, 2 the file ends, -1 a
 // read failed.
 int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found);
+
+// The end of the last whole block of a record area that starts at first in
+// a file of size bytes, walked block by block from `from` (first, or the
+// address of a block the walk from first steps on): a zero length word at
+// first ends the records, and so does a block cut off by the end of the
+// file (a torn tail). The length words are read in large blocks, not one
+// read each. 1 with *end, -1 a read failed.
+int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* end);

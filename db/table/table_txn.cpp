@@ -197,27 +197,3 @@ int tbl_rollback(Table* table) {
 void tbl_set_durable(bool durable) {
   file_io_set_durable(durable);
 }
-
-int64_t data_end(Table* table) {
-  if (table->data_end >= 0) return table->data_end;
-  int64_t size = db_file_end(table->db_file);
-  if (size < table->first_record_offset) {
-    tbl_error = kTblDbIo;
-    return -1;
-  }
-  int64_t at = table->first_record_offset;
-  while (at + 2 <= size) {
-    int16_t word = 0;
-    if (db_read_word(table->db_file, at, &word) != 1) {
-      tbl_error = kTblDbIo;
-      return -1;
-    }
-    // A zero length word where the records begin ends them.
-    if (word == 0 && at == table->first_record_offset) break;
-    int64_t next = at + 2 + (word < 0 ? -int64_t{word} : int64_t{word});
-    if (next > size) break;  // a block cut off by the end of the file
-    at = next;
-  }
-  table->data_end = at;
-  return at;
-}

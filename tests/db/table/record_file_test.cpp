@@ -176,3 +176,80 @@ TEST_F(RecordFileTest, PhysicalWalkStepsOverFreeBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of the last whole block, one length word at a time over the bytes:
+// what the block-wise walk must find.
+int64_t walked_end(const std::vector<unsigned char>& bytes, int64_t first) {
+  int64_t at = first, size = static_cast<int64_t>(bytes.size());
+  while (at + 2 <= size) {
+    int16_t word = word_at(bytes, static_cast<size_t>(at));
+    if (word == 0 && at == first) break;
+    int64_t next = at + 2 + (word < 0 ? -int64_t{word} : int64_t{word});
+    if (next > size) break;
+    at = next;
+  }
+  return at;
+}
+
+// A record area from first of blocks with the given length words, their
+// payload bytes 'x'; then `tail` raw bytes.
+std::vector<unsigned char> area(int64_t first, const std::vector<int16_t>& words,
+                                const std::vector<unsigned char>& tail = {}) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(first), 0);
+  for (int16_t word : words) {
+    size_t at = bytes.size();
+    bytes.resize(at + 2 + static_cast<size_t>(word < 0 ? -word : word), 'x');
+    put_word(bytes, at, word);
+  }
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+TEST_F(RecordFileTest, RecordsEndAsTheWalkFromTheFirstRecordEndsThem) {
+  // Blocks filling the first 64 KiB from the first record but one byte, so
+  // that the next length word straddles the end of the walk's first read.
+  const int64_t straddle = 6 + 65536 - 1;
+  std::vector<int16_t> up_to_straddle;
+  int64_t filled = 6;
+  for (int i = 0; filled + 1002 + 2 <= straddle; ++i) {
+    up_to_straddle.push_back(i % 3 ? 1000 : -1000);
+    filled += 1002;
+  }
+  up_to_straddle.push_back(static_cast<int16_t>(straddle - filled - 2));
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    int64_t from;
+  };
+  const Case cases[] = {
+      {"no records", area(6, {}), 6},
+      {"records and free blocks", area(6, {3, -5, 1, 0, -1, 7}), 6},
+      {"a zero word at the first record ends them", area(6, {0, 4, 4}), 6},
+      {"a later zero word is an empty record", area(6, {4, 0, 4}), 6},
+      {"a torn record", area(6, {4, 4}, {9, 0, 'x'}), 6},
+      {"a torn free block", area(6, {4}, {0x00, 0x80, 'x'}), 6},
+      {"half a length word", area(6, {4}, {1}), 6},
+      {"a word across the first read", area(6, up_to_straddle, {3, 0, 'a', 'b', 'c', 2, 0}), 6},
+      {"a torn block after the first read", area(6, up_to_straddle, {3, 0, 'a', 'b', 'c', 30, 0}),
+       6},
+      {"from a later block", area(6, {4, -2, 4, 6}), 6 + 6 + 4},
+      {"from a later zero word", area(6, {4, 0, 4}), 6 + 6},
+  };
+  for (const Case& c : cases) {
+    int fd = open_file(c.bytes);
+    int64_t end = -1;
+    EXPECT_EQ(db_records_end(fd, 6, c.from, static_cast<int64_t>(c.bytes.size()), &end), 1)
+        << c.what;
+    EXPECT_EQ(end, walked_end(c.bytes, 6)) << c.what;
+  }
+  // A file that cannot be read.
+  int fd = open_file(area(6, {4, 4}));
+  ::close(fd);
+  fds_.pop_back();
+  int64_t end = -1;
+  EXPECT_EQ(db_records_end(fd, 6, 6, 18, &end), -1);
+}
+
+}  // namespace
