@@ -1,5 +1,9 @@
 #include <strings.h>
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "app/question_logic.h"
 #include "app/schema.h"
 #include "tool/command_support.h"
@@ -106,18 +110,16 @@ bool number_in_bank(const OpenBank& bank, int32_t stored) {
 
 // The stored number of a row's question: its own number when it gives one
 // and that is free, else the first free one after the bank's last and the
-// file's earlier rows. "" or the reason there is none.
+// file's earlier rows (bank.next is past every number they took). "" or
+// the reason there is none.
 std::string number_of(const OpenBank& bank, const QuestionForm& form,
-                      const std::vector<int32_t>& taken_in_file, int32_t* stored) {
+                      const std::unordered_set<int32_t>& taken_in_file, int32_t* stored) {
   if (form.number > 0) {
     *stored = question_number_base + form.number;
-    bool taken = number_in_bank(bank, *stored);
-    for (int32_t t : taken_in_file) taken |= t == *stored;
+    bool taken = taken_in_file.count(*stored) != 0 || number_in_bank(bank, *stored);
     return taken ? "number " + std::to_string(form.number) + " is taken" : "";
   }
   *stored = bank.next;
-  for (int32_t t : taken_in_file)
-    if (t >= *stored) *stored = t + 1;
   // Only a bank without any number in the stored form can hold the
   // numbers after the first free one.
   while (*stored < question_number_base + question_number_limit && number_in_bank(bank, *stored))
@@ -131,7 +133,7 @@ std::string number_of(const OpenBank& bank, const QuestionForm& form,
 // cannot be stored.
 void import_rows(const InputTable& input, const ImportOptions& options, OpenBank* bank,
                  std::vector<std::vector<std::string>>* rows, std::vector<RowError>* errors) {
-  std::vector<int32_t> taken_in_file;
+  std::unordered_set<int32_t> taken_in_file;
   for (const InputRow& row : input.rows) {
     QuestionForm form;
     if (!question_from_row(input, row, options, &form, errors)) continue;
@@ -147,7 +149,7 @@ void import_rows(const InputTable& input, const ImportOptions& options, OpenBank
       errors->push_back({row.line, why});
       continue;
     }
-    taken_in_file.push_back(stored);
+    taken_in_file.insert(stored);
     if (stored >= bank->next) bank->next = stored + 1;
     rows->push_back(std::move(record));
   }
