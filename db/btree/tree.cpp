@@ -2,6 +2,7 @@
 // search and descent, separators, and page allocation and freeing.
 #include "db/btree/tree.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,18 +125,30 @@ PinnedPage tree_get(SharedIndexFile* sf, uint32_t page, NodeNeed need, int site)
 
 namespace {
 
+// Byte -> the byte the case-insensitive order compares: a-z as A-Z, every
+// other byte itself.
+constexpr std::array<unsigned char, 256> make_fold_table() {
+  std::array<unsigned char, 256> table{};
+  for (int i = 0; i < 256; ++i)
+    table[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - ('a' - 'A') : i);
+  return table;
+}
+constexpr std::array<unsigned char, 256> kFold = make_fold_table();
+
 int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len,
                  bool fold) {
   if (a_len == 0) return b_len == 0 ? 0 : -1;
   if (b_len == 0) return 1;
   uint16_t n = a_len < b_len ? a_len : b_len;
-  for (uint16_t i = 0; i < n; ++i) {
-    int x = a[i], y = b[i];
-    if (fold) {
-      if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-      if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
+  if (!fold) {
+    int c = std::memcmp(a, b, n);
+    if (c != 0) return c < 0 ? -1 : 1;
+  } else {
+    for (uint16_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;
+      int x = kFold[a[i]], y = kFold[b[i]];
+      if (x != y) return x < y ? -1 : 1;
     }
-    if (x != y) return x < y ? -1 : 1;
   }
   if (a_len == b_len) return 0;
   return a_len < b_len ? -1 : 1;
