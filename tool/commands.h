@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool/formats.h"
@@ -40,9 +41,16 @@ struct QuestionImport {
   std::string bank;
   std::string file;
   std::optional<DataFormat> format;
-  int retries = 0;  // --retries (0 none)
+  int retries = 0;     // --retries (0 none)
+  int difficulty = 0;  // --difficulty (0 none)
   bool skip_invalid = false;
   bool raw = false;
+  bool dry_run = false;           // every check and the report, nothing written
+  bool allow_duplicates = false;  // store a question the bank or the file holds already
+  bool choices = false;           // a multiple-choice item's options go into its text
+  char delimiter = 0;             // --delimiter (0: detected)
+  std::string decode;             // --html ("html") or --decode url|base64; "" detected
+  std::vector<std::pair<std::string, std::string>> map;  // --map COLUMN=FIELD
 };
 int run_questions_import(const QuestionImport& args, Streams io);
 int run_questions_export(const std::string& bank, DataFormat format, bool raw, Streams io);

@@ -58,13 +58,33 @@ int no_space(unsigned char) {
   return 0;
 }
 
-bool parse_csv(const std::string& text, InputTable* table, InputError* error) {
+// The separator the header line (up to its first line break outside
+// quotes) holds most of: ',', ';' or tab; ',' when it holds none.
+char detect_delimiter(const std::string& text) {
+  size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') break;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (tabs > commas && tabs >= semicolons) return '\t';
+  if (semicolons > commas) return ';';
+  return ',';
+}
+
+bool parse_csv(const std::string& text, char delimiter, InputTable* table, InputError* error) {
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     *error = {0, "out of memory"};
     return false;
   }
   csv_set_space_func(&parser, no_space);
+  csv_set_delim(&parser,
+                static_cast<unsigned char>(delimiter ? delimiter : detect_delimiter(text)));
   CsvState state;
   size_t at = 0;
   bool ok = true;
@@ -119,6 +139,7 @@ bool parse_csv(const std::string& text, InputTable* table, InputError* error) {
     row.line = line;
     row.values = std::move(values);
     row.present.assign(row.values.size(), true);
+    row.lists.resize(row.values.size());
     table->rows.push_back(std::move(row));
   }
   return true;
@@ -188,9 +209,20 @@ std::vector<size_t> object_lines(const std::string& text, int depth) {
   return lines;
 }
 
+// The text of a JSON value that is a string or a number; false for
+// anything else.
+bool scalar_text(const json& v, std::string* text) {
+  if (v.is_string())
+    *text = v.get_ref<const std::string&>();
+  else if (v.is_number())
+    *text = v.dump();
+  else
+    return false;
+  return true;
+}
+
 bool add_object(const json& object, size_t line, InputTable* table,
-                std::map<std::string, size_t>* column_of, InputError* error,
-                bool skip_other_values = false) {
+                std::map<std::string, size_t>* column_of, InputError* error, bool lists) {
   if (!object.is_object()) {
     *error = {line, "an item is not a JSON object"};
     return false;
@@ -199,17 +231,27 @@ bool add_object(const json& object, size_t line, InputTable* table,
   row.line = line;
   row.values.assign(table->columns.size(), "");
   row.present.assign(table->columns.size(), false);
+  row.lists.resize(table->columns.size());
   for (auto it = object.begin(); it != object.end(); ++it) {
     const json& v = it.value();
     std::string value;
+    std::vector<std::string> list;
+    bool is_list = false;
     if (v.is_null()) continue;
-    if (v.is_string())
-      value = v.get_ref<const std::string&>();
-    else if (v.is_number())
-      value = v.dump();
-    else if (skip_other_values)
-      continue;  // the wrong answers' list, a flag
-    else {
+    if (scalar_text(v, &value)) {
+    } else if (lists && v.is_boolean()) {
+      value = v.get<bool>() ? "True" : "False";
+    } else if (lists && v.is_array()) {
+      is_list = true;
+      for (const json& item : v) {
+        std::string text;
+        is_list = is_list && scalar_text(item, &text);
+        list.push_back(std::move(text));
+      }
+      if (!is_list) continue;  // a list of lists or objects is no column's
+    } else if (lists) {
+      continue;  // an object is no column's
+    } else {
       *error = {line, "member \"" + it.key() + "\" is " +
                           (v.is_boolean() ? "true or false"
                            : v.is_array() ? "an array"
@@ -223,18 +265,21 @@ bool add_object(const json& object, size_t line, InputTable* table,
       for (InputRow& r : table->rows) {
         r.values.emplace_back();
         r.present.push_back(false);
+        r.lists.emplace_back();
       }
       row.values.emplace_back();
       row.present.push_back(false);
+      row.lists.emplace_back();
     }
     row.values[pos->second] = value;
     row.present[pos->second] = true;
+    if (is_list) row.lists[pos->second] = std::move(list);
   }
   table->rows.push_back(std::move(row));
   return true;
 }
 
-bool parse_json(const std::string& text, InputTable* table, InputError* error) {
+bool parse_json(const std::string& text, bool lists, InputTable* table, InputError* error) {
   json doc;
   std::string why;
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -265,13 +310,14 @@ bool parse_json(const std::string& text, InputTable* table, InputError* error) {
   size_t i = 0;
   for (const json& item : *items) {
     size_t line = i < lines.size() ? lines[i] : 0;
-    if (!add_object(item, line, table, &column_of, error, table->results_shape)) return false;
+    if (!add_object(item, line, table, &column_of, error, lists || table->results_shape))
+      return false;
     ++i;
   }
   return true;
 }
 
-bool parse_jsonl(const std::string& text, InputTable* table, InputError* error) {
+bool parse_jsonl(const std::string& text, bool lists, InputTable* table, InputError* error) {
   std::map<std::string, size_t> column_of;
   size_t at = 0;
   size_t line = 1;
@@ -286,34 +332,149 @@ bool parse_jsonl(const std::string& text, InputTable* table, InputError* error) 
         *error = {line, why};
         return false;
       }
-      if (!add_object(doc, line, table, &column_of, error)) return false;
+      if (!add_object(doc, line, table, &column_of, error, lists)) return false;
     }
     at = end + 1;
     ++line;
   }
-  if (table->rows.empty()) {
-    *error = {0, "empty file: no line holds an object"};
+  return true;
+}
+
+// Each byte of a code page 437 text as one character (U+0000 to U+00FF),
+// in UTF-8, so that a JSON reader takes it; latin1_to_bytes undoes it.
+std::string bytes_to_latin1(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The bytes back from bytes_to_latin1's text. A character above U+00FF (an
+// escape such as \u263A in the file) cannot be a byte: false.
+bool latin1_to_bytes(const std::string& text, std::string* bytes) {
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      bytes->push_back(char(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+      bytes->push_back(char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool table_to_bytes(InputTable* table, InputError* error) {
+  auto back = [&](std::string* text, size_t line) {
+    std::string bytes;
+    if (latin1_to_bytes(*text, &bytes)) {
+      *text = std::move(bytes);
+      return true;
+    }
+    *error = {line, "a character escape stands for more than one byte of the code page"};
     return false;
+  };
+  for (std::string& c : table->columns)
+    if (!back(&c, 0)) return false;
+  for (InputRow& row : table->rows) {
+    for (std::string& v : row.values)
+      if (!back(&v, row.line)) return false;
+    for (std::vector<std::string>& list : row.lists)
+      for (std::string& v : list)
+        if (!back(&v, row.line)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool parse_input(const std::string& input, DataFormat format, InputTable* table,
-                 InputError* error) {
+bool utf16_to_utf8(const std::string& text, std::string* utf8, std::string* why) {
+  utf8->clear();
+  bool big = text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFE;
+  auto unit = [&](size_t at) -> char32_t {
+    unsigned a = static_cast<unsigned char>(text[at]), b = static_cast<unsigned char>(text[at + 1]);
+    return big ? (a << 8 | b) : (b << 8 | a);
+  };
+  if (text.size() % 2 != 0) {
+    *why = "a UTF-16 file of an odd number of bytes";
+    return false;
+  }
+  for (size_t at = 2; at < text.size(); at += 2) {
+    char32_t ch = unit(at);
+    if (ch >= 0xD800 && ch <= 0xDBFF && at + 3 < text.size()) {
+      char32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+    }
+    if (ch >= 0xD800 && ch <= 0xDFFF) {
+      *why = "a UTF-16 file with a broken character at byte " + std::to_string(at + 1);
+      return false;
+    }
+    if (ch < 0x80) {
+      utf8->push_back(char(ch));
+    } else if (ch < 0x800) {
+      utf8->push_back(char(0xC0 | (ch >> 6)));
+      utf8->push_back(char(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+      utf8->push_back(char(0xE0 | (ch >> 12)));
+      utf8->push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+      utf8->push_back(char(0x80 | (ch & 0x3F)));
+    } else {
+      utf8->push_back(char(0xF0 | (ch >> 18)));
+      utf8->push_back(char(0x80 | ((ch >> 12) & 0x3F)));
+      utf8->push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+      utf8->push_back(char(0x80 | (ch & 0x3F)));
+    }
+  }
+  return true;
+}
+
+bool parse_input(const std::string& input, DataFormat format, const InputOptions& options,
+                 InputTable* table, InputError* error) {
   *table = {};
-  std::string text = input;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a byte-order mark
+  std::string text;
+  bool utf16 = input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0;
+  if (utf16) {
+    if (options.raw) {
+      *error = {0, "a UTF-16 file (its first bytes say so) cannot hold code page 437 bytes"};
+      return false;
+    }
+    std::string why;
+    if (!utf16_to_utf8(input, &text, &why)) {
+      *error = {0, why};
+      return false;
+    }
+  } else {
+    text = input;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a byte-order mark
+  }
+  bool json_format = format != DataFormat::kCsv;
+  if (options.raw && json_format) text = bytes_to_latin1(text);
+  bool ok = false;
   switch (format) {
     case DataFormat::kCsv:
-      return parse_csv(text, table, error);
+      ok = parse_csv(text, options.delimiter, table, error);
+      break;
     case DataFormat::kJson:
-      return parse_json(text, table, error);
+      ok = parse_json(text, options.lists, table, error);
+      break;
     case DataFormat::kJsonl:
-      return parse_jsonl(text, table, error);
+      ok = parse_jsonl(text, options.lists, table, error);
+      break;
   }
-  return false;
+  if (ok && options.raw && json_format) ok = table_to_bytes(table, error);
+  return ok;
 }
 
 std::string json_quote(const std::string& text) {

@@ -16,11 +16,14 @@ bool parse_format_name(const std::string& name, DataFormat* format);
 DataFormat format_of_file(const std::string& path);
 
 // One row of an input file: where it starts, and for each column its
-// value, or none (a JSON null or a key the object lacks).
+// value, or none (a JSON null or a key the object lacks). A JSON array of
+// texts and numbers (read only with InputOptions::lists) is in `lists`,
+// its column present with an empty value.
 struct InputRow {
   size_t line = 0;  // 1-based line of the file where the row starts
   std::vector<std::string> values;
   std::vector<bool> present;
+  std::vector<std::vector<std::string>> lists;
 };
 
 struct InputTable {
@@ -37,13 +40,38 @@ struct InputError {
   std::string what;
 };
 
-// Parses `text`. CSV: the first line names the columns, every later row
-// must have as many fields; quoted fields may hold commas, quotes ("") and
-// line breaks; spaces are part of the value. JSON: an array of objects,
-// or an object whose "results" member is that array; JSON Lines: one
-// object per non-empty line. Member values must be strings, numbers or
-// null. False with *error at the first thing that cannot be read.
-bool parse_input(const std::string& text, DataFormat format, InputTable* table, InputError* error);
+// How to read an input file.
+struct InputOptions {
+  // The CSV field separator; 0: the one of ',', ';' and tab that the
+  // header line holds most of (outside quotes), ',' when it holds none.
+  char delimiter = 0;
+  // JSON arrays of texts and numbers are read into InputRow::lists, true
+  // and false as the texts "True" and "False"; without it they are
+  // refused.
+  bool lists = false;
+  // The texts are code page 437 bytes, not UTF-8 (a --raw export): JSON is
+  // read with every byte as one character.
+  bool raw = false;
+};
+
+// Parses `text`. A UTF-8 byte-order mark is skipped; a UTF-16 file (its
+// byte-order mark) is read as the same text in UTF-8. CSV: the first line
+// names the columns, every later row must have as many fields; quoted
+// fields may hold the separator, quotes ("") and line breaks; spaces are
+// part of the value. JSON: an array of objects, or an object whose
+// "results" member is that array; JSON Lines: one object per non-empty
+// line (no line at all is no row). Member values must be strings, numbers
+// or null. False with *error at the first thing that cannot be read.
+bool parse_input(const std::string& text, DataFormat format, const InputOptions& options,
+                 InputTable* table, InputError* error);
+inline bool parse_input(const std::string& text, DataFormat format, InputTable* table,
+                        InputError* error) {
+  return parse_input(text, format, InputOptions{}, table, error);
+}
+
+// Converts a UTF-16 text with its byte-order mark (either byte order) to
+// UTF-8. False with *why for a character cut short or a lone surrogate.
+bool utf16_to_utf8(const std::string& text, std::string* utf8, std::string* why);
 
 // Writers of records (already converted to the output's text).
 class RecordWriter {

@@ -1,16 +1,19 @@
 // trivia-db: the SysOp's command-line tool for the data files the editor
 // and the door game share: check, dump and load, question import and
 // export, reindex, compact and info. Run in the data directory, or with
-// -d DIR.
+// -d DIR (--data DIR, --dir DIR) before or after the command; file names
+// are taken from the directory the command was started in.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "program_version.h"
 #include "tool/commands.h"
+#include "tool/questions.h"
 
 namespace {
 
@@ -26,14 +29,73 @@ DataFormat format_named(const std::string& name) {
   return format;
 }
 
+// A table argument: the bank names stand for their tables.
+std::string table_named(const std::string& name) {
+  Bank bank;
+  return parse_bank_name(name, &bank) ? bank_table(bank) : name;
+}
+
+// A file argument as a path from the directory the program started in,
+// which stays right after the change into the data directory.
+std::string from_start(const std::string& path) {
+  if (path.empty() || path == "-") return path;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// The words of the command line before any option that takes none of its
+// own: the first is the command, and for "questions" the second its
+// command. Options with a value (-d DIR) are stepped over.
+std::vector<std::string> command_words(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc && words.size() < 2; ++i) {
+    std::string a = argv[i];
+    if (a == "-d" || a == "--data" || a == "--dir") {
+      ++i;
+      continue;
+    }
+    if (a.rfind("-", 0) == 0) break;
+    words.push_back(a);
+    if (words[0] != "questions") break;
+  }
+  return words;
+}
+
+// Names an unknown command, which the command-line library only reports
+// as a missing one. 0 when the words are known commands.
+int unknown_command(const CLI::App& app, const std::vector<std::string>& words) {
+  const CLI::App* at = &app;
+  for (const std::string& w : words) {
+    bool found = false;
+    std::string names;
+    for (const CLI::App* sub : at->get_subcommands({})) {
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+      if (sub->get_name() == w) {
+        at = sub;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      std::fprintf(stderr, "trivia-db: unknown command \"%s\" (the commands: %s)\n", w.c_str(),
+                   names.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"trivia-db: check, dump, load, import and repair the trivia door's data files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("trivia-db ") + kProgramVersion);
+  // -d is taken after the command too.
+  app.fallthrough();
   std::string dir;
-  app.add_option("-d,--dir", dir, "the data directory (default: the current one)");
+  app.add_option("-d,--data,--dir", dir, "the data directory (default: the current one)");
 
   std::vector<std::string> tables;
   bool json = false;
@@ -49,7 +111,7 @@ int main(int argc, char** argv) {
   std::string format = "csv";
   bool raw = false;
   CLI::App* dump = app.add_subcommand("dump", "write every record of a table to standard output");
-  dump->add_option("TABLE", table, "the table")->required();
+  dump->add_option("TABLE", table, "the table (standard and advanced name the banks)")->required();
   dump->add_option("--index", index, "the index whose order to follow (default: file order)");
   add_format(dump, &format, "csv (default), json or jsonl");
   dump->add_flag("--raw", raw, "write the stored code page 437 bytes instead of UTF-8");
@@ -57,11 +119,14 @@ int main(int argc, char** argv) {
   std::optional<DataFormat> in_format;
   std::string in_format_value;
   CLI::App* load = app.add_subcommand("load", "add the records of a CSV or JSON file to a table");
-  load->add_option("TABLE", table, "the table")->required();
+  load->add_option("TABLE", table, "the table (standard and advanced name the banks)")->required();
   load->add_option("FILE", file, "the file of records")->required();
   CLI::Option* load_format =
       add_format(load, &in_format_value, "csv, json or jsonl (default: from the file name)");
   load->add_flag("--raw", raw, "the file holds code page 437 bytes, not UTF-8");
+  load->footer(
+      "Columns: the table's own field names (trivia-db info TABLE lists them), in any "
+      "order; a field no column gives is stored empty.");
 
   CLI::App* questions = app.add_subcommand("questions", "bulk entry of questions");
   questions->require_subcommand(1);
@@ -75,14 +140,42 @@ int main(int argc, char** argv) {
       ->add_option("--retries", import_args.retries,
                    "the retry limit (1-20) of rows that give none")
       ->check(CLI::Range(1, 20));
+  std::string difficulty;
+  CLI::Option* difficulty_option =
+      import->add_option("--difficulty", difficulty,
+                         "the difficulty (1-3 or hard, medium, easy) of rows that give none");
+  std::vector<std::string> maps;
+  import
+      ->add_option("--map", maps, "COLUMN=FIELD: the file's column COLUMN gives FIELD (repeatable)")
+      ->take_all();
+  std::string delimiter;
+  import->add_option(
+      "--delimiter", delimiter,
+      "the CSV separator: one character, or tab (default: detected from the header)");
+  bool html = false;
+  import->add_flag("--html", html, "decode HTML character references (published sets: always)");
+  import
+      ->add_option("--decode", import_args.decode,
+                   "every text is url (percent-encoded) or base64 (default: detected)")
+      ->check(CLI::IsMember({"url", "base64"}));
+  import->add_flag("--choices", import_args.choices,
+                   "write a multiple-choice item's options into its text (A) ... B) ...)");
+  import->add_flag("--allow-duplicates", import_args.allow_duplicates,
+                   "store questions the bank or the file holds already");
   import->add_flag("--skip-invalid", import_args.skip_invalid,
                    "store the good rows and list the bad ones");
+  import->add_flag("--dry-run", import_args.dry_run,
+                   "check every row and report, without writing anything");
   import->add_flag("--raw", import_args.raw, "the file holds code page 437 bytes, not UTF-8");
+  import->footer(kQuestionColumnsHelp);
   std::string bank;
   CLI::App* export_cmd = questions->add_subcommand("export", "write a bank as CSV or JSON");
   export_cmd->add_option("BANK", bank, "standard or advanced")->required();
   add_format(export_cmd, &format, "csv (default), json or jsonl");
   export_cmd->add_flag("--raw", raw, "write the stored code page 437 bytes instead of UTF-8");
+  export_cmd->footer(
+      "Columns written: number, question1-question5, answer, hint1, hint2, "
+      "keyw1-keyw6, and for the standard bank retries and difficulty.");
 
   CLI::App* reindex = app.add_subcommand("reindex", "rebuild a table's .IDX file from its records");
   reindex->add_option("TABLE", table, "the table")->required();
@@ -90,6 +183,7 @@ int main(int argc, char** argv) {
       app.add_subcommand("compact", "rewrite a table without free blocks, keeping every record");
   compact->add_option("TABLE", table, "the table")->required();
 
+  if (int status = unknown_command(app, command_words(argc, argv)); status != 0) return status;
   // The command-line library reports parse errors by exception; this is
   // the one place they are caught.
   try {
@@ -98,10 +192,46 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  for (const std::string& m : maps) {
+    size_t eq = m.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == m.size()) {
+      std::fprintf(stderr, "trivia-db: --map %s: give COLUMN=FIELD\n", m.c_str());
+      return 2;
+    }
+    import_args.map.push_back({m.substr(0, eq), m.substr(eq + 1)});
+  }
+  if (!delimiter.empty()) {
+    if (delimiter == "tab" || delimiter == "\\t")
+      import_args.delimiter = '\t';
+    else if (delimiter.size() == 1 && delimiter != "\"")
+      import_args.delimiter = delimiter[0];
+    else {
+      std::fprintf(stderr, "trivia-db: --delimiter %s: give one character, or tab\n",
+                   delimiter.c_str());
+      return 2;
+    }
+  }
+  if (difficulty_option->count() > 0) {
+    import_args.difficulty = difficulty_level(difficulty);
+    if (import_args.difficulty == 0) {
+      std::fprintf(stderr, "trivia-db: --difficulty %s: give 1-3 or hard, medium, easy\n",
+                   difficulty.c_str());
+      return 2;
+    }
+  }
+  if (html && !import_args.decode.empty()) {
+    std::fprintf(stderr, "trivia-db: give --html or --decode, not both\n");
+    return 2;
+  }
+  if (html) import_args.decode = "html";
+  file = from_start(file);
+  import_args.file = from_start(import_args.file);
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "trivia-db: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
   }
+  for (std::string& t : tables) t = table_named(t);
+  table = table_named(table);
   Streams io{stdout, stderr};
   if (check->parsed()) return run_check(tables, json, io);
   if (info->parsed()) return run_info(tables, json, io);

@@ -10,6 +10,8 @@
 #include "app/question_editor.h"
 #include "app/record_edit.h"
 #include "app/schema.h"
+#include "tool/choices.h"
+#include "tool/duplicates.h"
 #include "tool/html_references.h"
 #include "tool/text.h"
 #include "ui/controls/char_class.h"
@@ -43,6 +45,8 @@ enum Column {
   kRetries,
   kDifficulty,
   kCategory,
+  kType,       // "multiple" or "boolean" in published sets
+  kIncorrect,  // the wrong options of a multiple-choice item (a list)
   kColumnKinds,
 };
 
@@ -82,13 +86,9 @@ constexpr ColumnName kColumnNames[] = {
     {"difficulty", kDifficulty},
     {"difflevel", kDifficulty},
     {"category", kCategory},
+    {"type", kType},
+    {"incorrect_answers", kIncorrect},
 };
-
-int column_kind(const std::string& name) {
-  for (const ColumnName& c : kColumnNames)
-    if (strcasecmp(c.name, name.c_str()) == 0) return c.column;
-  return -1;
-}
 
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
@@ -102,9 +102,78 @@ std::string trim_right(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(0, b + 1);
 }
 
+int column_kind(const std::string& name) {
+  std::string t = trim(name);
+  for (const ColumnName& c : kColumnNames)
+    if (strcasecmp(c.name, t.c_str()) == 0) return c.column;
+  return -1;
+}
+
 const char* const kLineNames[5] = {"question1", "question2", "question3", "question4", "question5"};
 
+// A value as a message quotes it: whole, unless it is very long.
+// `value` is in the code page; the message is UTF-8.
+std::string quoted(const std::string& value) {
+  constexpr size_t kLongest = 80;
+  if (value.size() <= kLongest) return "\"" + cp437_to_utf8(value) + "\"";
+  return "\"" + cp437_to_utf8(value.substr(0, kLongest)) + "...\" (" +
+         std::to_string(value.size()) + " characters)";
+}
+
+// Converts one decoded UTF-8 value to the code page (raw: it is in the
+// code page already), each character as the editor takes it typed, then
+// trims its spaces. False with *why.
+bool to_code_page(const std::string& text, bool raw, std::string* stored, std::string* why) {
+  if (raw) {
+    *stored = text;
+  } else {
+    size_t column = 0;
+    if (!utf8_to_cp437(text, stored, &column, why)) {
+      *why = "character " + std::to_string(column) + ": " + *why;
+      return false;
+    }
+  }
+  *stored = trim(*stored);
+  return true;
+}
+
+// The encoding the texts of the file are in when no option names one.
+TextEncoding file_encoding(const InputTable& table, const std::vector<int>& kinds) {
+  if (!table.results_shape) return TextEncoding::kPlain;
+  std::vector<std::string_view> texts;
+  for (const InputRow& row : table.rows) {
+    for (size_t c = 0; c < kinds.size(); ++c) {
+      if (kinds[c] < 0 || !row.present[c]) continue;
+      texts.push_back(row.values[c]);
+      for (const std::string& item : row.lists[c]) texts.push_back(item);
+    }
+  }
+  TextEncoding found = detect_text_encoding(texts);
+  return found == TextEncoding::kPlain ? TextEncoding::kHtml : found;
+}
+
+// Cuts `text` to at most `width` characters at its last space that fits,
+// or at the width when there is none.
+std::string cut_at_word(const std::string& text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t space = text.rfind(' ', width);
+  return trim_right(text.substr(0, space == std::string::npos || space == 0 ? width : space));
+}
+
 }  // namespace
+
+const char kQuestionColumnsHelp[] =
+    "Columns (header names in any letter case, spaces around them ignored):\n"
+    "  question             the text, wrapped onto the five lines of 60 characters\n"
+    "  question1-question5  or the five lines as they are\n"
+    "  answer               (or answer1, correct_answer)\n"
+    "  hint1, hint2         (or hint); category makes hint 1 \"Category: ...\"\n"
+    "  keyw1-keyw6          (or keyword1-keyword6), or keywords: a list separated by commas\n"
+    "  retries              1-20 (standard bank; else --retries N)\n"
+    "  difficulty           1-3 or hard, medium, easy (standard bank; else --difficulty N)\n"
+    "  number               the question number (else the next free ones)\n"
+    "  type, incorrect_answers  multiple-choice items of published sets (see --choices)\n"
+    "Other columns are ignored with a warning; --map COLUMN=FIELD names one by hand.\n";
 
 bool read_small_number(const std::string& text, int max_digits, int32_t* value) {
   std::string t = trim(text);
@@ -148,20 +217,39 @@ bool wrap_question(const std::string& text, std::string lines[5]) {
   return true;
 }
 
-bool check_question_columns(const InputTable& table, const ImportOptions& options,
-                            std::string* error) {
-  bool seen[kColumnKinds] = {};
-  for (const std::string& name : table.columns) {
-    int kind = column_kind(name);
+bool plan_question_columns(const InputTable& table, const ImportOptions& options, ColumnPlan* plan,
+                           std::string* error) {
+  *plan = {};
+  plan->kinds.assign(table.columns.size(), -1);
+  std::vector<bool> mapped(table.columns.size(), false);
+  for (const auto& [column, field] : options.map) {
+    int kind = column_kind(field);
     if (kind < 0) {
-      if (table.results_shape) continue;  // "type" and the like
-      *error = "column \"" + name +
-               "\" is not a question column (number, question or question1-question5, answer, "
-               "hint1, hint2, keyw1-keyw6 or keywords, retries, difficulty)";
+      *error = "--map " + column + "=" + field + ": " + field + " is no question field";
       return false;
     }
+    bool found = false;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      if (strcasecmp(trim(table.columns[c]).c_str(), trim(column).c_str()) != 0) continue;
+      plan->kinds[c] = kind;
+      mapped[c] = found = true;
+    }
+    if (!found) {
+      *error = "--map " + column + "=" + field + ": the file has no column " + column;
+      return false;
+    }
+  }
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (mapped[c]) continue;
+    plan->kinds[c] = column_kind(table.columns[c]);
+    if (plan->kinds[c] < 0) plan->ignored.push_back(table.columns[c]);
+  }
+  bool seen[kColumnKinds] = {};
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    int kind = plan->kinds[c];
+    if (kind < 0) continue;
     if (seen[kind]) {
-      *error = "column \"" + name + "\" gives a field another column gives too";
+      *error = "column \"" + table.columns[c] + "\" gives a field another column gives too";
       return false;
     }
     seen[kind] = true;
@@ -173,50 +261,80 @@ bool check_question_columns(const InputTable& table, const ImportOptions& option
     return false;
   }
   if (!seen[kQuestion] && !lines) {
-    *error = "no \"question\" column";
+    *error = "no \"question\" column (--map COLUMN=question names one)";
     return false;
   }
   if (!seen[kAnswer]) {
-    *error = "no \"answer\" column";
+    *error = "no \"answer\" column (--map COLUMN=answer names one)";
     return false;
   }
-  (void)options;
+  plan->encoding = options.encoding.value_or(file_encoding(table, plan->kinds));
   return true;
 }
 
-bool question_from_row(const InputTable& table, const InputRow& row, const ImportOptions& options,
-                       QuestionForm* form, std::vector<RowError>* errors) {
+bool question_from_row(const InputTable& table, const ColumnPlan& plan, const InputRow& row,
+                       const ImportOptions& options, QuestionForm* form,
+                       std::vector<RowError>* errors, std::vector<RowError>* warnings) {
   *form = {};
   form->line = row.line;
   size_t before = errors->size();
   auto refuse = [&](const std::string& what) { errors->push_back({row.line, what}); };
-  // Each value by its meaning, converted to the code page.
+  auto warn = [&](const std::string& what) { warnings->push_back({row.line, what}); };
+  // Each value by its meaning: decoded, in the code page, trimmed. A value
+  // that cannot be converted is refused once and then counts as given:
+  // no second reason follows from it.
   std::string value[kColumnKinds];
   bool given[kColumnKinds] = {};
-  for (size_t c = 0; c < table.columns.size(); ++c) {
-    int kind = column_kind(table.columns[c]);
-    if (kind < 0 || !row.present[c]) continue;
-    std::string text = row.values[c];
-    if (table.results_shape) text = decode_character_references(text);
-    if (!options.raw) {
-      std::string stored;
-      size_t column = 0;
-      std::string why;
-      if (!utf8_to_cp437(text, &stored, &column, &why)) {
-        refuse(table.columns[c] + ", character " + std::to_string(column) + ": " + why);
-        continue;
-      }
-      text = stored;
+  bool failed[kColumnKinds] = {};
+  std::vector<std::string> incorrect;
+  bool markup = false;
+  auto convert = [&](const std::string& name, const std::string& raw_text, std::string* out) {
+    std::string text;
+    if (!decode_text(plan.encoding, raw_text, &text)) {
+      refuse(name + ": not " + std::string(text_encoding_name(plan.encoding)) + " text");
+      return false;
     }
-    value[kind] = text;
+    if (plan.encoding == TextEncoding::kHtml && holds_markup(text)) markup = true;
+    std::string why;
+    if (!to_code_page(text, options.raw, out, &why)) {
+      refuse(name + ", " + why);
+      return false;
+    }
+    return true;
+  };
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    int kind = plan.kinds[c];
+    if (kind < 0 || !row.present[c]) continue;
     given[kind] = true;
+    // Messages are UTF-8; a raw file's column names are code page bytes.
+    const std::string name = options.raw ? cp437_to_utf8(table.columns[c]) : table.columns[c];
+    if (kind == kIncorrect) {
+      std::vector<std::string> items = row.lists[c];
+      if (items.empty() && !row.values[c].empty()) items.push_back(row.values[c]);
+      for (const std::string& item : items) {
+        std::string stored;
+        if (!convert(name, item, &stored)) {
+          failed[kind] = true;
+          break;
+        }
+        incorrect.push_back(stored);
+      }
+      continue;
+    }
+    std::string text = row.values[c];
+    // One question text is wrapped anew: its line breaks are spaces.
+    if (kind == kQuestion)
+      for (char& ch : text)
+        if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    if (!convert(name, text, &value[kind])) failed[kind] = true;
   }
+  if (markup) warn("holds markup (<...>) after its character references are decoded");
 
-  if (given[kNumber] && !trim(value[kNumber]).empty()) {
+  if (!trim(value[kNumber]).empty() && !failed[kNumber]) {
     int32_t n = 0;
     if (!read_small_number(value[kNumber], kQuestionNumberDigits, &n) || n == 0)
-      refuse("number \"" + trim(value[kNumber]).substr(0, 20) +
-             "\" is not a question number (1 to 89999999)");
+      refuse("number " + quoted(trim(value[kNumber])) +
+             " is not a question number (1 to 89999999)");
     else if (int64_t(n) >= question_number_limit)
       refuse("number " + std::to_string(n) + " is " + std::to_string(question_number_limit) +
              " or more: its stored form would not have eight digits");
@@ -224,33 +342,65 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
       form->number = n;
   }
 
-  if (given[kQuestion]) {
-    if (!wrap_question(value[kQuestion], form->lines))
+  bool question_failed = failed[kQuestion];
+  for (int i = 0; i < 5; ++i) question_failed |= failed[kLine1 + i];
+  bool multiple = strcasecmp(trim(value[kType]).c_str(), "multiple") == 0 && !incorrect.empty();
+  if (question_failed) {
+    // said already
+  } else if (given[kQuestion]) {
+    std::string_view phrase = multiple ? choices_phrase(value[kQuestion]) : std::string_view();
+    if (multiple && options.choices) {
+      std::vector<std::string> choices =
+          ordered_choices(value[kQuestion], value[kAnswer], incorrect);
+      if (!layout_with_choices(value[kQuestion], choices, form->lines)) {
+        refuse("question with its " + std::to_string(choices.size()) +
+               " choices does not fit the five lines of 60 characters");
+        question_failed = true;
+      }
+    } else if (!wrap_question(value[kQuestion], form->lines)) {
       refuse("question does not fit the five lines of 60 characters");
+      question_failed = true;
+    } else if (!phrase.empty()) {
+      warn("the question refers to its choices (\"" + std::string(phrase) +
+           "\") that are left out; --choices puts them into its text");
+    }
   } else {
     for (int i = 0; i < 5; ++i) {
-      if (value[kLine1 + i].size() > size_t(kQuestionLineLength))
+      if (value[kLine1 + i].size() > size_t(kQuestionLineLength)) {
         refuse(std::string(kLineNames[i]) + " is longer than 60 characters");
-      else
+        question_failed = true;
+      } else {
         form->lines[i] = value[kLine1 + i];
+      }
     }
   }
-  if (form->lines[0].empty())
+  form->text = given[kQuestion] ? value[kQuestion] : question_text(form->lines);
+  if (question_failed) {
+    // said already
+  } else if (form->lines[0].empty()) {
     refuse("question required");
-  else if (!app_question_text_ok(form->lines[0].c_str()))
+  } else if (!app_question_text_ok(form->lines[0].c_str())) {
     refuse("question: the first line needs at least 5 characters");
+  }
 
-  std::string answer = trim(value[kAnswer]);
-  if (answer.size() > size_t(kQuestionLineLength))
+  const std::string& answer = value[kAnswer];
+  if (failed[kAnswer]) {
+    // said already
+  } else if (answer.size() > size_t(kQuestionLineLength)) {
     refuse("answer is longer than 60 characters");
-  else if (!app_answer_text_ok(answer.c_str()))
+  } else if (!app_answer_text_ok(answer.c_str())) {
     refuse("answer required");
+  }
   form->answer = answer;
 
-  std::string hints[2] = {trim_right(value[kHint1]), trim_right(value[kHint2])};
-  if (!given[kHint1] && given[kCategory] && !trim(value[kCategory]).empty())
-    hints[0] = "Category: " + trim(value[kCategory]);
+  std::string hints[2] = {value[kHint1], value[kHint2]};
+  if (!given[kHint1] && !value[kCategory].empty() && !failed[kCategory]) {
+    std::string hint = "Category: " + value[kCategory];
+    hints[0] = cut_at_word(hint, size_t(kQuestionLineLength));
+    if (hints[0] != hint) warn("category cut to fit hint 1: " + quoted(hints[0]));
+  }
   for (int i = 0; i < 2; ++i) {
+    if (failed[kHint1 + i]) continue;
     if (hints[i].size() > size_t(kQuestionLineLength))
       refuse("hint" + std::to_string(i + 1) + " is longer than 60 characters");
     else
@@ -258,10 +408,10 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
   }
 
   std::vector<std::string> keywords;
-  for (int i = 0; i < 6; ++i) keywords.push_back(trim(value[kKey1 + i]));
-  if (given[kKeywords]) {
+  for (int i = 0; i < 6; ++i) keywords.push_back(value[kKey1 + i]);
+  if (given[kKeywords] && !failed[kKeywords]) {
     keywords.clear();
-    std::string list = value[kKeywords];
+    const std::string& list = value[kKeywords];
     size_t at = 0;
     while (at <= list.size()) {
       size_t end = list.find_first_of(",;", at);
@@ -270,7 +420,8 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
       if (!k.empty()) keywords.push_back(k);
       at = end + 1;
     }
-    if (keywords.size() > 6) refuse("more than six key words");
+    if (keywords.size() > 6)
+      refuse("more than six key words (" + std::to_string(keywords.size()) + ")");
   }
   for (size_t i = 0; i < keywords.size() && i < 6; ++i) {
     if (keywords[i].size() > size_t(kQuestionKeywordLength))
@@ -280,24 +431,34 @@ bool question_from_row(const InputTable& table, const InputRow& row, const Impor
   }
 
   if (options.bank == Bank::kStandard) {
-    std::string retries = trim(value[kRetries]);
+    std::string retries = value[kRetries];
     if (retries.empty() && options.retries > 0) retries = std::to_string(options.retries);
     int32_t r = 0;
-    if (retries.empty())
+    if (failed[kRetries]) {
+      // said already
+    } else if (retries.empty()) {
       refuse("no retry limit: give a retries column or --retries N");
-    else if (!read_small_number(retries, kQuestionRetriesLength, &r) ||
-             !app_retries_ok(std::to_string(r).c_str()))
-      refuse("retry limit \"" + retries.substr(0, 20) + "\" is not 1 to 20");
-    else
+    } else if (!read_small_number(retries, kQuestionRetriesLength, &r) ||
+               !app_retries_ok(std::to_string(r).c_str())) {
+      refuse("retry limit " + quoted(retries) + " is not 1 to 20");
+    } else {
       form->retries = std::to_string(r);
-    int level = difficulty_level(value[kDifficulty]);
-    if (trim(value[kDifficulty]).empty())
-      refuse("no difficulty: give 1-3 or hard, medium, easy");
-    else if (level == 0 || !app_difficulty_ok(std::to_string(level).c_str()))
-      refuse("difficulty \"" + trim(value[kDifficulty]).substr(0, 20) +
-             "\" is not 1-3 or hard, medium, easy");
-    else
+    }
+    std::string difficulty = value[kDifficulty];
+    if (difficulty.empty() && options.difficulty > 0)
+      difficulty = std::to_string(options.difficulty);
+    int level = difficulty_level(difficulty);
+    if (failed[kDifficulty]) {
+      // said already
+    } else if (difficulty.empty()) {
+      refuse(
+          "no difficulty: give a difficulty column (1-3 or hard, medium, easy) or "
+          "--difficulty N");
+    } else if (level == 0 || !app_difficulty_ok(std::to_string(level).c_str())) {
+      refuse("difficulty " + quoted(difficulty) + " is not 1-3 or hard, medium, easy");
+    } else {
       form->difficulty = std::to_string(level);
+    }
   }
   return errors->size() == before;
 }

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool/formats.h"
+#include "tool/text_decoding.h"
 
 enum class Bank { kStandard, kAdvanced };
 
@@ -21,6 +24,7 @@ struct QuestionForm {
   size_t line = 0;       // where its row starts in the input
   int32_t number = 0;    // n as the operator types it, 0 when the row gives none
   std::string lines[5];  // Question1 to Question5
+  std::string text;      // the question as given, without choices: what duplicates compare
   std::string answer;    // upper case
   std::string hints[2];
   std::string keywords[6];
@@ -28,7 +32,7 @@ struct QuestionForm {
   std::string difficulty;  // "1" to "3", standard bank only
 };
 
-// A refused row: its line and every reason.
+// A refused row or a warning about one: its line and the reason.
 struct RowError {
   size_t line = 0;
   std::string what;
@@ -36,20 +40,44 @@ struct RowError {
 
 struct ImportOptions {
   Bank bank = Bank::kStandard;
-  int retries = 0;   // --retries N for rows without a retry limit (0: none given)
-  bool raw = false;  // the input's bytes are code page 437 already
+  int retries = 0;     // --retries N for rows without a retry limit (0: none given)
+  int difficulty = 0;  // --difficulty N for rows without a difficulty (0: none given)
+  bool raw = false;    // the input's bytes are code page 437 already
+  // The encoding of every text of the file: given by --html or --decode,
+  // else detected (published sets: HTML references unless all of it is
+  // percent-encoded or base64; other files: plain).
+  std::optional<TextEncoding> encoding;
+  bool choices = false;  // --choices: a multiple-choice item's options go into its text
+  // --map COLUMN=FIELD, in the order given.
+  std::vector<std::pair<std::string, std::string>> map;
 };
 
-// Checks the columns of the file: false with *error naming a column the
-// question rows cannot have, or a missing question or answer column.
-bool check_question_columns(const InputTable& table, const ImportOptions& options,
-                            std::string* error);
+// What each column of an input file means to the import.
+struct ColumnPlan {
+  std::vector<int> kinds;            // per input column: its field, or -1 ignored
+  std::vector<std::string> ignored;  // the names of the columns ignored
+  TextEncoding encoding = TextEncoding::kPlain;
+};
+
+// The names a column of a question file may have, for messages and help.
+extern const char kQuestionColumnsHelp[];
+
+// Works out what each column of the file is: its name, trimmed and in any
+// letter case, or a --map entry naming it; a column no field has is
+// ignored. False with *error for a --map entry naming a column the file
+// lacks or a field no question has, two columns giving one field, or a
+// missing question or answer column.
+bool plan_question_columns(const InputTable& table, const ImportOptions& options, ColumnPlan* plan,
+                           std::string* error);
 
 // Turns one input row into a form, running the editor's field checks.
-// False with every reason in *errors. The number is not checked here
-// (see assign_numbers).
-bool question_from_row(const InputTable& table, const InputRow& row, const ImportOptions& options,
-                       QuestionForm* form, std::vector<RowError>* errors);
+// False with the row's reasons in *errors (each once, and none that only
+// follows from another). Things stored other than given (a category cut,
+// markup, options left out) go to *warnings. The number is not checked
+// against the bank here.
+bool question_from_row(const InputTable& table, const ColumnPlan& plan, const InputRow& row,
+                       const ImportOptions& options, QuestionForm* form,
+                       std::vector<RowError>* errors, std::vector<RowError>* warnings);
 
 // Wraps `text` at word boundaries onto at most five lines of at most 60
 // characters. False when it does not fit (a word longer than a line, or

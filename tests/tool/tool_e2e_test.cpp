@@ -43,7 +43,8 @@ TEST_F(ToolTest, ImportsAFewHundredQuestionsThatCheckCleanAndDumpInOrder) {
   write("q.csv", question_csv(300));
   ToolRun run = tool({"questions", "import", "standard", "q.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("300 questions imported"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("questions 1-300 added to the standard bank"), std::string::npos)
+      << run.err;
 
   ToolRun check = tool({"check"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -103,7 +104,14 @@ TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
         "question,answer,hint1,hint2,retries,difficulty,keyw1,keyw2\n"
         "\"Which planet of our solar system do people call the red one, and why?\","
         "mars,Roman god,of war,3,medium,red,planet\n");
+  // The same question again: skipped unless asked for.
   ToolRun run = tool({"questions", "import", "standard", "one.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("one.csv:2: warning: the same question as question 2 of the bank: skipped"),
+            std::string::npos)
+      << run.err;
+  ASSERT_EQ(bank("question").size(), 2u);
+  run = tool({"questions", "import", "standard", "one.csv", "--allow-duplicates"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::vector<std::string>> stored = bank("question");
   ASSERT_EQ(stored.size(), 3u);
@@ -131,7 +139,7 @@ TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
   app_question_editor("advanced", kQuestionAdd);
   write("adv.json", R"([{"question": "Name the metal that is liquid", "answer": "Mercury",
                         "keyw1": "Hg"}])");
-  run = tool({"questions", "import", "advanced", "adv.json"});
+  run = tool({"questions", "import", "advanced", "adv.json", "--allow-duplicates"});
   ASSERT_EQ(run.status, 0) << run.err;
   stored = bank("advanced");
   ASSERT_EQ(stored.size(), 3u);
@@ -216,7 +224,9 @@ TEST_F(ToolTest, ReindexAndCompactKeepTheDumpAndLeaveCleanTables) {
   uint64_t db_before = std::filesystem::file_size(dir_.file("QUESTION.DB"));
   ToolRun compact = tool({"compact", "question"});
   ASSERT_EQ(compact.status, 0) << compact.err;
-  EXPECT_NE(compact.out.find("bytes before"), std::string::npos) << compact.out;
+  // Reports go to the error stream: the output stays for data.
+  EXPECT_NE(compact.err.find("bytes before"), std::string::npos) << compact.err;
+  EXPECT_EQ(compact.out, "");
   EXPECT_LT(std::filesystem::file_size(dir_.file("QUESTION.DB")), db_before);
   check = tool({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
@@ -320,11 +330,6 @@ TEST_F(ToolTest, RefusedInputsLeaveEveryFileAsItWas) {
        "keyw1," + header + "abcdefghijklm," + good,
        1,
        "key word 1 is longer than 12"},
-      {"a column no question has",
-       {"questions", "import", "standard", "in.csv"},
-       "colour," + header + "red," + good,
-       1,
-       "column \"colour\" is not a question column"},
       {"JSON of the wrong shape",
        {"questions", "import", "standard", "in.json"},
        "{\"questions\": []}",
