@@ -4,7 +4,8 @@
 // check that fails shows its message and sets entry_rejected; one that
 // passes clears it. Every check returns 1, so the operator may always leave
 // the field: the failure only makes the question editor refuse the next
-// save while the flag stands.
+// save while the flag stands. The rules themselves are the door's
+// (door/question_record.h).
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,6 @@ struct FieldChecks {
   // the question editor refuses to save while it is set.
   int16_t entry_rejected = 0;
 };
-
-// The rules of the checks below as tests of a text, for whoever stores a
-// question without the form.
-bool app_question_text_ok(const char* question1);
-bool app_answer_text_ok(const char* answer1);
-bool app_retries_ok(const char* retries);
-bool app_difficulty_ok(const char* difflevel);
 
 // Accepts everything and leaves entry_rejected alone.
 int app_check_accept(const FieldDescriptor* field);

@@ -17,10 +17,10 @@
 
 #include "app/app_main.h"
 #include "app/messages.h"
-#include "app/schema.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
+#include "door/schema.h"
 #include "ui/controls/char_class.h"
 #include "ui/prompt/prompt.h"
 #include "ui/screen/keyboard.h"

@@ -8,30 +8,25 @@ namespace {
 
 QuestionBuffers& b = question_buffers;
 
-constexpr int advanced_text_fields = 14;  // without retries and difflevel
+// Each rule's buffer, in the order of kQuestionFieldRules.
+char* const buffers[kQuestionTextFields] = {
+    b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1,
+    b.keyw1,     b.keyw2,     b.keyw3,     b.keyw4,     b.keyw5,     b.keyw6,
+    b.hint1,     b.hint2,     b.retries,   b.difflevel,
+};
 
-const EditField text_fields[kQuestionTextFields] = {
-    {"Question1", b.Question1, kQuestionLineLength},
-    {"Question2", b.Question2, kQuestionLineLength},
-    {"Question3", b.Question3, kQuestionLineLength},
-    {"Question4", b.Question4, kQuestionLineLength},
-    {"Question5", b.Question5, kQuestionLineLength},
-    {"Answer1", b.Answer1, kQuestionLineLength},
-    {"keyw1", b.keyw1, kQuestionKeywordLength},
-    {"keyw2", b.keyw2, kQuestionKeywordLength},
-    {"keyw3", b.keyw3, kQuestionKeywordLength},
-    {"keyw4", b.keyw4, kQuestionKeywordLength},
-    {"keyw5", b.keyw5, kQuestionKeywordLength},
-    {"keyw6", b.keyw6, kQuestionKeywordLength},
-    {"hint1", b.hint1, kQuestionLineLength},
-    {"hint2", b.hint2, kQuestionLineLength},
-    {"retries", b.retries, kQuestionRetriesLength},
-    {"difflevel", b.difflevel, kQuestionDifflevelLength},
+struct TextFields {
+  EditField fields[kQuestionTextFields];
+  TextFields() {
+    for (int i = 0; i < kQuestionTextFields; ++i)
+      fields[i] = {kQuestionFieldRules[i].name, buffers[i], kQuestionFieldRules[i].length};
+  }
 };
 
 }  // namespace
 
 const EditField* question_text_fields(bool with_retries, int* count) {
-  *count = with_retries ? kQuestionTextFields : advanced_text_fields;
-  return text_fields;
+  static const TextFields text_fields;
+  *count = question_field_count(with_retries ? QuestionBank::kRegular : QuestionBank::kAdvanced);
+  return text_fields.fields;
 }

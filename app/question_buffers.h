@@ -10,13 +10,10 @@
 #pragma once
 
 #include "app/question_logic.h"
+#include "door/question_record.h"
 
-// Form lengths (most characters) of the question fields; the number field
-// has kQuestionNumberDigits (question_logic.h).
-constexpr int kQuestionLineLength = 60;  // Question1-5, Answer1, hint1, hint2
-constexpr int kQuestionKeywordLength = 12;
-constexpr int kQuestionRetriesLength = 2;
-constexpr int kQuestionDifflevelLength = 1;
+// The fields' lengths are the door's (door/question_record.h): the number
+// field has kQuestionNumberDigits, the others those of kQuestionFieldRules.
 
 struct QuestionBuffers {
   char number[kQuestionNumberTextSize];  // the longest 32-bit value, its sign and a NUL
@@ -44,12 +41,13 @@ extern QuestionBuffers question_buffers;
 struct EditField;
 
 // Most buffers question_text_fields gives.
-constexpr int kQuestionTextFields = 16;
+constexpr int kQuestionTextFields = kRegularQuestionFields;
 
 // The buffers a question record is loaded into and saved from, by table
-// field name: Question1-5, Answer1, keyw1-6, hint1, hint2, then retries and
-// difflevel. The number is not among them: it goes through the stored-form
-// text. Sets *count to kQuestionTextFields, or with with_retries false
-// (the advanced bank, which has no retry limit or difficulty) to 14, which
+// field name, in the order of kQuestionFieldRules: Question1-5, Answer1,
+// keyw1-6, hint1, hint2, then retries and difflevel. The number is not
+// among them: it goes through the stored-form text. Sets *count to
+// kQuestionTextFields, or with with_retries false (the advanced bank, which
+// has no retry limit or difficulty) to kAdvancedQuestionFields, which
 // leaves the last two out: its loads leave those two buffers as they are.
 const EditField* question_text_fields(bool with_retries, int* count);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "app/field_checks.h"
 #include "app/field_help.h"
@@ -12,10 +13,11 @@
 #include "app/question_buffers.h"
 #include "app/question_logic.h"
 #include "app/record_edit.h"
-#include "app/schema.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
+#include "door/decimal.h"
+#include "door/schema.h"
 #include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
 #include "ui/prompt/prompt.h"
@@ -26,20 +28,16 @@ namespace {
 
 QuestionBuffers& b = question_buffers;
 
-constexpr int16_t kAny = kFldAny;
-constexpr int16_t kDigits = kFldDigits;
-constexpr int16_t kUpper = kFldAny | kFldUpper;
-
 // One row of a question form, label and input area on one row. The buffer
 // and the length are those of the question buffer of that name
-// (form_buffer).
+// (form_buffer), the character class that of the door's rule for the field
+// (form_char_class).
 struct QuestionRow {
   const char* buffer_name;  // "number", or a field name of question_text_fields
   int16_t row;
   int16_t label_col;
   const char* label;
   int16_t input_col;
-  int16_t char_class;
   FieldHelp help;
   FieldValidate validate;
 };
@@ -47,16 +45,16 @@ struct QuestionRow {
 // The rows both banks' forms start with: the number, the question lines,
 // the answer and the hints.
 constexpr QuestionRow kCommonRows[] = {
-    {"number", 4, 10, "Question Number :           F1 = Help   F10 = Save", 27, kDigits,
-     app_help_not_done, app_check_accept},
-    {"Question1", 6, 5, "Question:", 14, kAny, app_help_question, app_check_question},
-    {"Question2", 7, 5, "        :", 14, kAny, app_help_question, app_check_accept},
-    {"Question3", 8, 5, "        :", 14, kAny, app_help_question, app_check_accept},
-    {"Question4", 9, 5, "        :", 14, kAny, app_help_question, app_check_accept},
-    {"Question5", 10, 5, "        :", 14, kAny, app_help_not_done, app_check_accept},
-    {"Answer1", 12, 7, "Answer:", 14, kUpper, app_help_answer, app_check_answer},
-    {"hint1", 14, 9, "Hint:", 14, kAny, app_help_not_done, app_check_accept},
-    {"hint2", 15, 9, "    :", 14, kAny, app_help_not_done, app_check_accept},
+    {"number", 4, 10, "Question Number :           F1 = Help   F10 = Save", 27, app_help_not_done,
+     app_check_accept},
+    {"Question1", 6, 5, "Question:", 14, app_help_question, app_check_question},
+    {"Question2", 7, 5, "        :", 14, app_help_question, app_check_accept},
+    {"Question3", 8, 5, "        :", 14, app_help_question, app_check_accept},
+    {"Question4", 9, 5, "        :", 14, app_help_question, app_check_accept},
+    {"Question5", 10, 5, "        :", 14, app_help_not_done, app_check_accept},
+    {"Answer1", 12, 7, "Answer:", 14, app_help_answer, app_check_answer},
+    {"hint1", 14, 9, "Hint:", 14, app_help_not_done, app_check_accept},
+    {"hint2", 15, 9, "    :", 14, app_help_not_done, app_check_accept},
 };
 
 // The six key words, three to a row from row `first_row`.
@@ -66,22 +64,22 @@ struct KeywordRows {
 constexpr KeywordRows keyword_rows(int16_t first_row) {
   const int16_t second_row = static_cast<int16_t>(first_row + 1);
   return {{
-      {"keyw1", first_row, 5, "Key Words - 1:", 19, kUpper, app_help_not_done, app_check_accept},
-      {"keyw2", first_row, 32, "2:", 34, kUpper, app_help_not_done, app_check_accept},
-      {"keyw3", first_row, 47, "3:", 49, kUpper, app_help_not_done, app_check_accept},
-      {"keyw4", second_row, 5, "            4:", 19, kUpper, app_help_not_done, app_check_accept},
-      {"keyw5", second_row, 32, "5:", 34, kUpper, app_help_not_done, app_check_accept},
-      {"keyw6", second_row, 47, "6:", 49, kUpper, app_help_not_done, app_check_accept},
+      {"keyw1", first_row, 5, "Key Words - 1:", 19, app_help_not_done, app_check_accept},
+      {"keyw2", first_row, 32, "2:", 34, app_help_not_done, app_check_accept},
+      {"keyw3", first_row, 47, "3:", 49, app_help_not_done, app_check_accept},
+      {"keyw4", second_row, 5, "            4:", 19, app_help_not_done, app_check_accept},
+      {"keyw5", second_row, 32, "5:", 34, app_help_not_done, app_check_accept},
+      {"keyw6", second_row, 47, "6:", 49, app_help_not_done, app_check_accept},
   }};
 }
 
 // The regular bank's own rows, between the common rows and its key words
 // on rows 21 and 22: the retry limit and the difficulty.
 constexpr QuestionRow kRegularHead[] = {
-    {"retries", 17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 18, kDigits,
+    {"retries", 17, 5, "ReTry Limit:    (# of times a user has to answer 1-20)", 18,
      app_help_retries, app_check_retries},
-    {"difflevel", 19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 18, kDigits,
-     app_help_difficulty, app_check_difficulty},
+    {"difflevel", 19, 5, "Difficulty :    (1=HARD, 2=Medium, 3=Easy)", 18, app_help_difficulty,
+     app_check_difficulty},
 };
 constexpr KeywordRows kRegularKeywords = keyword_rows(21);
 // The advanced bank has no retry limit or difficulty; its key words stand
@@ -103,30 +101,46 @@ EditField form_buffer(const char* name) {
   return {name, nullptr, 0};  // not reached: every row names a buffer
 }
 
+// The text field's character class for what the door's rule makes of a
+// typed character; the number takes digits.
+int16_t form_char_class(const char* name) {
+  for (const QuestionFieldRule& rule : kQuestionFieldRules) {
+    if (std::strcmp(rule.name, name) != 0) continue;
+    switch (rule.chars) {
+      case QuestionChars::kUpper:
+        return kFldAny | kFldUpper;
+      case QuestionChars::kDigits:
+        return kFldDigits;
+      case QuestionChars::kAsTyped:
+        return kFldAny;
+    }
+  }
+  return kFldDigits;
+}
+
 FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
   EditField buffer = form_buffer(r.buffer_name);
-  ScreenField field = {r.buffer_name, r.row,       r.label_col,
-                       r.label,       r.input_col, static_cast<int16_t>(buffer.length),
-                       r.char_class,  r.help,      r.validate};
+  ScreenField field = {r.buffer_name,
+                       r.row,
+                       r.label_col,
+                       r.label,
+                       r.input_col,
+                       static_cast<int16_t>(buffer.length),
+                       form_char_class(r.buffer_name),
+                       r.help,
+                       r.validate};
   return screen_form_row(field, buffer.buffer, checks);
 }
 
 }  // namespace
 
 void app_clear_question_fields() {
-  char* lines[] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5, b.Answer1};
-  for (char* line : lines) edit_set_text(line, kQuestionLineLength + 1, kQuestionLineLength, "");
-  char hint[kQuestionLineLength] = {};
-  std::memset(hint, ' ', kQuestionLineLength - 1);
-  edit_set_text(b.hint1, sizeof b.hint1, kQuestionLineLength, hint);
-  edit_set_text(b.hint2, sizeof b.hint2, kQuestionLineLength, hint);
-  edit_set_text(b.retries, sizeof b.retries, kQuestionRetriesLength, "");
-  edit_set_text(b.difflevel, sizeof b.difflevel, kQuestionDifflevelLength, "");
-  char keyword[kQuestionKeywordLength + 1] = {};
-  std::memset(keyword, ' ', kQuestionKeywordLength);
-  char* keywords[] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
-  for (char* k : keywords)
-    edit_set_text(k, kQuestionKeywordLength + 1, kQuestionKeywordLength, keyword);
+  int count = 0;
+  const EditField* fields = question_text_fields(true, &count);
+  for (int i = 0; i < count; ++i) {
+    std::string cleared = typed_into(kQuestionFieldRules[i], "");
+    edit_set_text(fields[i].buffer, fields[i].length + 1, fields[i].length, cleared.c_str());
+  }
 }
 
 namespace {
@@ -217,8 +231,8 @@ bool choose_record(EditorVisit* visit) {
   app_put_centred(0x1F, 5, "Which Question do you wish to modify ??");
   app_put_centred(0x1F, 18, visit->bank->viewer_hint);
   fld_prompt_box(0xB0, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt_text);
-  int32_t wanted = app_text_to_number(prompt_text) + question_number_base;
-  app_number_to_text(wanted, search_key, sizeof search_key);
+  int32_t wanted = decimal_value(prompt_text) + question_number_base;
+  decimal_text(wanted, search_key, sizeof search_key);
   if (wanted > visit->highest) {
     app_show_error(kMsgQuestionTooLarge);
     return false;
@@ -233,7 +247,7 @@ bool choose_record(EditorVisit* visit) {
     return false;
   }
   const RecordCopy& r = visit->record;
-  visit->current = app_text_to_number(record_value(&r, "Number"));
+  visit->current = decimal_value(record_value(&r, "Number"));
   question_show_number(visit->current, b.number, sizeof b.number);
   int count = 0;
   const EditField* fields = question_text_fields(visit->bank->has_retries, &count);
@@ -244,7 +258,7 @@ bool choose_record(EditorVisit* visit) {
 // Stores the form under the stored number `stored`. False after showing
 // the message of a failure.
 bool save_record(EditorVisit* visit, int32_t stored) {
-  app_number_to_text(stored, stored_number, sizeof stored_number);
+  decimal_text(stored, stored_number, sizeof stored_number);
   EditField fields[kQuestionTextFields + 1];
   fields[0] = {"Number", stored_number, kQuestionNumberTextSize - 1};
   int text_count = 0;
@@ -266,7 +280,7 @@ bool save_record(EditorVisit* visit, int32_t stored) {
 // nine digits. The save is refused with a message that says so, and the
 // form comes back as typed with the cursor on the number.
 bool number_past_limit() {
-  return app_text_to_number(b.number) >= question_number_limit;
+  return question_number_fault(decimal_value(b.number)) == QuestionNumberFault::kPastLimit;
 }
 
 // The editor loop, from the first offered number to the way out.

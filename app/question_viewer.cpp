@@ -5,10 +5,11 @@
 #include "app/messages.h"
 #include "app/question_logic.h"
 #include "app/record_edit.h"
-#include "app/schema.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
+#include "door/decimal.h"
+#include "door/schema.h"
 #include "ui/controls/char_class.h"
 #include "ui/prompt/prompt.h"
 #include "ui/screen/keyboard.h"
@@ -83,7 +84,7 @@ void show_record(const RecordCopy& record, int32_t stored, bool regular) {
   scr_clear(0x0F, 0, 0, 24, 79);
   put_labels(common_labels);
   char number[kQuestionNumberTextSize];
-  app_number_to_text(stored - question_number_base, number, sizeof number);
+  decimal_text(stored - question_number_base, number, sizeof number);
   scr_put_text(0x8C, 4, 47, number);
   put_values(record, common_values);
   if (regular) {
@@ -105,12 +106,12 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
     app_show_error(kMsgQuestionReadError);
     return;
   }
-  int32_t highest = app_text_to_number(record_value(record, "Number"));
+  int32_t highest = decimal_value(record_value(record, "Number"));
   record_release(record);
 
   char prompt[kQuestionNumberTextSize];
   char key_text[kQuestionNumberTextSize];
-  app_number_to_text(0, prompt, sizeof prompt);
+  decimal_text(0, prompt, sizeof prompt);
   int32_t current = 0;
   for (;;) {
     scr_clear(regular ? 0x0F : 0x07, 0, 0, 24, 79);
@@ -119,7 +120,7 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
     app_put_centred(0x0D, 18, "To QUIT enter 0 and press ENTER");
     fld_prompt_box(0x30, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt);
     if (!question_viewer_step(prompt, &current)) return;
-    app_number_to_text(current, key_text, sizeof key_text);
+    decimal_text(current, key_text, sizeof key_text);
     if (current > highest) {
       app_show_error(kMsgQuestionTooLarge);
       return;
@@ -133,7 +134,7 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
       app_show_error(kMsgQuestionReadError);
       return;
     }
-    current = app_text_to_number(record_value(record, "Number"));
+    current = decimal_value(record_value(record, "Number"));
     show_record(*record, current, regular);
     record_release(record);
     kbd_wait();

@@ -10,11 +10,12 @@
 #include "app/field_table.h"
 #include "app/messages.h"
 #include "app/record_edit.h"
-#include "app/schema.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "app/user_list.h"
 #include "db/table/table.h"
+#include "door/decimal.h"
+#include "door/schema.h"
 #include "ui/controls/char_class.h"
 #include "ui/controls/list.h"
 #include "ui/form/table_form.h"
@@ -156,7 +157,7 @@ const char* run_page(UserListPage* page) {
 bool choose_player(UserVisit* visit) {
   char answer[12];
   ask_number(answer, sizeof answer);
-  if (app_text_to_number(answer) != 0) {
+  if (decimal_value(answer) != 0) {
     const char* key[] = {answer, nullptr};
     if (tbl_find(visit->table, visit->index, key) != kTblFound) {
       app_show_error(kMsgUserNotFound);

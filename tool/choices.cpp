@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/question_buffers.h"
+#include "door/question_record.h"
 #include "tool/questions.h"
 
 namespace {

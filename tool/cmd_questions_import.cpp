@@ -4,8 +4,9 @@
 #include <map>
 #include <unordered_set>
 
-#include "app/question_logic.h"
-#include "app/schema.h"
+#include "door/decimal.h"
+#include "door/question_number.h"
+#include "door/schema.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/duplicates.h"
@@ -157,17 +158,17 @@ bool bank_question_keys(const OpenBank& bank, std::map<std::string, int32_t>* ke
                           lines[k] = values[line_pos[k]];
                         std::string key = duplicate_key(question_text(lines));
                         if (key.empty() || number_pos >= values.size()) return;
-                        int32_t stored = app_text_to_number(values[number_pos].c_str());
+                        int32_t stored = decimal_value(values[number_pos].c_str());
                         keys->emplace(key, stored - question_number_base);
                       });
   return r != kTblFailed;
 }
 
-bool number_in_bank(const OpenBank& bank, int32_t stored) {
-  char key_text[kQuestionNumberTextSize];
-  app_number_to_text(stored, key_text, sizeof key_text);
-  const char* key[] = {key_text, nullptr};
-  return tbl_find(bank.table, bank.number_index, key) == kTblFound;
+// Whether the bank holds `stored` (a failed look-up counts as free: the
+// add that follows reports it).
+int number_in_bank(void* context, int32_t stored) {
+  const auto* bank = static_cast<const OpenBank*>(context);
+  return question_number_taken(bank->table, bank->number_index, stored) == 1 ? 1 : 0;
 }
 
 // The stored form of the number of `form`: its own, or the next free one
@@ -176,21 +177,19 @@ bool number_in_bank(const OpenBank& bank, int32_t stored) {
 bool assign_number(const OpenBank& bank, const QuestionForm& form,
                    const std::unordered_set<int32_t>& taken_in_file, int32_t next, int32_t* stored,
                    std::string* why) {
+  void* context = const_cast<OpenBank*>(&bank);
   if (form.number > 0) {
     *stored = question_number_base + form.number;
-    if (taken_in_file.count(*stored) != 0 || number_in_bank(bank, *stored)) {
+    if (taken_in_file.count(*stored) != 0 || number_in_bank(context, *stored) == 1) {
       *why = "number " + std::to_string(form.number) + " is taken";
       return false;
     }
     return true;
   }
-  // `next` is past every number the file took.
-  *stored = next;
-  // Only a bank without any number in the stored form can hold the
-  // numbers after the first free one.
-  while (*stored < question_number_base + question_number_limit && number_in_bank(bank, *stored))
-    ++*stored;
-  if (*stored >= question_number_base + question_number_limit) {
+  // `next` is past every number the file took. Only a bank without any
+  // number in the stored form can hold the numbers after the first free
+  // one.
+  if (question_first_free_from(next, number_in_bank, context, stored) != 1) {
     *why = "no question number below 90000000 is left";
     return false;
   }
@@ -218,8 +217,8 @@ void plan_rows(const InputTable& input, const ColumnPlan& columns, const ImportO
     }
     std::vector<std::string> record;
     if (ok) {
-      record = stored_question(options.bank, form, stored, bank->fields);
-      why = storable(record, bank->fields, bank->indexes, bank->page_size);
+      if (stored_question(options.bank, form, stored, bank->fields, &record, &why))
+        why = storable(record, bank->fields, bank->indexes, bank->page_size);
       if (!why.empty()) {
         plan->errors.push_back({row.line, why});
         ok = false;

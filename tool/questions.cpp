@@ -5,16 +5,14 @@
 #include <cstring>
 #include <map>
 
-#include "app/field_checks.h"
-#include "app/question_buffers.h"
-#include "app/question_editor.h"
-#include "app/record_edit.h"
-#include "app/schema.h"
+#include "door/decimal.h"
+#include "door/question_number.h"
+#include "door/question_record.h"
+#include "door/schema.h"
 #include "tool/choices.h"
 #include "tool/duplicates.h"
 #include "tool/html_references.h"
 #include "tool/text.h"
-#include "ui/controls/char_class.h"
 
 bool parse_bank_name(const std::string& name, Bank* bank) {
   if (strcasecmp(name.c_str(), "standard") == 0)
@@ -195,28 +193,6 @@ int difficulty_level(const std::string& text) {
   return 0;
 }
 
-bool wrap_question(const std::string& text, std::string lines[5]) {
-  for (int i = 0; i < 5; ++i) lines[i].clear();
-  int line = 0;
-  size_t at = 0;
-  while (true) {
-    size_t start = text.find_first_not_of(" \t", at);
-    if (start == std::string::npos) break;
-    size_t end = text.find_first_of(" \t", start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
-    at = end;
-    if (word.size() > size_t(kQuestionLineLength)) return false;
-    if (!lines[line].empty() &&
-        lines[line].size() + 1 + word.size() > size_t(kQuestionLineLength)) {
-      if (++line == 5) return false;
-    }
-    if (!lines[line].empty()) lines[line] += ' ';
-    lines[line] += word;
-  }
-  return true;
-}
-
 bool plan_question_columns(const InputTable& table, const ImportOptions& options, ColumnPlan* plan,
                            std::string* error) {
   *plan = {};
@@ -379,7 +355,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     // said already
   } else if (form->lines[0].empty()) {
     refuse("question required");
-  } else if (!app_question_text_ok(form->lines[0].c_str())) {
+  } else if (!question_first_line_ok(form->lines[0].c_str())) {
     refuse("question: the first line needs at least 5 characters");
   }
 
@@ -388,7 +364,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     // said already
   } else if (answer.size() > size_t(kQuestionLineLength)) {
     refuse("answer is longer than 60 characters");
-  } else if (!app_answer_text_ok(answer.c_str())) {
+  } else if (!question_answer_ok(answer.c_str())) {
     refuse("answer required");
   }
   form->answer = answer;
@@ -439,7 +415,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     } else if (retries.empty()) {
       refuse("no retry limit: give a retries column or --retries N");
     } else if (!read_small_number(retries, kQuestionRetriesLength, &r) ||
-               !app_retries_ok(std::to_string(r).c_str())) {
+               !question_retries_ok(std::to_string(r).c_str())) {
       refuse("retry limit " + quoted(retries) + " is not 1 to 20");
     } else {
       form->retries = std::to_string(r);
@@ -454,7 +430,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
       refuse(
           "no difficulty: give a difficulty column (1-3 or hard, medium, easy) or "
           "--difficulty N");
-    } else if (level == 0 || !app_difficulty_ok(std::to_string(level).c_str())) {
+    } else if (level == 0 || !question_difficulty_ok(std::to_string(level).c_str())) {
       refuse("difficulty " + quoted(difficulty) + " is not 1-3 or hard, medium, easy");
     } else {
       form->difficulty = std::to_string(level);
@@ -463,55 +439,27 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
   return errors->size() == before;
 }
 
-namespace {
-
-QuestionBuffers& b = question_buffers;
-
-// Types `text` into a form buffer of `length` cells the way the text field
-// does in overwrite mode from its first cell: each character filtered by
-// the field's character class, the cells after it left as they were.
-void type_over(char* buffer, int length, uint16_t char_class, const std::string& text) {
-  for (size_t i = 0; i < text.size() && i < size_t(length); ++i) {
-    int c = fld_filter_char(uint8_t(text[i]), char_class);
-    if (c != 0) buffer[i] = char(c);
-  }
-}
-
-}  // namespace
-
-std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
-                                         const std::vector<std::string>& table_fields) {
-  // The form as every save leaves it for the next question.
-  app_clear_question_fields();
-  char* lines[5] = {b.Question1, b.Question2, b.Question3, b.Question4, b.Question5};
-  for (int i = 0; i < 5; ++i) type_over(lines[i], kQuestionLineLength, kFldAny, form.lines[i]);
-  type_over(b.Answer1, kQuestionLineLength, kFldAny | kFldUpper, form.answer);
-  type_over(b.hint1, kQuestionLineLength, kFldAny, form.hints[0]);
-  type_over(b.hint2, kQuestionLineLength, kFldAny, form.hints[1]);
-  char* keys[6] = {b.keyw1, b.keyw2, b.keyw3, b.keyw4, b.keyw5, b.keyw6};
-  for (int i = 0; i < 6; ++i)
-    type_over(keys[i], kQuestionKeywordLength, kFldAny | kFldUpper, form.keywords[i]);
-  type_over(b.retries, kQuestionRetriesLength, kFldDigits, form.retries);
-  type_over(b.difflevel, kQuestionDifflevelLength, kFldDigits, form.difficulty);
-
-  char number[kQuestionNumberTextSize];
-  app_number_to_text(stored, number, sizeof number);
-  EditField fields[kQuestionTextFields + 1];
-  fields[0] = {"Number", number, kQuestionNumberTextSize - 1};
-  // The advanced bank's form has no retry limit or difficulty.
-  int text_count = 0;
-  const EditField* text_fields = question_text_fields(bank == Bank::kStandard, &text_count);
-  for (int i = 0; i < text_count; ++i) fields[i + 1] = text_fields[i];
-  int count = 1 + text_count;
-  std::vector<const char*> names;
-  for (const std::string& f : table_fields) names.push_back(f.c_str());
-  names.push_back(nullptr);
-  std::vector<const char*> out(table_fields.size() + 1);
-  edit_build(fields, count, names.data(), nullptr, out.data());
-  std::vector<std::string> values;
-  for (size_t i = 0; i < table_fields.size(); ++i) values.emplace_back(out[i] ? out[i] : "");
-  app_clear_question_fields();
-  return values;
+bool stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                     const std::vector<std::string>& table_fields, std::vector<std::string>* values,
+                     std::string* why) {
+  QuestionBank door_bank =
+      bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced;
+  QuestionInput input;
+  input.number = int64_t(stored) - question_number_base;
+  for (int i = 0; i < 5; ++i) input.lines[i] = form.lines[i];
+  input.answer = form.answer;
+  input.hints[0] = form.hints[0];
+  input.hints[1] = form.hints[1];
+  input.keywords.assign(std::begin(form.keywords), std::end(form.keywords));
+  input.retries = form.retries;
+  input.difficulty = form.difficulty;
+  QuestionBuild build = build_question(door_bank, input);
+  why->clear();
+  for (const QuestionProblem& problem : build.problems)
+    *why += (why->empty() ? "" : "; ") + question_problem_text(problem);
+  if (!why->empty()) return false;
+  *values = question_values(door_bank, build.record, table_fields);
+  return true;
 }
 
 std::vector<std::string> export_columns(Bank bank) {
@@ -533,7 +481,7 @@ std::vector<std::string> export_row(Bank bank, const std::vector<std::string>& t
     return "";
   };
   std::vector<std::string> row;
-  int32_t stored = app_text_to_number(field("Number").c_str());
+  int32_t stored = decimal_value(field("Number").c_str());
   row.push_back(stored > question_number_base ? std::to_string(stored - question_number_base)
                                               : field("Number"));
   for (const char* n : {"Question1", "Question2", "Question3", "Question4", "Question5"})

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/question_record.h"
 #include "tool/formats.h"
 #include "tool/text_decoding.h"
 
@@ -79,11 +80,6 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
                        const ImportOptions& options, QuestionForm* form,
                        std::vector<RowError>* errors, std::vector<RowError>* warnings);
 
-// Wraps `text` at word boundaries onto at most five lines of at most 60
-// characters. False when it does not fit (a word longer than a line, or
-// more than five lines).
-bool wrap_question(const std::string& text, std::string lines[5]);
-
 // Reads a difficulty as a person writes it: 1-3, "hard", "medium" or
 // "easy" (any letter case). The stored digit, or 0 when not one of these.
 int difficulty_level(const std::string& text);
@@ -92,12 +88,13 @@ int difficulty_level(const std::string& text);
 // around it allowed). False for anything else.
 bool read_small_number(const std::string& text, int max_digits, int32_t* value);
 
-// The record values, in the bank's field order, that the editor's add
+// The record values, laid out as `table_fields`, that the editor's add
 // form stores for `form` under stored number `stored` (question_number_base
-// + n): it fills the editor's own edit buffers from a cleared form, typing
-// over them, and builds the values with the editor's own record builder.
-std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
-                                         const std::vector<std::string>& table_fields);
+// + n): the door's build_question of the form's values. False with *why
+// when the door refuses them.
+bool stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                     const std::vector<std::string>& table_fields, std::vector<std::string>* values,
+                     std::string* why);
 
 // The columns export writes and import reads back.
 std::vector<std::string> export_columns(Bank bank);

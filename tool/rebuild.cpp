@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/schema.h"
+#include "door/schema.h"
 #include "tool/command_support.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/app_main.h"
-#include "app/schema.h"
 #include "app/screens.h"
+#include "door/question_number.h"
+#include "door/schema.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/held_lock.h"
 #include "tests/support/schema_tables.h"

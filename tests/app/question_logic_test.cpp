@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schema.h"
+#include "door/schema.h"
 
 namespace {
 

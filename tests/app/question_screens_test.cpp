@@ -11,9 +11,10 @@
 
 #include "app/question_buffers.h"
 #include "app/question_editor.h"
-#include "app/schema.h"
 #include "app/screens.h"
 #include "db/table/table.h"
+#include "door/question_number.h"
+#include "door/schema.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/app/failing_writes.h"
 #include "tests/support/schema_tables.h"

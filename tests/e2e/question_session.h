@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schema.h"
+#include "door/schema.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/schema_tables.h"
 #include "tests/support/tmux_session.h"

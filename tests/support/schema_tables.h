@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schema.h"
+#include "door/schema.h"
 #include "tests/support/data_dir.h"
 
 // The schema's field names, in order.

@@ -1,7 +1,4 @@
-#include "app/schema.h"
-
-#include <cstdio>
-#include <cstring>
+#include "door/schema.h"
 
 namespace {
 
@@ -45,29 +42,3 @@ const TableSchema advanced_schema = {"advanced", advanced_fields, 15, advanced_i
 const char* const config_defaults[] = {
     "Norvale BBS", "Orlen", "Beaming back to Norvale BBS", "2", "2", "ON", "ON", "900", "600",
     "300",         nullptr};
-
-int32_t app_text_to_number(const char* text) {
-  if (text == nullptr) return 0;
-  while (*text == ' ' || *text == '\t') ++text;
-  bool negative = false;
-  if (*text == '-' || *text == '+') {
-    negative = *text == '-';
-    ++text;
-  }
-  int64_t value = 0;
-  while (*text >= '0' && *text <= '9') {
-    value = value * 10 + (*text - '0');
-    if (value > INT32_MAX) {
-      value = INT32_MAX;
-      break;
-    }
-    ++text;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
-}
-
-void app_number_to_text(int32_t value, char* buffer, int buffer_size) {
-  if (buffer == nullptr || buffer_size <= 0) return;
-  std::memset(buffer, 0, static_cast<size_t>(buffer_size));
-  std::snprintf(buffer, static_cast<size_t>(buffer_size), "%ld", static_cast<long>(value));
-}

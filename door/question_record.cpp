@@ -1,0 +1,283 @@
+#include "door/question_record.h"
+
+#include <strings.h>
+
+#include <string_view>
+
+#include "door/decimal.h"
+#include "door/question_number.h"
+
+namespace {
+
+constexpr QuestionChars kAsTyped = QuestionChars::kAsTyped;
+constexpr QuestionChars kUpper = QuestionChars::kUpper;
+constexpr QuestionChars kDigits = QuestionChars::kDigits;
+
+}  // namespace
+
+// Hints keep one cell short of their length in blanks, key words their
+// whole length: what the form has always left in a cleared field.
+const QuestionFieldRule kQuestionFieldRules[kRegularQuestionFields] = {
+    {"Question1", kQuestionLineLength, kAsTyped, 0},
+    {"Question2", kQuestionLineLength, kAsTyped, 0},
+    {"Question3", kQuestionLineLength, kAsTyped, 0},
+    {"Question4", kQuestionLineLength, kAsTyped, 0},
+    {"Question5", kQuestionLineLength, kAsTyped, 0},
+    {"Answer1", kQuestionLineLength, kUpper, 0},
+    {"keyw1", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"keyw2", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"keyw3", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"keyw4", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"keyw5", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"keyw6", kQuestionKeywordLength, kUpper, kQuestionKeywordLength},
+    {"hint1", kQuestionLineLength, kAsTyped, kQuestionLineLength - 1},
+    {"hint2", kQuestionLineLength, kAsTyped, kQuestionLineLength - 1},
+    {"retries", kQuestionRetriesLength, kDigits, 0},
+    {"difflevel", kQuestionDifflevelLength, kDigits, 0},
+};
+
+namespace {
+
+// Positions of the fields in kQuestionFieldRules.
+constexpr int kFirstLine = 0;
+constexpr int kAnswer = 5;
+constexpr int kFirstKeyword = 6;
+constexpr int kFirstHint = 12;
+constexpr int kRetries = 14;
+constexpr int kDifficulty = 15;
+
+// The character a field stores for a typed one, 0 when it refuses it.
+char take_char(QuestionChars chars, char typed) {
+  switch (chars) {
+    case QuestionChars::kUpper:
+      return typed >= 'a' && typed <= 'z' ? char(typed - 'a' + 'A') : typed;
+    case QuestionChars::kDigits:
+      return typed >= '0' && typed <= '9' ? typed : '\0';
+    case QuestionChars::kAsTyped:
+      break;
+  }
+  return typed;
+}
+
+bool all_digits(const std::string& text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A value the form's digits field of `length` cells can hold and `ok`
+// accepts.
+bool digits_ok(const std::string& text, size_t length, bool (*ok)(const char*)) {
+  return text.size() <= length && all_digits(text) && ok(text.c_str());
+}
+
+bool in_range(const char* text, int lowest, int highest) {
+  int32_t value = decimal_value(text);
+  return value >= lowest && value <= highest;
+}
+
+std::string* record_field(QuestionRecord* record, int rule) {
+  if (rule < kAnswer) return &record->lines[rule - kFirstLine];
+  if (rule == kAnswer) return &record->answer;
+  if (rule < kFirstHint) return &record->keywords[rule - kFirstKeyword];
+  if (rule < kRetries) return &record->hints[rule - kFirstHint];
+  return rule == kRetries ? &record->retries : &record->difficulty;
+}
+
+}  // namespace
+
+int question_field_count(QuestionBank bank) {
+  return bank == QuestionBank::kRegular ? kRegularQuestionFields : kAdvancedQuestionFields;
+}
+
+std::string typed_into(const QuestionFieldRule& rule, const std::string& text) {
+  std::string cells(size_t(rule.length), '\0');
+  for (int i = 0; i < rule.blanks; ++i) cells[size_t(i)] = ' ';
+  for (size_t i = 0; i < text.size() && i < cells.size(); ++i) {
+    char c = take_char(rule.chars, text[i]);
+    if (c != '\0') cells[i] = c;
+  }
+  return cells.substr(0, cells.find('\0'));
+}
+
+bool question_first_line_ok(const char* question1) {
+  return std::string_view(question1).size() >= 5;
+}
+
+bool question_answer_ok(const char* answer1) {
+  return answer1[0] != '\0';
+}
+
+bool question_retries_ok(const char* retries) {
+  return in_range(retries, 1, 20);
+}
+
+bool question_difficulty_ok(const char* difflevel) {
+  return in_range(difflevel, 1, 3);
+}
+
+bool wrap_question(const std::string& text, std::string lines[kQuestionLineCount]) {
+  for (int i = 0; i < kQuestionLineCount; ++i) lines[i].clear();
+  int line = 0;
+  size_t at = 0;
+  while (true) {
+    size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string::npos) break;
+    size_t end = text.find_first_of(" \t", start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    at = end;
+    if (word.size() > size_t(kQuestionLineLength)) return false;
+    if (!lines[line].empty() &&
+        lines[line].size() + 1 + word.size() > size_t(kQuestionLineLength)) {
+      if (++line == kQuestionLineCount) return false;
+    }
+    if (!lines[line].empty()) lines[line] += ' ';
+    lines[line] += word;
+  }
+  return true;
+}
+
+std::string question_problem_text(const QuestionProblem& p) {
+  const std::string item = std::to_string(p.item + 1);
+  switch (p.fault) {
+    case QuestionFault::kNumberNotPositive:
+      return "number \"" + p.given + "\" is not a question number (1 to " +
+             std::to_string(question_number_limit - 1) + ")";
+    case QuestionFault::kNumberPastLimit:
+      return "number " + p.given + " is " + std::to_string(question_number_limit) +
+             " or more: its stored form would not have eight digits";
+    case QuestionFault::kTextDoesNotFit:
+      return "question does not fit the five lines of 60 characters";
+    case QuestionFault::kLineTooLong:
+      return "question" + item + " is longer than 60 characters";
+    case QuestionFault::kQuestionMissing:
+      return "question required";
+    case QuestionFault::kQuestionTooShort:
+      return "question: the first line needs at least 5 characters";
+    case QuestionFault::kAnswerTooLong:
+      return "answer is longer than 60 characters";
+    case QuestionFault::kAnswerMissing:
+      return "answer required";
+    case QuestionFault::kHintTooLong:
+      return "hint" + item + " is longer than 60 characters";
+    case QuestionFault::kTooManyKeywords:
+      return "more than six key words";
+    case QuestionFault::kKeywordTooLong:
+      return "key word " + item + " is longer than 12 characters";
+    case QuestionFault::kRetriesMissing:
+      return "no retry limit";
+    case QuestionFault::kRetriesOutOfRange:
+      return "retry limit \"" + p.given + "\" is not 1 to 20";
+    case QuestionFault::kDifficultyMissing:
+      return "no difficulty: give 1-3";
+    case QuestionFault::kDifficultyOutOfRange:
+      return "difficulty \"" + p.given + "\" is not 1-3";
+  }
+  return "";
+}
+
+QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
+  QuestionBuild build;
+  QuestionRecord& r = build.record;
+  auto refuse = [&](QuestionFault fault, int item = 0, std::string given = "") {
+    build.problems.push_back({fault, item, std::move(given)});
+  };
+  // Every field starts as a cleared form leaves it.
+  for (int f = 0; f < question_field_count(bank); ++f)
+    *record_field(&r, f) = typed_into(kQuestionFieldRules[f], "");
+
+  if (input.number.has_value()) {
+    int64_t n = *input.number;
+    switch (question_number_fault(n)) {
+      case QuestionNumberFault::kNotPositive:
+        refuse(QuestionFault::kNumberNotPositive, 0, std::to_string(n));
+        break;
+      case QuestionNumberFault::kPastLimit:
+        refuse(QuestionFault::kNumberPastLimit, 0, std::to_string(n));
+        break;
+      case QuestionNumberFault::kNone:
+        r.stored_number = question_number_base + int32_t(n);
+        break;
+    }
+  }
+
+  std::string lines[kQuestionLineCount];
+  if (input.text.has_value()) {
+    if (!wrap_question(*input.text, lines)) refuse(QuestionFault::kTextDoesNotFit);
+  } else {
+    for (int i = 0; i < kQuestionLineCount; ++i) {
+      if (input.lines[i].size() > size_t(kQuestionLineLength))
+        refuse(QuestionFault::kLineTooLong, i);
+      else
+        lines[i] = input.lines[i];
+    }
+  }
+  if (lines[0].empty())
+    refuse(QuestionFault::kQuestionMissing);
+  else if (!question_first_line_ok(lines[0].c_str()))
+    refuse(QuestionFault::kQuestionTooShort);
+  for (int i = 0; i < kQuestionLineCount; ++i)
+    r.lines[i] = typed_into(kQuestionFieldRules[kFirstLine + i], lines[i]);
+
+  if (input.answer.size() > size_t(kQuestionLineLength))
+    refuse(QuestionFault::kAnswerTooLong);
+  else if (!question_answer_ok(input.answer.c_str()))
+    refuse(QuestionFault::kAnswerMissing);
+  r.answer = typed_into(kQuestionFieldRules[kAnswer], input.answer);
+
+  for (int i = 0; i < kQuestionHintCount; ++i) {
+    if (input.hints[i].size() > size_t(kQuestionLineLength))
+      refuse(QuestionFault::kHintTooLong, i);
+    else
+      r.hints[i] = typed_into(kQuestionFieldRules[kFirstHint + i], input.hints[i]);
+  }
+
+  if (input.keywords.size() > size_t(kQuestionKeywordCount))
+    refuse(QuestionFault::kTooManyKeywords);
+  for (size_t i = 0; i < input.keywords.size() && i < size_t(kQuestionKeywordCount); ++i) {
+    if (input.keywords[i].size() > size_t(kQuestionKeywordLength))
+      refuse(QuestionFault::kKeywordTooLong, int(i));
+    else
+      r.keywords[i] = typed_into(kQuestionFieldRules[kFirstKeyword + i], input.keywords[i]);
+  }
+
+  if (bank == QuestionBank::kRegular) {
+    if (input.retries.empty())
+      refuse(QuestionFault::kRetriesMissing);
+    else if (!digits_ok(input.retries, kQuestionRetriesLength, question_retries_ok))
+      refuse(QuestionFault::kRetriesOutOfRange, 0, input.retries.substr(0, 20));
+    else
+      r.retries = typed_into(kQuestionFieldRules[kRetries], input.retries);
+    if (input.difficulty.empty())
+      refuse(QuestionFault::kDifficultyMissing);
+    else if (!digits_ok(input.difficulty, kQuestionDifflevelLength, question_difficulty_ok))
+      refuse(QuestionFault::kDifficultyOutOfRange, 0, input.difficulty.substr(0, 20));
+    else
+      r.difficulty = typed_into(kQuestionFieldRules[kDifficulty], input.difficulty);
+  }
+  return build;
+}
+
+std::vector<std::string> question_values(QuestionBank bank, const QuestionRecord& record,
+                                         const std::vector<std::string>& table_fields) {
+  std::vector<std::string> values;
+  QuestionRecord copy = record;
+  for (const std::string& name : table_fields) {
+    if (strcasecmp(name.c_str(), "Number") == 0) {
+      char number[kQuestionNumberTextSize];
+      decimal_text(record.stored_number, number, sizeof number);
+      values.emplace_back(number);
+      continue;
+    }
+    std::string value;
+    for (int f = 0; f < question_field_count(bank); ++f) {
+      if (strcasecmp(name.c_str(), kQuestionFieldRules[f].name) == 0) {
+        value = *record_field(&copy, f);
+        break;
+      }
+    }
+    values.push_back(value);
+  }
+  return values;
+}
