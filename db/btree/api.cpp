@@ -254,7 +254,7 @@ IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {
   // path belongs to the file about to be replaced and would roll the new
   // one back to it.
   const FileIo& io = file_io();
-  int fd = io.open(path, O_RDWR | O_CREAT, 0644);
+  int fd = io.open(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) {
     bt_fail(kErrCreate, kSiteCreateFile);
     return abandon(h, created);

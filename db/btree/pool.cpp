@@ -462,7 +462,7 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
     return nullptr;
   }
   const FileIo& io = file_io();
-  file->fd = io.open(path, O_RDWR, 0);
+  file->fd = io.open(path, O_RDWR | O_NOFOLLOW, 0);
   unsigned char size[2];
   if (file->fd < 0 || file_read_exact(file->fd, size, 2, kHeaderPageSizeAt) != 1) {
     if (file->fd >= 0) io.close(file->fd);

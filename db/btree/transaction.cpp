@@ -160,39 +160,25 @@ int bt_txn_write_file(SharedIndexFile* sf) {
 
 // --- the file's own journal -----------------------------------------------------------
 
-namespace {
-
-struct OwnFile {
-  const char* name;
-  int fd;
-};
-
-int fd_of_own(void* context, const char* name) {
-  auto* own = static_cast<OwnFile*>(context);
-  return std::strcmp(own->name, name) == 0 ? own->fd : -1;
-}
-
-const char* base_of(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
-
-}  // namespace
-
 int txn_attach(SharedIndexFile* sf, const char* path) {
   char journal_path[4096];
   if (!jnl_path_for(path, journal_path, sizeof journal_path))
     return bt_fail(kErrJournal, kSiteJournal);
   int fd = bt_file_descriptor(sf->file);
-  OwnFile own = {base_of(path), fd};
+  // The engine holds the index file only: a journal that names a table's
+  // records too is the table's to roll back, and this open fails.
+  JournalRecovery own;
+  own.fd[kJournalIndex] = fd;
+  const char* slash = std::strrchr(path, '/');
+  own.name[kJournalIndex] = slash ? slash + 1 : path;
   bool hot = access(journal_path, F_OK) == 0;
   if (hot && sf->read_only && file_lock(fd, true) != 1) return bt_fail(kErrLocked, kSiteLock);
-  int recovered = hot ? jnl_recover(journal_path, fd_of_own, &own) : 0;
+  int recovered = hot ? jnl_recover(journal_path, &own) : kJnlNone;
   if (hot && sf->read_only) file_lock(fd, false);
   if (recovered < 0) return bt_fail(kErrJournal, kSiteJournal);
   sf->journal = jnl_new(journal_path);
   if (!sf->journal) return bt_fail(kErrNoMemory, kSiteJournal);
-  sf->journal_slot = jnl_add_file(sf->journal, fd, path, sf->page_size);
+  sf->journal_slot = jnl_add_file(sf->journal, fd, kJournalIndex, sf->page_size);
   if (sf->journal_slot < 0) {
     txn_detach(sf);
     return bt_fail(kErrNoMemory, kSiteJournal);
@@ -298,7 +284,7 @@ int bt_join_journal(IndexFile* file, Journal* journal) {
   SharedIndexFile* sf = file->shared;
   if (sf->joined && sf->journal == journal) return 1;
   if (sf->joined || sf->txn != kTxnNone || !journal) return bt_fail(kErrTransaction, kSiteJournal);
-  int slot = jnl_add_file(journal, bt_file_descriptor(sf->file), sf->path, sf->page_size);
+  int slot = jnl_add_file(journal, bt_file_descriptor(sf->file), kJournalIndex, sf->page_size);
   if (slot < 0) return bt_fail(kErrJournal, kSiteJournal);
   jnl_free(sf->journal);
   sf->journal = journal;

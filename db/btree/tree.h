@@ -158,7 +158,9 @@ int header_load(SharedIndexFile* sf);
 
 // Makes the engine's own journal for a file just attached, after rolling
 // back a journal an interrupted change left beside it, and installs the
-// write hook. Kind 24 (journal) or 5 (memory), site 51.
+// write hook. Kind 24 (journal) or 5 (memory), site 51. Kind 24 too when
+// the journal names a table's records besides this file (the table rolls
+// it back; it is left in place) or is refused (set aside, journal.h).
 // A file opened for reading only (shared lock) rolls a journal back only
 // once it has the file to itself (kind 22 otherwise), then shares it again.
 int txn_attach(SharedIndexFile* sf, const char* path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +89,18 @@ int sys_sync_directory(const char* path) {
   return r;
 }
 
+int sys_identify(int fd, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
+int sys_rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+
 const FileIo* current = &file_io_system;
 // -1: not decided yet; the environment variable TRIVIA_DB_SYNC=off starts
 // the process with durability off (bulk work, test runs).
@@ -95,9 +108,9 @@ int durable = -1;
 
 }  // namespace
 
-const FileIo file_io_system = {sys_open,     sys_close, sys_read,   sys_write,
-                               sys_seek,     sys_pread, sys_pwrite, sys_sync,
-                               sys_truncate, sys_size,  sys_remove, sys_sync_directory};
+const FileIo file_io_system = {sys_open,   sys_close,          sys_read,     sys_write,    sys_seek,
+                               sys_pread,  sys_pwrite,         sys_sync,     sys_truncate, sys_size,
+                               sys_remove, sys_sync_directory, sys_identify, sys_rename};
 
 void file_io_set(const FileIo* io) {
   current = io ? io : &file_io_system;

@@ -25,6 +25,8 @@ struct FileIo {
   int64_t (*size)(int fd);                               // bytes in the file, or -1
   int (*remove)(const char* path);                       // 0 or -1
   int (*sync_directory)(const char* path_in_directory);  // the directory holding path; 0 or -1
+  int (*identify)(int fd, uint64_t* device, uint64_t* inode);  // what the file is; 0 or -1
+  int (*rename)(const char* from, const char* to);             // 0 or -1
 };
 
 // The operating system's file services.

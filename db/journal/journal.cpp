@@ -7,7 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,30 +20,18 @@
 
 namespace {
 
-constexpr unsigned char kMagic[4] = {'J', 'N', 'L', '1'};
+constexpr unsigned char kMagic[4] = {'J', 'N', 'L', '2'};
+constexpr unsigned char kOldMagic[4] = {'J', 'N', 'L', '1'};
+constexpr int kHeaderStart = 4 + 4 + 2;
+constexpr int kFileRecord = 1 + 4 + 8 + 8 + 8 + 4 + 4;
+constexpr int kOldFileRecord = 8 + 4 + 2;  // and the name
 constexpr int kEntryHead = 2 + 4 + 8;
 constexpr int64_t kMaxEntry = 1 << 20;  // no chunk is larger; a bigger length is damage
 constexpr int kMaxName = 255;
 // Bytes of a chunk read and written at once when it is saved.
 constexpr int64_t kPiece = 4096;
 
-// --- appending little-endian integers (db/common/le.h) and checksum -------------
-
-void append16(std::vector<unsigned char>& out, uint16_t v) {
-  unsigned char b[2];
-  put16(b, v);
-  out.insert(out.end(), b, b + 2);
-}
-void append32(std::vector<unsigned char>& out, uint32_t v) {
-  unsigned char b[4];
-  put32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-void append64(std::vector<unsigned char>& out, uint64_t v) {
-  unsigned char b[8];
-  put64(b, v);
-  out.insert(out.end(), b, b + 8);
-}
+// --- checksum -------------------------------------------------------------------
 
 // CRC-32 (the reflected 0xEDB88320 polynomial), continuing from `crc`.
 uint32_t crc32(uint32_t crc, const unsigned char* p, size_t n) {
@@ -63,16 +53,6 @@ uint32_t crc32(uint32_t crc, const unsigned char* p, size_t n) {
 const char* base_name(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
-}
-
-// The path of `name` in the directory of `journal_path`.
-bool sibling_path(const char* journal_path, const char* name, char* out, size_t size) {
-  size_t dir = static_cast<size_t>(base_name(journal_path) - journal_path);
-  size_t n = std::strlen(name);
-  if (dir + n + 1 > size) return false;
-  std::memcpy(out, journal_path, dir);
-  std::memcpy(out + dir, name, n + 1);
-  return true;
 }
 
 // The chunks of one file saved in the running transaction: a bitmap in
@@ -114,11 +94,40 @@ struct ChunkSet {
   }
 };
 
+// The CRC-32 of [offset, offset + length) of the file fd, read in pieces.
+// 1, 0 the file ended first, -1 a read failed.
+int crc_of_file(int fd, int64_t offset, int64_t length, uint32_t* crc) {
+  unsigned char piece[kPiece];
+  uint32_t c = 0;
+  for (int64_t done = 0; done < length;) {
+    int64_t n = length - done < kPiece ? length - done : kPiece;
+    int r = file_read_exact(fd, piece, n, offset + done);
+    if (r != 1) return r;
+    c = crc32(c, piece, size_t(n));
+    done += n;
+  }
+  *crc = c;
+  return 1;
+}
+
+// The two chunks whose original bytes, with the inode, identify a file:
+// its first and its last (the same one for a file of one chunk).
+constexpr int kSamples = 2;
+uint64_t sample_chunk(uint32_t chunk, int64_t original, int which) {
+  return which == 0 || original == 0 ? 0 : uint64_t(original - 1) / chunk;
+}
+
+// The bytes of chunk c inside the original length.
+int64_t chunk_bytes(uint32_t chunk, int64_t original, uint64_t c) {
+  int64_t rest = original - int64_t(c * chunk);
+  return rest < 0 ? 0 : rest < chunk ? rest : chunk;
+}
+
 }  // namespace
 
 struct JournalFile {
   int fd;
-  char* name;
+  int role;
   uint32_t chunk;
   int64_t original;
   ChunkSet saved;  // chunk numbers saved in this transaction
@@ -153,7 +162,7 @@ char* copy_text(const char* text) {
 }  // namespace
 
 Journal* jnl_new(const char* path) {
-  if (!path || std::strlen(path) >= PATH_MAX) return nullptr;
+  if (!path || std::strlen(path) + sizeof ".REFUSED" > PATH_MAX) return nullptr;
   Journal* j = new (std::nothrow) Journal;
   if (!j) return nullptr;
   j->path = copy_text(path);
@@ -167,23 +176,20 @@ Journal* jnl_new(const char* path) {
 void jnl_free(Journal* journal) {
   if (!journal) return;
   if (journal->fd >= 0) file_io().close(journal->fd);
-  for (int i = 0; i < journal->file_count; ++i) {
-    std::free(journal->files[i].name);
-    journal->files[i].saved.clear();
-  }
+  for (int i = 0; i < journal->file_count; ++i) journal->files[i].saved.clear();
   std::free(journal->path);
   delete journal;
 }
 
-int jnl_add_file(Journal* j, int fd, const char* path, uint32_t chunk) {
-  if (!j || j->active || j->file_count >= kJournalMaxFiles || chunk == 0 || chunk > kMaxEntry)
+int jnl_add_file(Journal* j, int fd, int role, uint32_t chunk) {
+  if (!j || j->active || j->file_count >= kJournalMaxFiles || chunk == 0 || chunk > kMaxEntry ||
+      role < 1 || role > kJournalRoles)
     return -1;
-  const char* name = base_name(path);
-  if (std::strlen(name) > kMaxName) return -1;
+  for (int i = 0; i < j->file_count; ++i)
+    if (j->files[i].role == role) return -1;
   JournalFile& f = j->files[j->file_count];
-  f.name = copy_text(name);
-  if (!f.name) return -1;
   f.fd = fd;
+  f.role = role;
   f.chunk = chunk;
   f.original = 0;
   return j->file_count++;
@@ -233,9 +239,23 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count);
 
 int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
   if (!j || !j->active || j->failed || slot < 0 || slot >= j->file_count || offset < 0 ||
-      count <= 0)
+      count <= 0 || count > INT64_MAX - offset)
     return -1;
   if (save_chunks(j, slot, offset, count) == 1) return 1;
+  j->failed = true;
+  return -1;
+}
+
+namespace {
+int write_cut(Journal* j, int slot, int64_t length);
+}  // namespace
+
+int jnl_cut(Journal* j, int slot, int64_t length) {
+  if (!j || !j->active || j->failed || slot < 0 || slot >= j->file_count || length < 0) return -1;
+  int64_t original = j->files[slot].original;
+  if (length >= original) return 1;
+  if (jnl_save(j, slot, length, original - length) != 1) return -1;
+  if (write_cut(j, slot, length) == 1) return 1;
   j->failed = true;
   return -1;
 }
@@ -285,41 +305,70 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
   return 1;
 }
 
-}  // namespace
+// The record that the file in slot is cut to length in this transaction:
+// an entry of no bytes, after the entries of every chunk the cut drops.
+int write_cut(Journal* j, int slot, int64_t length) {
+  unsigned char entry[kEntryHead + 4];
+  put16(entry, uint16_t(slot));
+  put32(entry + 2, 0);
+  put64(entry + 6, uint64_t(length));
+  put32(entry + kEntryHead, crc32(j->nonce, entry, kEntryHead));
+  if (!file_write_exact(j->fd, entry, sizeof entry, j->end)) return -1;
+  j->end += int64_t(sizeof entry);
+  j->synced = false;
+  return 1;
+}
 
-namespace {
+int64_t header_length(int file_count) {
+  return kHeaderStart + int64_t(file_count) * kFileRecord + 4;
+}
 
 // Makes the journal file with its header; the file is not synced yet.
+// Every file is still as it was at jnl_begin: nothing is overwritten before
+// its original is in the journal, which starts here.
 int create_journal(Journal* j) {
-  std::vector<unsigned char> header;
-  try {
-    header.insert(header.end(), kMagic, kMagic + 4);
-    append32(header, j->nonce);
-    append16(header, uint16_t(j->file_count));
-    for (int i = 0; i < j->file_count; ++i) {
-      const JournalFile& f = j->files[i];
-      append64(header, uint64_t(f.original));
-      append32(header, f.chunk);
-      uint16_t n = uint16_t(std::strlen(f.name));
-      append16(header, n);
-      header.insert(header.end(), f.name, f.name + n);
+  const FileIo& io = file_io();
+  unsigned char header[kHeaderStart + kJournalMaxFiles * kFileRecord + 4];
+  std::memcpy(header, kMagic, 4);
+  put32(header + 4, j->nonce);
+  put16(header + 8, uint16_t(j->file_count));
+  unsigned char* at = header + kHeaderStart;
+  for (int i = 0; i < j->file_count; ++i, at += kFileRecord) {
+    const JournalFile& f = j->files[i];
+    uint64_t device = 0, inode = 0;
+    if (io.identify(f.fd, &device, &inode) != 0) return -1;
+    at[0] = uint8_t(f.role);
+    put32(at + 1, f.chunk);
+    put64(at + 5, uint64_t(f.original));
+    put64(at + 13, device);
+    put64(at + 21, inode);
+    for (int k = 0; k < kSamples; ++k) {
+      uint64_t c = sample_chunk(f.chunk, f.original, k);
+      uint32_t crc = 0;
+      if (crc_of_file(f.fd, int64_t(c * f.chunk), chunk_bytes(f.chunk, f.original, c), &crc) != 1)
+        return -1;
+      put32(at + 29 + 4 * k, crc);
     }
-    append32(header, crc32(0, header.data(), header.size()));
-  } catch (const std::bad_alloc&) {
-    return -1;
   }
-  int fd = file_io().open(j->path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  put32(at, crc32(0, header, size_t(at - header)));
+  int64_t length = at + 4 - header;
+  // Whatever lies at the path is an old journal (a spent one whose removal
+  // failed) or was planted there: it goes, and the journal is a new file,
+  // so that its writes never go through a link.
+  constexpr int kNew = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = io.open(j->path, kNew, 0644);
+  if (fd < 0 && errno == EEXIST && io.remove(j->path) == 0) fd = io.open(j->path, kNew, 0644);
   if (fd < 0) return -1;
-  if (!file_write_exact(fd, header.data(), int64_t(header.size()), 0)) {
+  if (!file_write_exact(fd, header, length, 0)) {
     // A journal without its header must not take entries: it is given up.
-    file_io().close(fd);
-    file_io().remove(j->path);
+    io.close(fd);
+    io.remove(j->path);
     return -1;
   }
   j->fd = fd;
   j->synced = false;
   j->directory_synced = false;
-  j->end = int64_t(header.size());
+  j->end = length;
   return 1;
 }
 
@@ -338,57 +387,90 @@ void end_transaction(Journal* j) {
   for (int i = 0; i < j->file_count; ++i) j->files[i].saved.clear();
 }
 
-// Writes one saved chunk back into its file; false when it could not.
-bool restore_entry(int fd, const unsigned char* entry, int64_t length, int64_t offset) {
-  return fd >= 0 && file_write_exact(fd, entry, length, offset);
-}
+// --- reading a journal back -------------------------------------------------------
 
-struct Replay {
-  int fds[kJournalMaxFiles];
-  int64_t originals[kJournalMaxFiles];
-  int count;
+// One file of a journal being replayed.
+struct ReplayFile {
+  int fd;  // the caller's, or kJournalNoFile (its entries are skipped)
+  int role;
+  uint32_t chunk;
+  int64_t original;
+  uint64_t inode;
+  uint32_t sample[kSamples];  // CRC-32 of the first and the last chunk as they were
+  bool identified;            // inode and samples are known (not the old format)
 };
 
-// Replays the entries of the journal file fd from `from` on: every entry
-// whose checksum holds is written back, reading stops at the first that
-// does not (a cut before its sync). false when a write back failed.
-bool replay_entries(int fd, int64_t from, uint32_t nonce, const Replay& r) {
-  std::vector<unsigned char> entry;
-  int64_t at = from;
-  for (;;) {
-    unsigned char head[kEntryHead];
-    if (file_read_exact(fd, head, kEntryHead, at) != 1) return true;
-    uint16_t slot = get16(head);
-    int64_t length = get32(head + 2);
-    int64_t offset = int64_t(get64(head + 6));
-    if (slot >= r.count || length <= 0 || length > kMaxEntry || offset < 0) return true;
-    try {
-      entry.resize(size_t(kEntryHead + length + 4));
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (file_read_exact(fd, entry.data(), kEntryHead + length + 4, at) != 1) return true;
-    uint32_t stored = get32(entry.data() + kEntryHead + length);
-    if (crc32(nonce, entry.data(), size_t(kEntryHead + length)) != stored) return true;
-    if (offset + length <= r.originals[slot] &&
-        !restore_entry(r.fds[slot], entry.data() + kEntryHead, length, offset))
-      return false;
-    at += kEntryHead + length + 4;
+struct Replay {
+  int journal;  // the journal's descriptor
+  uint32_t nonce;
+  int64_t entries;  // offset of the first entry
+  int count;
+  ReplayFile files[kJournalMaxFiles];
+};
+
+// One entry of the journal, read at `at` into `bytes` (head, data, check);
+// one of no bytes records a cut of the file to `offset`.
+struct Entry {
+  int slot;
+  int64_t length;
+  uint64_t offset;
+  const unsigned char* data;
+};
+
+// 1 an entry whose check holds, 0 the end of the entries (the file ends,
+// or the bytes there are no entry: a cut before their sync), -1 a read
+// failed or memory ran out.
+int read_entry(const Replay& r, int64_t at, std::vector<unsigned char>& bytes, Entry* e) {
+  unsigned char head[kEntryHead];
+  int got = file_read_exact(r.journal, head, kEntryHead, at);
+  if (got != 1) return got;
+  e->slot = get16(head);
+  e->length = get32(head + 2);
+  e->offset = get64(head + 6);
+  if (e->slot >= r.count || e->length < 0 || e->length > kMaxEntry) return 0;
+  try {
+    bytes.resize(size_t(kEntryHead + e->length + 4));
+  } catch (const std::bad_alloc&) {
+    return -1;
   }
+  got = file_read_exact(r.journal, bytes.data(), kEntryHead + e->length + 4, at);
+  if (got != 1) return got;
+  uint32_t stored = get32(bytes.data() + kEntryHead + e->length);
+  if (crc32(r.nonce, bytes.data(), size_t(kEntryHead + e->length)) != stored) return 0;
+  e->data = bytes.data() + kEntryHead;
+  return 1;
 }
 
-// Cuts every file back to its original length and syncs it when durable.
-// Files only grow inside a transaction, so a file is never lengthened: a
-// journal that claims a longer original (damaged, or not this file's) must
-// not make a file of any size.
-bool restore_lengths(const Replay& r) {
+// Whether an entry is one the writer makes: a whole chunk of its file
+// inside the original length (the last one cut there).
+bool entry_fits(const ReplayFile& f, const Entry& e) {
+  if (e.offset % f.chunk != 0 || e.offset >= uint64_t(f.original)) return false;
+  uint64_t rest = uint64_t(f.original) - e.offset;
+  return uint64_t(e.length) == (rest < f.chunk ? rest : f.chunk);
+}
+
+// Writes every entry back into its file, then cuts every file back to its
+// original length and syncs it when durable. Entries are replayed up to
+// the first that fails its check. false when a write, cut or sync failed.
+bool replay(const Replay& r) {
+  std::vector<unsigned char> bytes;
+  Entry e;
+  int got;
+  for (int64_t at = r.entries; (got = read_entry(r, at, bytes, &e)) == 1;
+       at += kEntryHead + e.length + 4) {
+    const ReplayFile& f = r.files[e.slot];
+    if (f.fd < 0 || e.length == 0 || !entry_fits(f, e)) continue;
+    if (!file_write_exact(f.fd, e.data, e.length, int64_t(e.offset))) return false;
+  }
+  if (got < 0) return false;
   bool ok = true;
   for (int i = 0; i < r.count; ++i) {
-    if (r.fds[i] < 0) continue;
-    int64_t size = file_io().size(r.fds[i]);
+    const ReplayFile& f = r.files[i];
+    if (f.fd < 0) continue;
+    int64_t size = file_io().size(f.fd);
     if (size < 0) ok = false;
-    if (size > r.originals[i] && file_io().truncate(r.fds[i], r.originals[i]) != 0) ok = false;
-    if (file_io_durable() && file_io().sync(r.fds[i]) != 0) ok = false;
+    if (size > f.original && file_io().truncate(f.fd, f.original) != 0) ok = false;
+    if (file_io_durable() && file_io().sync(f.fd) != 0) ok = false;
   }
   return ok;
 }
@@ -446,17 +528,17 @@ int jnl_rollback(Journal* j) {
   if (!j || !j->active) return -1;
   if (j->fd >= 0) {
     Replay r = {};
+    r.journal = j->fd;
+    r.nonce = j->nonce;
+    r.entries = header_length(j->file_count);
     r.count = j->file_count;
     for (int i = 0; i < r.count; ++i) {
-      r.fds[i] = j->files[i].fd;
-      r.originals[i] = j->files[i].original;
+      ReplayFile& f = r.files[i];
+      f.fd = j->files[i].fd;
+      f.chunk = j->files[i].chunk;
+      f.original = j->files[i].original;
     }
-    // The header's length is known: the entries follow it.
-    int64_t header = 4 + 4 + 2 + 4;
-    for (int i = 0; i < j->file_count; ++i)
-      header += 8 + 4 + 2 + int64_t(std::strlen(j->files[i].name));
-    if (!replay_entries(j->fd, header, j->nonce, r) || !restore_lengths(r) ||
-        remove_journal(j) < 0) {
+    if (!replay(r) || remove_journal(j) < 0) {
       j->broken = true;
       end_transaction(j);
       return -1;
@@ -466,75 +548,297 @@ int jnl_rollback(Journal* j) {
   return 1;
 }
 
-int jnl_recover(const char* path, int (*fd_of)(void* context, const char* name), void* context) {
-  const FileIo& io = file_io();
-  int fd = io.open(path, O_RDWR, 0);
-  if (fd < 0) return errno == ENOENT ? 0 : -1;
-  // The header: fixed part, then the file records.
-  std::vector<unsigned char> header(10);
-  Replay r = {};
-  char names[kJournalMaxFiles][kMaxName + 1] = {};
-  bool opened[kJournalMaxFiles] = {};
-  bool valid =
-      file_read_exact(fd, header.data(), 10, 0) == 1 && std::memcmp(header.data(), kMagic, 4) == 0;
-  uint32_t nonce = valid ? get32(header.data() + 4) : 0;
-  int count = valid ? get16(header.data() + 8) : 0;
-  if (count < 1 || count > kJournalMaxFiles) valid = false;
-  for (int i = 0; valid && i < count; ++i) {
-    size_t at = header.size();
-    header.resize(at + 14);
-    if (file_read_exact(fd, header.data() + at, 14, int64_t(at)) != 1) {
-      valid = false;
-      break;
+// --- recovery ----------------------------------------------------------------------
+
+namespace {
+
+constexpr char kWhyUnreadable[] = "it cannot be read";
+constexpr char kWhyReplay[] = "the files could not be rolled back";
+constexpr char kWhyNotHeld[] = "it names a file this program does not hold (open the table)";
+constexpr char kWhyRole[] = "it names a file of no known role";
+constexpr char kWhyOtherTable[] = "it names a file of another table";
+constexpr char kWhyInode[] = "it was made for another file (another copy, or one put in its place)";
+constexpr char kWhyBytes[] =
+    "the file's bytes are not those it was made for (another file put in its place)";
+constexpr char kWhyShorter[] = "the file is shorter than the journal says it was";
+constexpr char kWhyLink[] = "it is a symbolic link";
+constexpr char kWhyEntry[] = "an entry lies outside its file's original length";
+
+// The header of a journal of either format, read into r. kJnlRolledBack
+// when it is valid, kJnlNone when it is no valid header (never made
+// durable, or spent), or the failure with *why.
+int read_header(int fd, JournalRecovery* rec, Replay* r) {
+  unsigned char fixed[kHeaderStart];
+  int got = file_read_exact(fd, fixed, kHeaderStart, 0);
+  if (got < 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
+  bool old = got == 1 && std::memcmp(fixed, kOldMagic, 4) == 0;
+  if (got != 1 || (!old && std::memcmp(fixed, kMagic, 4) != 0)) return kJnlNone;
+  r->journal = fd;
+  r->nonce = get32(fixed + 4);
+  r->count = get16(fixed + 8);
+  if (r->count < 1 || r->count > kJournalMaxFiles) return kJnlNone;
+  uint32_t crc = crc32(0, fixed, kHeaderStart);
+  int64_t at = kHeaderStart;
+  for (int i = 0; i < r->count; ++i) {
+    ReplayFile& f = r->files[i];
+    unsigned char record[kFileRecord + kMaxName];
+    int length = old ? kOldFileRecord : kFileRecord;
+    got = file_read_exact(fd, record, length, at);
+    if (got != 1) break;
+    if (old) {
+      f.original = int64_t(get64(record));
+      f.chunk = get32(record + 8);
+      uint16_t n = get16(record + 12);
+      if (n == 0 || n > kMaxName) return kJnlNone;
+      got = file_read_exact(fd, record + length, n, at + length);
+      if (got != 1) break;
+      length += n;
+      // The name says the role: one of the caller's own files.
+      f.role = 0;
+      for (int role = 1; role <= kJournalRoles; ++role) {
+        const char* name = rec->name[role];
+        if (name && std::strlen(name) == n && std::memcmp(name, record + kOldFileRecord, n) == 0)
+          f.role = role;
+      }
+      f.identified = false;
+    } else {
+      f.role = record[0];
+      f.chunk = get32(record + 1);
+      f.original = int64_t(get64(record + 5));
+      f.inode = get64(record + 21);
+      for (int k = 0; k < kSamples; ++k) f.sample[k] = get32(record + 29 + 4 * k);
+      f.identified = true;
     }
-    r.originals[i] = int64_t(get64(header.data() + at));
-    uint16_t n = get16(header.data() + at + 12);
-    if (n == 0 || n > kMaxName || r.originals[i] < 0) {
-      valid = false;
-      break;
-    }
-    header.resize(at + 14 + n);
-    if (file_read_exact(fd, header.data() + at + 14, n, int64_t(at + 14)) != 1) {
-      valid = false;
-      break;
-    }
-    std::memcpy(names[i], header.data() + at + 14, n);
-    names[i][n] = '\0';
-    if (std::strchr(names[i], '/')) valid = false;
+    if (f.chunk == 0 || f.chunk > kMaxEntry || f.original < 0) return kJnlNone;
+    crc = crc32(crc, record, size_t(length));
+    at += length;
+  }
+  if (got < 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
   }
   unsigned char stored[4];
-  if (valid && (file_read_exact(fd, stored, 4, int64_t(header.size())) != 1 ||
-                get32(stored) != crc32(0, header.data(), header.size())))
-    valid = false;
-  if (!valid) {
-    // The header never became durable: nothing was overwritten under it.
-    io.close(fd);
-    if (io.remove(path) != 0) return -1;
-    if (file_io_durable()) io.sync_directory(path);
-    return 0;
+  got = got == 1 ? file_read_exact(fd, stored, 4, at) : got;
+  if (got < 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
   }
-  r.count = count;
-  bool ok = true;
-  for (int i = 0; i < count; ++i) {
-    r.fds[i] = fd_of ? fd_of(context, names[i]) : -1;
-    if (r.fds[i] < 0) {
-      char file[PATH_MAX];
-      if (sibling_path(path, names[i], file, sizeof file)) {
-        r.fds[i] = io.open(file, O_RDWR, 0);
-        opened[i] = r.fds[i] >= 0;
-        // A file that is gone has nothing to roll back.
-        if (r.fds[i] < 0 && errno != ENOENT) ok = false;
+  if (got != 1 || get32(stored) != crc) return kJnlNone;
+  r->entries = at + 4;
+  return kJnlRolledBack;
+}
+
+// Matches the journal's files with the caller's: kJnlRolledBack when every
+// file is one the caller holds (or knows to be gone), else the refusal.
+int match_files(JournalRecovery* rec, Replay* r) {
+  bool seen[kJournalRoles + 1] = {};
+  bool holds_all = true;
+  for (int role = 1; role <= kJournalRoles; ++role)
+    holds_all = holds_all && rec->fd[role] != kJournalNotHeld;
+  for (int i = 0; i < r->count; ++i) {
+    ReplayFile& f = r->files[i];
+    if (f.role < 1 || f.role > kJournalRoles || seen[f.role]) {
+      // An old journal's name that is none of the caller's files: another
+      // table's, unless the caller holds only some of its own.
+      bool old = !f.identified;
+      if (old && !holds_all) {
+        rec->why = kWhyNotHeld;
+        return kJnlNotHeld;
+      }
+      rec->why = old ? kWhyOtherTable : kWhyRole;
+      return kJnlRefused;
+    }
+    seen[f.role] = true;
+    f.fd = rec->fd[f.role];
+    if (f.fd == kJournalNotHeld) {
+      rec->why = kWhyNotHeld;
+      return kJnlNotHeld;
+    }
+  }
+  return kJnlRolledBack;
+}
+
+// Reads every entry and checks the journal against the files it would
+// change, changing nothing. kJnlRolledBack when it may be replayed, else
+// kJnlRefused or kJnlFailed with rec->why.
+int check_against_files(JournalRecovery* rec, const Replay& r) {
+  const FileIo& io = file_io();
+  int64_t journal_size = io.size(r.journal);
+  int64_t sizes[kJournalMaxFiles] = {};
+  // The chunks a file shorter than its original length lacks, from the
+  // first of them: the file must have been cut (a cut record to a length
+  // no greater than its size) and the entries must hold each one.
+  uint64_t missing_from[kJournalMaxFiles] = {};
+  uint64_t missing[kJournalMaxFiles] = {};
+  bool cut_to_size[kJournalMaxFiles] = {};
+  std::vector<uint64_t> found[kJournalMaxFiles];
+  bool sample_saved[kJournalMaxFiles][kSamples] = {};
+  if (journal_size < 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
+  for (int i = 0; i < r.count; ++i) {
+    const ReplayFile& f = r.files[i];
+    if (f.fd < 0) continue;
+    sizes[i] = io.size(f.fd);
+    uint64_t device = 0, inode = 0;
+    if (sizes[i] < 0 || (f.identified && io.identify(f.fd, &device, &inode) != 0)) {
+      rec->why = kWhyUnreadable;
+      return kJnlFailed;
+    }
+    if (f.identified && inode != f.inode) {
+      rec->why = kWhyInode;
+      return kJnlRefused;
+    }
+    if (sizes[i] < f.original) {
+      // Only a journal of this format records a cut; each missing chunk
+      // takes an entry of at least one byte, so a count beyond what the
+      // journal could hold is refused before anything is collected.
+      missing_from[i] = uint64_t(sizes[i]) / f.chunk;
+      missing[i] = (uint64_t(f.original) - 1) / f.chunk - missing_from[i] + 1;
+      if (!f.identified || missing[i] > uint64_t(journal_size) / (kEntryHead + 1 + 4)) {
+        rec->why = kWhyShorter;
+        return kJnlRefused;
       }
     }
   }
-  if (ok) ok = replay_entries(fd, int64_t(header.size()) + 4, nonce, r) && restore_lengths(r);
-  for (int i = 0; i < count; ++i)
-    if (opened[i]) io.close(r.fds[i]);
+  std::vector<unsigned char> bytes;
+  Entry e;
+  int got;
+  for (int64_t at = r.entries; (got = read_entry(r, at, bytes, &e)) == 1;
+       at += kEntryHead + e.length + 4) {
+    const ReplayFile& f = r.files[e.slot];
+    if (f.fd < 0) continue;
+    if (e.length == 0) {
+      if (!f.identified || e.offset >= uint64_t(f.original)) {
+        rec->why = kWhyEntry;
+        return kJnlRefused;
+      }
+      if (e.offset <= uint64_t(sizes[e.slot])) cut_to_size[e.slot] = true;
+      continue;
+    }
+    if (!entry_fits(f, e)) {
+      rec->why = kWhyEntry;
+      return kJnlRefused;
+    }
+    uint64_t chunk = e.offset / f.chunk;
+    for (int k = 0; f.identified && k < kSamples; ++k) {
+      if (chunk != sample_chunk(f.chunk, f.original, k)) continue;
+      if (crc32(0, e.data, size_t(e.length)) != f.sample[k]) {
+        rec->why = kWhyBytes;
+        return kJnlRefused;
+      }
+      sample_saved[e.slot][k] = true;
+    }
+    if (missing[e.slot] > 0 && chunk >= missing_from[e.slot]) {
+      try {
+        found[e.slot].push_back(chunk);
+      } catch (const std::bad_alloc&) {
+        rec->why = kWhyUnreadable;
+        return kJnlFailed;
+      }
+    }
+  }
+  if (got < 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
+  for (int i = 0; i < r.count; ++i) {
+    const ReplayFile& f = r.files[i];
+    if (f.fd < 0) continue;
+    if (missing[i] > 0) {
+      if (!cut_to_size[i]) {
+        rec->why = kWhyShorter;
+        return kJnlRefused;
+      }
+      std::vector<uint64_t>& chunks = found[i];
+      std::sort(chunks.begin(), chunks.end());
+      chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
+      if (chunks.size() != missing[i]) {
+        rec->why = kWhyShorter;
+        return kJnlRefused;
+      }
+    }
+    // A sampled chunk the journal does not hold was not overwritten: the
+    // file's own must be the one the journal was made with.
+    for (int k = 0; f.identified && k < kSamples; ++k) {
+      if (sample_saved[i][k]) continue;
+      uint64_t c = sample_chunk(f.chunk, f.original, k);
+      uint32_t crc = 0;
+      int read = crc_of_file(f.fd, int64_t(c * f.chunk), chunk_bytes(f.chunk, f.original, c), &crc);
+      if (read < 0) {
+        rec->why = kWhyUnreadable;
+        return kJnlFailed;
+      }
+      if (read == 0 || crc != f.sample[k]) {
+        rec->why = kWhyBytes;
+        return kJnlRefused;
+      }
+    }
+  }
+  return kJnlRolledBack;
+}
+
+// Sets a refused journal aside where no recovery looks for it.
+void set_aside(const char* path) {
+  char aside[PATH_MAX];
+  std::snprintf(aside, sizeof aside, "%s.REFUSED", path);
+  if (file_io().rename(path, aside) == 0 && file_io_durable()) file_io().sync_directory(path);
+}
+
+}  // namespace
+
+int jnl_recover(const char* path, JournalRecovery* rec) {
+  const FileIo& io = file_io();
+  rec->why = nullptr;
+  if (std::strlen(path) + sizeof ".REFUSED" > PATH_MAX) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
+  // The journal is read through its own name only: no journal is ever a
+  // link (jnl_prepare makes a new file), so a link there is refused.
+  int fd = io.open(path, O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return kJnlNone;
+    if (errno == ELOOP) {
+      set_aside(path);
+      rec->why = kWhyLink;
+      return kJnlRefused;
+    }
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
+  Replay r = {};
+  int result = read_header(fd, rec, &r);
+  if (result == kJnlNone) {
+    // The header never became durable (nothing was overwritten under it),
+    // or the journal is spent.
+    io.close(fd);
+    if (io.remove(path) != 0) {
+      rec->why = kWhyUnreadable;
+      return kJnlFailed;
+    }
+    if (file_io_durable()) io.sync_directory(path);
+    return kJnlNone;
+  }
+  if (result == kJnlRolledBack) result = match_files(rec, &r);
+  if (result == kJnlRolledBack) result = check_against_files(rec, r);
+  if (result == kJnlRolledBack && !replay(r)) {
+    rec->why = kWhyReplay;
+    result = kJnlFailed;
+  }
   io.close(fd);
-  if (!ok) return -1;
-  if (io.remove(path) != 0) return -1;
+  if (result == kJnlRefused) set_aside(path);
+  if (result != kJnlRolledBack) return result;
+  if (io.remove(path) != 0) {
+    rec->why = kWhyUnreadable;
+    return kJnlFailed;
+  }
   if (file_io_durable()) io.sync_directory(path);
-  return 1;
+  return kJnlRolledBack;
 }
 
 bool jnl_path_for(const char* file_path, char* out, int out_size) {

@@ -32,25 +32,61 @@
 // are skipped: a killed process loses nothing, a power cut may.
 //
 // The journal file, all integers little-endian:
-//   offset 0   4 bytes  "JNL1"
+//   offset 0   4 bytes  "JNL2"
 //          4   u32      nonce: seeds every entry's checksum, so entries of an
 //                       earlier journal at the same place never pass
 //          8   u16      file count n (1 .. kJournalMaxFiles)
-//         10   n times: u64 original length, u32 chunk size, u16 name length,
-//                       the file's name (its base name, in the journal's
-//                       directory)
+//         10   n times, 37 bytes each, what the file was when the journal
+//              was made:
+//                u8   role: 1 the table's records (.DB), 2 its index (.IDX);
+//                     each role at most once. Files are named by role, never
+//                     by a name: recovery touches only the descriptors its
+//                     caller holds for these roles.
+//                u32  chunk size
+//                u64  original length
+//                u64  device and u64 inode of the file
+//                u32  CRC-32 of its first chunk, u32 of its last chunk (both
+//                     inside the original length, as they were; the same
+//                     chunk for a file of one, 0 for an empty file)
 //          ..  u32      CRC-32 of the header bytes before it
 //   entries, to the end of the file:
 //              u16 file, u32 length, u64 offset, length bytes of the file's
 //              original content at offset, u32 CRC-32 of the entry's bytes
-//              before it, seeded with the nonce
+//              before it, seeded with the nonce; an entry of length 0
+//              (no bytes) records that the transaction cuts the file to
+//              `offset` (jnl_cut), after the entries of what the cut drops
 // A file's saved parts are its chunks (chunk-size aligned, the last one cut
 // at the original length); each is saved at most once per transaction.
+//
+// Recovery first reads the whole journal and refuses it (sets it aside as
+// NAME.JNL.REFUSED, replays nothing) when it does not fit the files it is
+// about to change: an unknown role, another inode, a first or last chunk
+// whose bytes (the journal's copy, or the file's own when the journal holds
+// none) are not those recorded, an entry
+// that is not a whole chunk inside the original length, or a file shorter
+// than its original length that the journal does not record as cut to at
+// most its length or whose missing part the entries do not hold. A replay so
+// never makes a file longer than it is, except back to its original length
+// with bytes the journal itself holds. A different device number alone is
+// not a refusal: it changes between boots for some disks, and a power cut
+// means a boot.
+//
+// The previous format ("JNL1") named each file by its base name and held no
+// identity. Such a journal is still rolled back when every name is one of
+// the caller's own files (recovery's names), no file is shorter than its
+// original length and every entry lies inside it; otherwise it is refused.
 #pragma once
 
 #include <cstdint>
 
-constexpr int kJournalMaxFiles = 4;
+constexpr int kJournalMaxFiles = 2;  // one of each role
+
+// What a file is to its journal.
+enum JournalRole : uint8_t {
+  kJournalRecords = 1,  // a table's .DB file
+  kJournalIndex = 2,    // an .IDX file (a table's, or one used on its own)
+};
+constexpr int kJournalRoles = 2;
 
 struct Journal;
 
@@ -60,9 +96,10 @@ Journal* jnl_new(const char* path);
 void jnl_free(Journal* journal);
 
 // Adds a file (open for reading and writing; the journal never closes it)
-// with the unit its parts are saved in. The file's slot, or -1 when the
-// journal is full, in a transaction, or out of memory.
-int jnl_add_file(Journal* journal, int fd, const char* path, uint32_t chunk);
+// in its role, with the unit its parts are saved in. The file's slot, or -1
+// when the journal is full, has a file of that role, is in a transaction,
+// or out of memory.
+int jnl_add_file(Journal* journal, int fd, int role, uint32_t chunk);
 
 // Starts a transaction: records every file's current length as its original
 // length. -1 when one is running or the journal is broken.
@@ -85,6 +122,11 @@ bool jnl_written(const Journal* journal);
 // the journal file at the next jnl_prepare. 1, or -1 (read failed, memory).
 int jnl_save(Journal* journal, int slot, int64_t offset, int64_t count);
 
+// Saves every chunk from length to the original end of the file in slot and
+// records the cut, so that the file may be cut to length after the next
+// jnl_prepare (a rollback puts the cut part back). 1 or -1, as jnl_save.
+int jnl_cut(Journal* journal, int slot, int64_t length);
+
 // True when the chunk at offset of the file in slot lies inside its
 // original length and is not saved yet in the running transaction.
 bool jnl_unsaved(const Journal* journal, int slot, int64_t offset);
@@ -92,6 +134,8 @@ bool jnl_unsaved(const Journal* journal, int slot, int64_t offset);
 // Writes the header (first time) and every saved chunk not yet written to
 // the journal file and syncs it, so that the saved parts may be overwritten
 // and the files appended to. Cheap when nothing is new. 1 or -1.
+// The journal file is made new (O_CREAT | O_EXCL | O_NOFOLLOW, after the
+// removal of whatever lies at its path): it never writes through a link.
 int jnl_prepare(Journal* journal);
 
 // Ends the transaction keeping its changes: syncs every file, clears and
@@ -106,14 +150,36 @@ int jnl_commit(Journal* journal);
 // journal. 1, or -1 when that failed (the journal is then broken).
 int jnl_rollback(Journal* journal);
 
+// What a recovery may change, and what it found. The caller holds each
+// file open for reading and writing under its exclusive lock (opened
+// without following a link); recovery opens no file but the journal.
+constexpr int kJournalNotHeld = -1;  // the caller has no file of the role
+constexpr int kJournalNoFile = -2;   // the caller's file of the role does not exist
+struct JournalRecovery {
+  int fd[kJournalRoles + 1] = {0, kJournalNotHeld, kJournalNotHeld};  // by role
+  // The base names of the caller's files by role, for a journal of the
+  // previous format (null: none).
+  const char* name[kJournalRoles + 1] = {};
+  // Set by jnl_recover when it refuses or fails: what was wrong, for a
+  // message after the journal's name ("refused: it names ...").
+  const char* why = nullptr;
+};
+
+// The results of jnl_recover.
+enum JournalRecovered {
+  kJnlNone = 0,        // no journal (or one that never became valid: removed)
+  kJnlRolledBack = 1,  // the files are as before the interrupted transaction
+  kJnlFailed = -1,     // reading or replaying failed; the journal is left in place
+  kJnlRefused = -2,    // not made for these files: set aside, nothing replayed
+  kJnlNotHeld = -3,    // it names a role the caller does not hold: left alone
+};
+
 // Looks for a journal at path left by an interrupted transaction and rolls
-// its files back. Files are named in the journal; `fd_of(context, name)`
-// gives an open descriptor for a name the caller holds open (or -1, and the
-// file is opened beside the journal for the recovery). A journal whose
-// header fails its check is removed: nothing had been written under it.
-// 0 no journal, 1 rolled back, -1 the journal could not be replayed (it is
-// left in place).
-int jnl_recover(const char* path, int (*fd_of)(void* context, const char* name), void* context);
+// the caller's files back. A journal whose header fails its check is
+// removed: nothing had been written under it. A refused journal is renamed
+// to path + ".REFUSED" (replacing an older one). One of JournalRecovered;
+// recovery->why says why for the failures.
+int jnl_recover(const char* path, JournalRecovery* recovery);
 
 // The journal's path for a data file: the file's path with the extension of
 // its base name (from the last '.') replaced by ".JNL", or ".JNL" appended.

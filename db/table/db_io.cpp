@@ -12,11 +12,11 @@ namespace {
 
 // The system's operations, through the database's file seam.
 int sys_create(const char* path) {
-  return file_io().open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  return file_io().open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
 }
 
 int sys_open(const char* path) {
-  return file_io().open(path, O_RDWR, 0);
+  return file_io().open(path, O_RDWR | O_NOFOLLOW, 0);
 }
 
 int64_t sys_seek(int fd, int64_t offset, int whence) {

@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/common/intrusive_list.h"
 #include "db/journal/file_io.h"
@@ -21,6 +25,24 @@
 #include "db/table/table_path.h"
 
 int16_t tbl_error = 0;
+namespace {
+char problem[320];
+}  // namespace
+
+void note_problem(const char* file, const char* what) {
+  size_t at = 0;
+  for (const char* part : {file, ": ", what})
+    for (; *part && at + 1 < sizeof problem; ++part) problem[at++] = *part;
+  problem[at] = '\0';
+}
+
+void clear_problem() {
+  problem[0] = '\0';
+}
+
+const char* tbl_error_detail() {
+  return problem;
+}
 const char kPhysicalIndexName[] = "Physical Index";
 Table* tbl_open_tables = nullptr;
 unsigned char* tbl_key_buffer = nullptr;
@@ -83,43 +105,61 @@ char* copy_text(const char* text) {
   return copy;
 }
 
-// The .DB file a recovery may find named in the table's journal.
-// The table's two files as a recovery may find them named in its journal.
-struct TableFiles {
-  const char* db_path;
-  int db_fd;
-  const char* idx_path;
-  int idx_fd;
-};
-
-bool same_name(const char* path, const char* name) {
+const char* base_of(const char* path) {
   const char* slash = std::strrchr(path, '/');
-  return std::strcmp(slash ? slash + 1 : path, name) == 0;
+  return slash ? slash + 1 : path;
 }
 
-int descriptor_of(void* context, const char* name) {
-  auto* files = static_cast<TableFiles*>(context);
-  if (same_name(files->db_path, name)) return files->db_fd;
-  if (files->idx_fd >= 0 && same_name(files->idx_path, name)) return files->idx_fd;
-  return -1;
+constexpr char kLinkRefused[] = "a symbolic link, which is not followed";
+
+// True when path is a symbolic link (the table's files never are: a link
+// at NAME.DB or NAME.IDX is refused by every open and create).
+bool is_link(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Rolls back a journal a crash left beside the table, holding both files:
-// a journal is only ever replayed by the one program that has the table,
-// never under another program that is committing through it. kTblOk or the
-// error code (kTblLocked when another program has the index file).
+// Rolls back a journal a crash left beside the table, holding both files
+// under exclusive locks, opened without following a link: a journal is only
+// ever replayed by the one program that has the table, never under another
+// program that is committing through it, and never onto anything but the
+// table's own two files. kTblOk or the error code (kTblLocked when another
+// program has the index file, kTblLink when it is a link, kTblJournal when
+// the journal was refused or cannot be replayed).
 int recover_table(Table* table, const char* db_file_path, const char* idx_path,
                   const char* journal_path) {
   char idx_file_path[PATH_MAX];
   std::strcpy(idx_file_path, idx_path);
   resolve_letter_case(idx_file_path);
   const FileIo& io = file_io();
-  TableFiles files = {db_file_path, table->db_file, idx_file_path,
-                      io.open(idx_file_path, O_RDWR, 0)};
+  int idx_fd = io.open(idx_file_path, O_RDWR | O_NOFOLLOW, 0);
+  if (idx_fd < 0 && errno == ELOOP) {
+    note_problem(base_of(idx_file_path), kLinkRefused);
+    return kTblLink;
+  }
+  if (idx_fd < 0 && errno != ENOENT) {
+    note_problem(base_of(idx_file_path), std::strerror(errno));
+    return kTblJournal;
+  }
   int code = kTblOk;
-  if (files.idx_fd >= 0 && file_lock(files.idx_fd, true) == 0) code = kTblLocked;
-  if (code == kTblOk && jnl_recover(journal_path, descriptor_of, &files) < 0) code = kTblJournal;
-  if (files.idx_fd >= 0) io.close(files.idx_fd);
+  if (idx_fd >= 0 && file_lock(idx_fd, true) != 1) code = kTblLocked;
+  if (code == kTblOk) {
+    JournalRecovery files;
+    files.fd[kJournalRecords] = table->db_file;
+    files.fd[kJournalIndex] = idx_fd >= 0 ? idx_fd : kJournalNoFile;
+    files.name[kJournalRecords] = base_of(db_file_path);
+    files.name[kJournalIndex] = base_of(idx_file_path);
+    int r = jnl_recover(journal_path, &files);
+    if (r < 0) {
+      code = kTblJournal;
+      char what[256];
+      std::snprintf(what, sizeof what, "%s: %s",
+                    r == kJnlRefused ? "refused" : "cannot be replayed",
+                    files.why ? files.why : "?");
+      note_problem(base_of(journal_path), what);
+    }
+  }
+  if (idx_fd >= 0) io.close(idx_fd);
   return code;
 }
 
@@ -265,7 +305,8 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
   resolve_letter_case(path);
   table->db_file = db_file_ops().open(path);
   if (table->db_file < 0) {
-    tbl_error = kTblDbOpen;
+    tbl_error = errno == ELOOP ? kTblLink : kTblDbOpen;
+    note_problem(base_of(path), errno == ELOOP ? kLinkRefused : std::strerror(errno));
     discard_table(table);
     return nullptr;
   }
@@ -304,6 +345,15 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
   table->names_storage = header.names_storage;
   table->first_record_offset = header.names_length + 4;
 
+  char idx_file_path[PATH_MAX];
+  std::strcpy(idx_file_path, idx_path);
+  resolve_letter_case(idx_file_path);
+  if (is_link(idx_file_path)) {
+    tbl_error = kTblLink;
+    note_problem(base_of(idx_file_path), kLinkRefused);
+    discard_table(table);
+    return nullptr;
+  }
   code = load_idx(table, idx_path);
   if (code == kTblLocked) {
     tbl_error = kTblLocked;
@@ -325,7 +375,7 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
     tbl_error = static_cast<int16_t>(code);
   }
   int16_t open_code = tbl_error;
-  if (!txn_setup(table, journal_path, path)) {
+  if (!txn_setup(table, journal_path)) {
     discard_table(table);
     return nullptr;
   }
@@ -367,6 +417,7 @@ bool valid_index(Table* table, TableIndex* index) {
 
 Table* tbl_create(const char* name, int index_page_size, const char* const* field_names) {
   tbl_error = kTblOk;
+  clear_problem();
   char db_path[PATH_MAX], idx_path[PATH_MAX];
   if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   const DbFileOps& ops = db_file_ops();
@@ -380,6 +431,13 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   // that cannot be created (or truncated); one that was made but cannot be
   // opened again is taken away. A journal of the old files would roll the
   // new ones back to them: it goes first.
+  for (const char* file : {db_file_path, idx_file_path}) {
+    if (is_link(file)) {
+      tbl_error = kTblLink;
+      note_problem(base_of(file), kLinkRefused);
+      return nullptr;
+    }
+  }
   if (held_elsewhere(db_file_path) || held_elsewhere(idx_file_path)) {
     tbl_error = kTblLocked;
     return nullptr;
@@ -388,7 +446,8 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   if (jnl_path_for(db_file_path, journal_path, PATH_MAX)) ops.remove(journal_path);
   int fd = ops.create(db_file_path);
   if (fd < 0) {
-    tbl_error = kTblDbIo;
+    tbl_error = errno == ELOOP ? kTblLink : kTblDbIo;
+    note_problem(base_of(db_file_path), errno == ELOOP ? kLinkRefused : std::strerror(errno));
     return nullptr;
   }
   if (ops.close(fd) != 0 || (fd = ops.open(db_file_path)) < 0) {
@@ -432,6 +491,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
 
 Table* tbl_open(const char* name) {
   tbl_error = kTblOk;
+  clear_problem();
   char db_path[PATH_MAX], idx_path[PATH_MAX];
   if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   return open_table(db_path, idx_path, false);
@@ -439,6 +499,7 @@ Table* tbl_open(const char* name) {
 
 Table* tbl_open_read_only(const char* name) {
   tbl_error = kTblOk;
+  clear_problem();
   char db_path[PATH_MAX], idx_path[PATH_MAX];
   if (!paths_of_closed_table(name, db_path, idx_path)) return nullptr;
   return open_table(db_path, idx_path, true);

@@ -80,7 +80,14 @@ enum TableError : int16_t {
   kTblNotRecord = 26,      // an index leads to a block that is not a live record
   kTblJournal = 27,        // the rollback journal could not be written or replayed
   kTblReadOnly = 28,       // the table was opened for reading only
+  kTblLink = 29,           // NAME.DB or NAME.IDX is a symbolic link, which is never followed
 };
+
+// After a failed open or writing call: the file it failed on and how, as
+// one line ("QUESTION.JNL: refused: it names a file of another table",
+// "QUESTION.DB: No space left on device"); empty when the failure named no
+// file. Owned by the layer, valid until the next open or writing call.
+const char* tbl_error_detail();
 
 // The results of the table layer's calls.
 constexpr int kTblDone = 1;         // done; a positioning call: on a record

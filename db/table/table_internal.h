@@ -37,6 +37,12 @@ struct Table {
   int64_t saved_data_end;
 };
 
+// Notes what failed for tbl_error_detail: the file's base name and what
+// went wrong with it ("T.DB: No space left on device"); clear_problem
+// forgets it at the start of an open or a transaction.
+void note_problem(const char* file, const char* what);
+void clear_problem();
+
 // Transaction state of a table.
 enum TableTxn {
   kTableTxnNone,      // a writing call makes its own
@@ -101,10 +107,10 @@ int index_first(TableIndex* index);
 // tbl_error set).
 bool txn_enter(Table* table);
 int txn_leave(Table* table, int result);
-// Sets up a table's journal and cache once its files are open; the journal
-// names the .DB file as it is on disk (db_file_path, its letter case
-// resolved). false with kTblNoMemory.
-bool txn_setup(Table* table, const char* journal_path, const char* db_file_path);
+// Sets up a table's journal and cache once its files are open: the .DB file
+// in the journal's records role, the .IDX file (joined) in its index role.
+// false with kTblNoMemory.
+bool txn_setup(Table* table, const char* journal_path);
 // Rolls back a running transaction and frees the cache (close); the journal
 // is freed after the index engine let go of the .IDX file.
 void txn_teardown(Table* table);

@@ -26,6 +26,7 @@ IndexFile* idx_of(const Table* table) {
 }
 
 bool start(Table* table, int state) {
+  clear_problem();
   if (table->read_only) {
     tbl_error = kTblReadOnly;
     return false;
@@ -104,11 +105,11 @@ int commit(Table* table) {
 
 }  // namespace
 
-bool txn_setup(Table* table, const char* journal_path, const char* db_file_path) {
+bool txn_setup(Table* table, const char* journal_path) {
   table->data_end = -1;
   table->journal = jnl_new(journal_path);
   if (table->journal) {
-    table->db_slot = jnl_add_file(table->journal, table->db_file, db_file_path, kDbChunk);
+    table->db_slot = jnl_add_file(table->journal, table->db_file, kJournalRecords, kDbChunk);
     table->cache = db_cache_new(table->db_file, table->journal, table->db_slot);
   }
   if (!table->journal || table->db_slot < 0 || !table->cache) {

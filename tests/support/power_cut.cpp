@@ -316,6 +316,20 @@ int cut_sync_directory(const char* path_in_directory) {
   return 0;
 }
 
+int cut_identify(int fd, uint64_t* device, uint64_t* inode) {
+  return file_io_system.identify(fd, device, inode);
+}
+
+// A rename lands like any mutating operation but is not undone by
+// power_cut_restore (only refused journals are renamed).
+int cut_rename(const char* from, const char* to) {
+  bool at_cut = false;
+  if (!may_land(&at_cut)) return disk_failed() ? -1 : 0;
+  int r = file_io_system.rename(from, to);
+  after_landing(at_cut, "rename " + absolute(from) + " to " + absolute(to));
+  return r;
+}
+
 std::string undo(const Change& c) {
   switch (c.kind) {
     case Change::kCreate:
@@ -345,9 +359,9 @@ std::string undo(const Change& c) {
 
 }  // namespace
 
-const FileIo power_cut_io = {cut_open,     cut_close, cut_read,   cut_write,
-                             cut_seek,     cut_pread, cut_pwrite, cut_sync,
-                             cut_truncate, cut_size,  cut_remove, cut_sync_directory};
+const FileIo power_cut_io = {cut_open,   cut_close,          cut_read,     cut_write,    cut_seek,
+                             cut_pread,  cut_pwrite,         cut_sync,     cut_truncate, cut_size,
+                             cut_remove, cut_sync_directory, cut_identify, cut_rename};
 
 void power_cut_arm(int64_t cut_after, PowerCutMode mode) {
   state = State{};

@@ -170,9 +170,18 @@ int64_t fault_size(int fd) {
   return below->size(fd);
 }
 
+int fault_identify(int fd, uint64_t* device, uint64_t* inode) {
+  return below->identify(fd, device, inode);
+}
+
+int fault_rename(const char* from, const char* to) {
+  return below->rename(from, to);
+}
+
 const FileIo fault_io = {fault_open,     fault_close, fault_read,   fault_write,
                          fault_seek,     fault_pread, fault_pwrite, fault_sync,
-                         fault_truncate, fault_size,  fault_remove, fault_sync_directory};
+                         fault_truncate, fault_size,  fault_remove, fault_sync_directory,
+                         fault_identify, fault_rename};
 
 void arm(Fault kind, int fail_at) {
   faults.kind = kind;

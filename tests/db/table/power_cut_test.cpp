@@ -93,9 +93,19 @@ class PowerCutTest : public ::testing::Test {
   }
 
   // The table's files as they were before the workload.
+  // Puts the files of `from` into work/ as the disk would hold them after a
+  // cut: each written over the file of its name in place, so that it keeps
+  // its inode (which the journal records: a copy elsewhere is another
+  // file), and the files `from` lacks removed.
   void fresh_copy(const std::string& from = "template") {
-    std::filesystem::remove_all(dir.file("work"));
-    std::filesystem::copy(dir.file(from), dir.file("work"));
+    namespace fs = std::filesystem;
+    const fs::path source = dir.file(from), work = dir.file("work");
+    fs::create_directories(work);
+    for (const auto& file : fs::directory_iterator(work))
+      if (!fs::exists(source / file.path().filename())) fs::remove_all(file.path());
+    for (const auto& file : fs::directory_iterator(source))
+      fs::copy_file(file.path(), work / file.path().filename(),
+                    fs::copy_options::overwrite_existing);
   }
 
   // Opens and closes the table through the power-cut seam cut after `cut`

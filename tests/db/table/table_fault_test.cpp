@@ -142,9 +142,12 @@ TEST_F(TableFaultTest, CreationThatCannotMakeTheFileKeepsWhatWasThere) {
 
 TEST_F(TableFaultTest, FullDeviceGivesCleanFailures) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // A .DB file that is a link (here to a full device) is never written
+  // through: the creation is refused before it makes anything.
   ASSERT_EQ(symlink("/dev/full", path("FULL.DB").c_str()), 0);
   EXPECT_EQ(tbl_create("full", 0, kFields), nullptr);
-  EXPECT_EQ(tbl_error, kTblDbIo);
+  EXPECT_EQ(tbl_error, kTblLink);
+  EXPECT_STREQ(tbl_error_detail(), "FULL.DB: a symbolic link, which is not followed");
   EXPECT_EQ(file_size(path("FULL.IDX")), -1);
 
   // A file system that is full: the .DB file cannot grow (and is larger
