@@ -15,6 +15,8 @@ const char app_help_difficulty_text[] =
     "Difficulty Level:\n1 = HARD\n2 = Medium\n3 = Easy\n- Press any key -";
 const char app_help_answer_text[] =
     "You may enter up to 60 characters\nper line 1 line max\n\n- Press any key -";
+const char app_help_number_prompt_text[] =
+    "F2 = List of the questions\nIn the list: F3 or / = Search by words\n\n- Press any key -";
 
 namespace {
 
@@ -57,4 +59,8 @@ void app_help_difficulty(const FieldDescriptor*) {
 
 void app_help_answer(const FieldDescriptor*) {
   show_help(app_help_answer_text, HelpEnd::key);
+}
+
+void app_help_number_prompt() {
+  show_help(app_help_number_prompt_text, HelpEnd::key);
 }

@@ -16,6 +16,7 @@ extern const char app_help_retries_text[];
 extern const char app_help_question_text[];
 extern const char app_help_difficulty_text[];
 extern const char app_help_answer_text[];
+extern const char app_help_number_prompt_text[];
 
 // "Help Screen - Not done yet" for two seconds; no key is read.
 void app_help_not_done(const FieldDescriptor* field);
@@ -27,3 +28,7 @@ void app_help_question(const FieldDescriptor* field);
 void app_help_difficulty(const FieldDescriptor* field);
 // How long the answer may be; waits for a key.
 void app_help_answer(const FieldDescriptor* field);
+
+// F1 at the question number prompts: the keys of the list of questions,
+// until a key is pressed.
+void app_help_number_prompt();

@@ -11,6 +11,7 @@
 #include "app/field_table.h"
 #include "app/messages.h"
 #include "app/question_buffers.h"
+#include "app/question_list.h"
 #include "app/question_logic.h"
 #include "app/record_edit.h"
 #include "app/screen_text.h"
@@ -224,14 +225,23 @@ int32_t find_next_number(EditorVisit* visit) {
   return next;
 }
 
+// The screen behind the modify form's number prompt; context is the bank.
+void draw_modify_prompt(const void* context) {
+  const auto* bank = static_cast<const QuestionBank*>(context);
+  scr_clear(0x1F, 0, 0, 24, 79);
+  app_put_centred(0x1F, 5, "Which Question do you wish to modify ??");
+  app_put_centred(0x1F, 18, bank->viewer_hint);
+}
+
 // Modify mode: asks for the number and loads that record into the
 // buffers. False after showing why not.
 bool choose_record(EditorVisit* visit) {
-  scr_clear(0x1F, 0, 0, 24, 79);
-  app_put_centred(0x1F, 5, "Which Question do you wish to modify ??");
-  app_put_centred(0x1F, 18, visit->bank->viewer_hint);
-  fld_prompt_box(0xB0, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt_text);
-  int32_t wanted = decimal_value(prompt_text) + question_number_base;
+  int32_t wanted = 0;
+  QuestionNumberPrompt ask{
+      0xB0, visit->table, visit->index, visit->bank->has_retries, draw_modify_prompt, visit->bank};
+  QuestionListEnd end = app_question_number_prompt(ask, prompt_text, &wanted);
+  if (end == QuestionListEnd::kFailed) return false;
+  if (end != QuestionListEnd::kPicked) wanted = decimal_value(prompt_text) + question_number_base;
   decimal_text(wanted, search_key, sizeof search_key);
   if (wanted > visit->highest) {
     app_show_error(kMsgQuestionTooLarge);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/messages.h"
+#include "app/question_list.h"
 #include "app/question_logic.h"
 #include "app/record_edit.h"
 #include "app/screen_text.h"
@@ -96,6 +97,16 @@ void show_record(const RecordCopy& record, int32_t stored, bool regular) {
   }
 }
 
+// The screen behind the number prompt; context points to the bank's
+// `regular`.
+void draw_prompt_screen(const void* context) {
+  bool regular = *static_cast<const bool*>(context);
+  scr_clear(regular ? 0x0F : 0x07, 0, 0, 24, 79);
+  app_put_centred(0x0D, 4, "VIEW QUESTION(s)");
+  app_put_centred(0x0D, 6, "Enter Question Number to View");
+  app_put_centred(0x0D, 18, "To QUIT enter 0 and press ENTER");
+}
+
 // The viewer's loop once the bank is open; every way out returns.
 void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* record) {
   if (tbl_last(table, index) != kTblDone) {
@@ -114,12 +125,15 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
   decimal_text(0, prompt, sizeof prompt);
   int32_t current = 0;
   for (;;) {
-    scr_clear(regular ? 0x0F : 0x07, 0, 0, 24, 79);
-    app_put_centred(0x0D, 4, "VIEW QUESTION(s)");
-    app_put_centred(0x0D, 6, "Enter Question Number to View");
-    app_put_centred(0x0D, 18, "To QUIT enter 0 and press ENTER");
-    fld_prompt_box(0x30, "Question Number:", 0x47, kQuestionNumberDigits, kFldDigits, prompt);
-    if (!question_viewer_step(prompt, &current)) return;
+    int32_t picked = 0;
+    QuestionNumberPrompt ask{0x30, table, index, regular, draw_prompt_screen, &regular};
+    QuestionListEnd end = app_question_number_prompt(ask, prompt, &picked);
+    if (end == QuestionListEnd::kFailed) return;
+    if (end == QuestionListEnd::kPicked) {
+      current = picked;
+    } else if (!question_viewer_step(prompt, &current)) {
+      return;
+    }
     decimal_text(current, key_text, sizeof key_text);
     if (current > highest) {
       app_show_error(kMsgQuestionTooLarge);

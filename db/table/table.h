@@ -257,6 +257,15 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
 // codes of a failed commit.
 int tbl_add(Table* table, TableIndex* index, const char* const* values);
 
+// Calls visit for every live record of the table in the order of the .DB
+// file (not of any index), with its values (field count + 1 pointers, the
+// last null; a value the record lacks is null), valid during the call
+// only; visit returns false to stop. Reads the file in large blocks and
+// moves no index. kTblDone; kTblFailed with kTblBadTable, kTblNoMemory or
+// kTblDbIo.
+using TblRecordVisitor = bool (*)(void* context, const char* const* values);
+int tbl_scan(Table* table, TblRecordVisitor visit, void* context);
+
 // Rewrites the record the index is positioned on with values (as tbl_add
 // takes them): in place when not longer, otherwise moved to a new block (its
 // old one freed). Every index then follows: the physical order stands on

@@ -7,6 +7,8 @@
 // nothing of the application or the database.
 #pragma once
 
+#include <cstdint>
+
 // Shows label at (label_row, label_col) in label_attr and an input area of
 // width cells at (input_row, input_col) in input_attr, and edits buffer
 // until Enter, keypad Enter or Esc. width is also the most characters
@@ -29,3 +31,13 @@ int fld_prompt(int label_attr, int label_row, int label_col, const char* label, 
 // columns minus two).
 int fld_prompt_box(int attr, const char* label, int input_attr, int width, int char_class,
                    char* buffer);
+
+// Result of the prompts below when one of the caller's own keys ended them.
+constexpr int kPromptOwnKey = -2;
+
+// fld_prompt_box that also ends on any key of `own_keys` (0-terminated;
+// cursor-pad forms count as the plain key): it then returns kPromptOwnKey
+// with the key in *key, buffer keeping what was typed. Enter and Esc end it
+// as in fld_prompt_box (*key is then the key too).
+int fld_prompt_box_keys(int attr, const char* label, int input_attr, int width, int char_class,
+                        char* buffer, const uint16_t* own_keys, uint16_t* key);
