@@ -3,6 +3,7 @@
 // with F10. Players are never added or removed here.
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "app/app_main.h"
 #include "app/field_checks.h"
@@ -15,12 +16,15 @@
 #include "app/user_list.h"
 #include "db/table/table.h"
 #include "door/decimal.h"
+#include "door/player_ranking.h"
 #include "door/schema.h"
 #include "ui/controls/char_class.h"
 #include "ui/controls/list.h"
 #include "ui/form/table_form.h"
+#include "ui/help/help.h"
 #include "ui/prompt/prompt.h"
 #include "ui/screen/cursor.h"
+#include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
 #include "ui/screen/screen.h"
 #include "ui/window/window.h"
@@ -66,14 +70,31 @@ constexpr ScreenField kUserFields[] = {
 ScreenForm<std::size(kUserFields), screen_buffer_bytes(kUserFields)> user_screen(kUserFields);
 constexpr int kUserFieldCount = decltype(user_screen)::kCount;
 
-constexpr uint16_t list_exit_keys[] = {kKeyEsc, kKeyEnter, 0};
-constexpr const char* list_title = "[ User Records:  Number, Name, Question #, Points ]";
+constexpr uint16_t list_exit_keys[] = {kKeyEsc, kKeyEnter, kKeyF1, kKeyF2, 0};
 
-// One visit of the editor: userfile open along index "Number", and the
-// list page shown last.
+// The orders of the player list, each with the title of its frame; F2 in
+// the list goes on to the next.
+enum PlayerOrder { kOrderNumber, kOrderPoints, kOrderName, kOrderCount };
+constexpr const char* list_titles[kOrderCount] = {
+    "[ User Records:  Number, Name, Question #, Points ]",
+    "[ User Records by Points:  Number, Name, Question #, Points ]",
+    "[ User Records by Name:  Number, Name, Question #, Points ]"};
+const char list_help_text[] =
+    "F2 = List by Number, by Points\n     (highest first) or by Name\n\n- Press any key -";
+
+// One visit of the editor: userfile open along index "Number", the list
+// page shown last, and the list's order. In the order by points or by
+// name, `ranked` holds every player in that order and `next` the first
+// one of the next page.
 struct UserVisit : RecordEdit {
   UserListPage page;
+  PlayerOrder order = kOrderNumber;
+  std::vector<PlayerPoints> ranked;
+  size_t next = 0;
 };
+
+// How a run of the list ended.
+enum class PageEnd { kPicked, kEsc, kOrder };
 
 // Entry screen and prompt. Returns the typed text in `answer`.
 void ask_number(char* answer, int size) {
@@ -121,9 +142,50 @@ bool fill_page(UserVisit* visit, bool positioned) {
   return true;
 }
 
-// Shows the page and runs the list until Esc or Enter on a player. Returns
-// that player's key, or null for Esc.
-const char* run_page(UserListPage* page) {
+// The page of `ranked` from `next` on, read through index "Number".
+bool fill_ranked_page(UserVisit* visit) {
+  scr_clear(0x07, 0, 0, 24, 79);
+  user_list_begin(&visit->page);
+  while (user_list_has_room(&visit->page) && visit->next < visit->ranked.size()) {
+    const char* key[] = {visit->ranked[visit->next].usernum.c_str(), nullptr};
+    if (tbl_find(visit->table, visit->index, key) != kTblFound ||
+        record_read_current(visit->table, visit->index, &visit->record) != 1) {
+      app_show_error(kMsgUsersEmptyList);
+      return false;
+    }
+    const RecordCopy& r = visit->record;
+    user_list_add(&visit->page, record_value(&r, "usernum"), record_value(&r, "username"),
+                  record_value(&r, "question"), record_value(&r, "points"));
+    record_release(&visit->record);
+    ++visit->next;
+  }
+  user_list_finish(&visit->page, visit->next == visit->ranked.size());
+  return true;
+}
+
+// Goes on to the next order and to the start of the list in it. False
+// after showing the message of a failure.
+bool next_order(UserVisit* visit) {
+  visit->order = static_cast<PlayerOrder>((visit->order + 1) % kOrderCount);
+  visit->ranked.clear();
+  visit->next = 0;
+  if (visit->order == kOrderNumber) {
+    if (tbl_first(visit->table, visit->index) == kTblDone) return true;
+    app_show_error(kMsgUsersEmpty);
+    return false;
+  }
+  const char* index_name = visit->order == kOrderPoints ? "Pts" : "Name";
+  if (read_players(visit->table, index_name, &visit->ranked) != kTblDone) {
+    app_show_error(kMsgUsersEmptyList);
+    return false;
+  }
+  if (visit->order == kOrderPoints) rank_by_points(&visit->ranked);
+  return true;
+}
+
+// Shows the page and runs the list until Esc, F2 or Enter on a player
+// (its key in *chosen).
+PageEnd run_page(UserListPage* page, PlayerOrder order, const char** chosen) {
   ListBox list;
   list_handle(kCtlOpInit, &list);
   list.normal_attr = 0x4F;
@@ -134,7 +196,7 @@ const char* run_page(UserListPage* page) {
   list.box_style = 0;
   list.bar_attr = 0x4E;
   list.items = page->items;
-  list.title = list_title;
+  list.title = list_titles[order];
   list.title_attr = 0x5F;
   list.exit_keys = list_exit_keys;
   list_handle(kCtlOpDraw, &list);
@@ -144,11 +206,20 @@ const char* run_page(UserListPage* page) {
     int result = list_handle(kCtlOpRun, &list);
     if (result == kCtlUnusedKey) list_hot_letter(&list);
     if (result != kCtlExitKey) continue;
-    if (list.last_key == kKeyEsc) return nullptr;
+    if (list.last_key == kKeyEsc) return PageEnd::kEsc;
+    if (list.last_key == kKeyF2) return PageEnd::kOrder;
+    if (list.last_key == kKeyF1) {
+      cur_push();
+      help_show(kAppHelpAttr, list_help_text);
+      kbd_wait();
+      help_close();
+      cur_pop();
+      continue;
+    }
     // Enter on an instruction line (or on a player whose number cannot be
     // looked up again) chooses nothing: the list goes on.
-    const char* key = user_list_key(page, list.current);
-    if (key != nullptr) return key;
+    *chosen = user_list_key(page, list.current);
+    if (*chosen != nullptr) return PageEnd::kPicked;
   }
 }
 
@@ -167,10 +238,18 @@ bool choose_player(UserVisit* visit) {
   }
   bool positioned = true;  // on the first record since the start
   for (;;) {
-    if (!fill_page(visit, positioned)) return false;
+    bool filled =
+        visit->order == kOrderNumber ? fill_page(visit, positioned) : fill_ranked_page(visit);
+    if (!filled) return false;
     positioned = false;
-    const char* chosen = run_page(&visit->page);
-    if (chosen == nullptr) {
+    const char* chosen = nullptr;
+    PageEnd end = run_page(&visit->page, visit->order, &chosen);
+    if (end == PageEnd::kOrder) {
+      if (!next_order(visit)) return false;
+      positioned = true;  // a new order starts at its first player
+      continue;
+    }
+    if (end == PageEnd::kEsc) {
       if (visit->page.last) return false;
       continue;
     }

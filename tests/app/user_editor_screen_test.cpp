@@ -115,3 +115,53 @@ TEST_F(UserEditorScreenTest, AListThatCannotBeFilledIsReportedOnACleanScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// F2 in the player list: by points (highest first, as numbers, not as
+// text), by name, and back by number; Enter picks in each order.
+TEST_F(UserEditorScreenTest, F2ListsThePlayersByPointsThenByName) {
+  std::vector<Record> players;
+  const struct {
+    const char* name;
+    const char* points;
+  } given[] = {{"CAROL", "900"}, {"alice", "1000"}, {"BOB", "5"}, {"dave", "1000"}};
+  for (int i = 0; i < 4; ++i) {
+    Record p = sample_player(i + 1);
+    p[1] = given[i].name;
+    p[2] = given[i].points;
+    players.push_back(p);
+  }
+  ASSERT_TRUE(make_table("userfile", door_userfile_fields, door_userfile_indexes, players));
+  // The list, by points, by name, by number again, by points; Enter on
+  // the first line (the most points); Esc leaves the form.
+  headless_push_keys({kKeyEnter, kKeyF2, kKeyF2, kKeyF2, kKeyF2, kKeyEnter, kKeyEsc});
+  app_user_editor();
+  std::vector<std::vector<std::string>> lists;  // title, then the first four lines
+  for (const ScreenShot& s : key_wait_screens()) {
+    if (s.row(2).find("User Records") == std::string::npos) continue;
+    std::vector<std::string> shown = {s.row(2)};
+    for (int row = 3; row < 7; ++row) shown.push_back(s.row(row));
+    lists.push_back(shown);
+  }
+  ASSERT_EQ(lists.size(), 5u);
+  auto line = [&](int i) {
+    return players[size_t(i)][0] + ", " + players[size_t(i)][1] + ", " + players[size_t(i)][8] +
+           ", " + players[size_t(i)][2];
+  };
+  auto framed = [](const std::string& text) { return "\xBA" + text; };
+  EXPECT_NE(lists[0][0].find("[ User Records:  Number,"), std::string::npos);
+  EXPECT_NE(lists[1][0].find("[ User Records by Points:  Number,"), std::string::npos);
+  EXPECT_NE(lists[2][0].find("[ User Records by Name:  Number,"), std::string::npos);
+  EXPECT_EQ(lists[3], lists[0]);
+  EXPECT_EQ(lists[4], lists[1]);
+  const std::vector<int> by_points = {1, 3, 0, 2}, by_name = {1, 2, 0, 3};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lists[1][size_t(i) + 1].find(framed(line(by_points[size_t(i)]))), 0u) << i;
+    EXPECT_EQ(lists[2][size_t(i) + 1].find(framed(line(by_name[size_t(i)]))), 0u) << i;
+  }
+  EXPECT_EQ(last_screen().row(2), "User Record Update Screen");
+  EXPECT_EQ(last_screen().text(8, 31, 5), "alice");
+}
+
+}  // namespace
