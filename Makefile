@@ -38,6 +38,7 @@ crash-test: build
 
 bench: build
 	@$(BUILD_DIR)/btree_bench
+	@$(BUILD_DIR)/search_bench
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -10,18 +10,27 @@
 
 namespace {
 
-bool word_char(unsigned char c) {
+constexpr bool is_word_char(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 
-unsigned char fold(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+// Each byte folded to upper case, and 0 for a byte that is not part of a
+// word, so that one look-up tells both.
+struct FoldTable {
+  unsigned char folded[256];
+  constexpr FoldTable() : folded() {
+    for (int c = 0; c < 256; ++c) {
+      auto b = static_cast<unsigned char>(c);
+      folded[c] = !is_word_char(b) ? 0 : b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
+    }
+  }
+};
+constexpr FoldTable kFold;
 
 // True when the folded word starts at text.
 bool starts_with(const unsigned char* text, const char* word) {
   for (; *word != '\0'; ++word, ++text) {
-    if (*text == '\0' || fold(*text) != static_cast<unsigned char>(*word)) return false;
+    if (kFold.folded[*text] != static_cast<unsigned char>(*word)) return false;
   }
   return true;
 }
@@ -29,9 +38,15 @@ bool starts_with(const unsigned char* text, const char* word) {
 bool text_has_word(const char* text, const char* word) {
   if (text == nullptr) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
-  for (size_t i = 0; t[i] != '\0'; ++i) {
-    bool starts = word_char(t[i]) && (i == 0 || !word_char(t[i - 1]));
-    if (starts && starts_with(t + i, word)) return true;
+  auto first = static_cast<unsigned char>(word[0]);
+  while (*t != '\0') {
+    if (kFold.folded[*t] == 0) {
+      ++t;
+      continue;
+    }
+    // The start of a word of the text.
+    if (kFold.folded[*t] == first && starts_with(t, word)) return true;
+    while (kFold.folded[*t] != 0) ++t;
   }
   return false;
 }
@@ -75,14 +90,14 @@ void search_words(const char* typed, SearchWords* words) {
   if (typed == nullptr) return;
   const auto* t = reinterpret_cast<const unsigned char*>(typed);
   for (size_t i = 0; t[i] != '\0' && words->count < kSearchMaxWords;) {
-    if (!word_char(t[i])) {
+    if (kFold.folded[t[i]] == 0) {
       ++i;
       continue;
     }
     char* word = words->words[words->count++];
     int length = 0;
-    for (; word_char(t[i]); ++i) {
-      if (length < kSearchMaxWordLength) word[length++] = static_cast<char>(fold(t[i]));
+    for (; kFold.folded[t[i]] != 0; ++i) {
+      if (length < kSearchMaxWordLength) word[length++] = static_cast<char>(kFold.folded[t[i]]);
     }
   }
 }

@@ -54,6 +54,13 @@ struct QuestionImport {
 };
 int run_questions_import(const QuestionImport& args, Streams io);
 int run_questions_export(const std::string& bank, DataFormat format, bool raw, Streams io);
+// Number and text of every question of the bank in which each word starts
+// a word of the question, answer, hints or key words.
+int run_questions_find(const std::string& bank, const std::vector<std::string>& words, bool json,
+                       Streams io);
+// The `count` players with the most points (every player for a negative
+// count): rank, number, name and points.
+int run_players_top(int count, bool json, Streams io);
 
 int run_reindex(const std::string& table, Streams io);
 int run_compact(const std::string& table, Streams io);

@@ -177,6 +177,20 @@ int main(int argc, char** argv) {
       "Columns written: number, question1-question5, answer, hint1, hint2, "
       "keyw1-keyw6, and for the standard bank retries and difficulty.");
 
+  std::vector<std::string> words;
+  CLI::App* find = questions->add_subcommand(
+      "find", "list the questions in which every word starts a word of the text");
+  find->add_option("BANK", bank, "standard or advanced")->required();
+  find->add_option("WORDS", words, "the words to look for (none: every question)");
+  find->add_flag("--json", json, "write as JSON");
+
+  CLI::App* players = app.add_subcommand("players", "the players of userfile");
+  players->require_subcommand(1);
+  int top_count = 10;
+  CLI::App* top = players->add_subcommand("top", "the players with the most points");
+  top->add_option("N", top_count, "how many (default 10)")->check(CLI::NonNegativeNumber);
+  top->add_flag("--json", json, "write as JSON");
+
   CLI::App* reindex = app.add_subcommand("reindex", "rebuild a table's .IDX file from its records");
   reindex->add_option("TABLE", table, "the table")->required();
   CLI::App* compact =
@@ -245,6 +259,8 @@ int main(int argc, char** argv) {
     return run_questions_import(import_args, io);
   }
   if (export_cmd->parsed()) return run_questions_export(bank, format_named(format), raw, io);
+  if (find->parsed()) return run_questions_find(bank, words, json, io);
+  if (top->parsed()) return run_players_top(top_count, json, io);
   if (reindex->parsed()) return run_reindex(table, io);
   if (compact->parsed()) return run_compact(table, io);
   return 2;
