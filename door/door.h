@@ -12,6 +12,8 @@
 //                      number, the rules for a given number
 //   question_record.h  a question's fields and the one function from what a
 //                      person gives to the record the add form stores
+//   question_search.h  the search of a bank by words
+//   player_ranking.h   the players by points and by name
 //
 // It may include door/text (the code page), the table layer (db/table/
 // table.h, for reading a bank's numbers) and the C++ library; nothing of
@@ -23,6 +25,8 @@
 #pragma once
 
 #include "door/decimal.h"
+#include "door/player_ranking.h"
 #include "door/question_number.h"
 #include "door/question_record.h"
+#include "door/question_search.h"
 #include "door/schema.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/schema.h"
 #include "app/screens.h"
+#include "door/schema.h"
 #include "tests/app/app_dir_fixture.h"
 #include "tests/support/schema_tables.h"
 #include "ui/headless/headless.h"
