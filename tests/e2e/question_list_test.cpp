@@ -1,6 +1,6 @@
 // The list of questions in a real terminal: opened with F2 from the number
-// prompts of the viewer and of the modify form, paged, searched, and a
-// question opened from it.
+// prompts of the viewer and of the modify form, paged, searched, a question
+// opened from it by key and by mouse; and the player list by points.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +96,63 @@ TEST_P(QuestionListTerminal, EscLeavesTheListForThePrompt) {
   quit();
 }
 
+// What a terminal sends for a press and release of the left button at
+// screen cell (row, col).
+std::string click(int row, int col) {
+  std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+  return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+}
+
+TEST_P(QuestionListTerminal, AClickOnALineOpensItsQuestion) {
+  open_list(5, "Enter Question Number to View");
+  tmux.send_text(click(4, 30));  // the third line
+  wait_field(4, 47, 8, "3");
+  tmux.send_keys({"Space"});
+  wait_text("Enter Question Number to View");
+  tmux.send_text("0");
+  tmux.send_keys({"Enter"});
+  quit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Heights, QuestionListTerminal, ::testing::Values(25, 24));
+
+class PlayerOrderTerminal : public EditorSession {};
+
+TEST_F(PlayerOrderTerminal, F2ListsTheMostPointsFirstAndEnterPicksThatPlayer) {
+  std::vector<std::vector<std::string>> players;
+  const char* given[][2] = {{"CAROL", "900"}, {"alice", "1000"}, {"BOB", "5"}};
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> p = sample_player(i + 1);
+    p[1] = given[i][0];
+    p[2] = given[i][1];
+    players.push_back(p);
+  }
+  ASSERT_TRUE(
+      make_table(dir.table("userfile"), door_userfile_fields, door_userfile_indexes, players));
+  start();
+  choose(2);
+  wait_text("0 for LIST");
+  tmux.send_keys({"Enter"});
+  wait_text("[ User Records:  Number, Name, Question #, Points ]");
+  tmux.send_keys({"F2"});
+  wait_text("[ User Records by Points:  Number, Name, Question #, Points ]");
+  TmuxScreen s = tmux.capture();
+  SCOPED_TRACE(s.dump());
+  for (int i = 0; i < 3; ++i) {
+    const auto& p = players[size_t(i == 0 ? 1 : i == 1 ? 0 : 2)];
+    EXPECT_EQ(s.row_text(3 + i).substr(5, 20).find(p[0] + ", " + p[1]), 0u) << i;
+  }
+  tmux.send_keys({"F2"});
+  wait_text("[ User Records by Name:  Number, Name, Question #, Points ]");
+  tmux.send_keys({"F2"});
+  wait_text("[ User Records:  Number, Name, Question #, Points ]");
+  tmux.send_keys({"F2"});
+  wait_text("[ User Records by Points:  Number, Name, Question #, Points ]");
+  tmux.send_keys({"Enter"});
+  wait_text("User Record Update Screen");
+  wait_field(8, 31, 26, "alice");
+  tmux.send_keys({"Escape"});
+  quit();
+}
 
 }  // namespace
