@@ -76,8 +76,8 @@ int run_compact(const std::string& name, Streams io) {
   unlink((files.db_path + ".BAK").c_str());
   unlink((target + ".BAK").c_str());
   uint64_t after = file_bytes(files.db_path) + file_bytes(target);
-  std::fprintf(io.err, "trivia-db: %s: %llu bytes before, %llu bytes after (%u records, %zu indexes)\n",
-               name.c_str(), (unsigned long long)before, (unsigned long long)after, db.records,
-               defs.size());
+  std::fprintf(
+      io.err, "trivia-db: %s: %llu bytes before, %llu bytes after (%u records, %zu indexes)\n",
+      name.c_str(), (unsigned long long)before, (unsigned long long)after, db.records, defs.size());
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "tool/command_support.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -92,18 +94,37 @@ bool read_current(Table* table, TableIndex* index, size_t field_count,
   return true;
 }
 
+namespace {
+
+int input_directory = AT_FDCWD;
+
+}  // namespace
+
+void set_input_directory(int dir_fd) {
+  input_directory = dir_fd;
+}
+
 bool read_file(const std::string& path, std::string* text, Streams io) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  int fd = openat(input_directory, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     std::fprintf(io.err, "trivia-db: %s: cannot be opened: %s\n", path.c_str(),
                  std::strerror(errno));
     return false;
   }
-  text->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(io.err, "trivia-db: %s: cannot be read\n", path.c_str());
-    return false;
+  text->clear();
+  char buffer[1 << 16];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      std::fprintf(io.err, "trivia-db: %s: cannot be read: %s\n", path.c_str(),
+                   std::strerror(errno));
+      close(fd);
+      return false;
+    }
+    text->append(buffer, size_t(got));
   }
+  close(fd);
   return true;
 }
 

@@ -41,7 +41,13 @@ std::vector<std::string> field_names(Table* table);
 bool read_current(Table* table, TableIndex* index, size_t field_count,
                   std::vector<std::string>* values);
 
-// Reads the whole input file at path, saying on err why it cannot be.
+// The directory relative input file names are taken from (an open
+// descriptor of it): the one the program started in, set before it changes
+// into the data directory. The current directory until it is set.
+void set_input_directory(int dir_fd);
+
+// Reads the whole input file at path (from the input directory), saying
+// on err why it cannot be.
 bool read_file(const std::string& path, std::string* text, Streams io);
 
 void report_input_error(const std::string& file, const InputError& e, Streams io);

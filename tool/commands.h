@@ -61,6 +61,9 @@ int run_questions_find(const std::string& bank, const std::vector<std::string>& 
 // The `count` players with the most points (every player for a negative
 // count): rank, number, name and points.
 int run_players_top(int count, bool json, Streams io);
+// Lists on out the questions the bank holds more than once (compared as
+// the import compares them), one line each: their numbers and the text.
+int run_questions_duplicates(const std::string& bank, Streams io);
 
 int run_reindex(const std::string& table, Streams io);
 int run_compact(const std::string& table, Streams io);

@@ -3,15 +3,16 @@
 // export, reindex, compact and info. Run in the data directory, or with
 // -d DIR (--data DIR, --dir DIR) before or after the command; file names
 // are taken from the directory the command was started in.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "program_version.h"
+#include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/questions.h"
 
@@ -35,18 +36,9 @@ std::string table_named(const std::string& name) {
   return parse_bank_name(name, &bank) ? bank_table(bank) : name;
 }
 
-// A file argument as a path from the directory the program started in,
-// which stays right after the change into the data directory.
-std::string from_start(const std::string& path) {
-  if (path.empty() || path == "-") return path;
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.string();
-}
-
 // The words of the command line before any option that takes none of its
-// own: the first is the command, and for "questions" the second its
-// command. Options with a value (-d DIR) are stepped over.
+// own: the first is the command, and for "questions" and "players" the
+// second its command. Options with a value (-d DIR) are stepped over.
 std::vector<std::string> command_words(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc && words.size() < 2; ++i) {
@@ -57,7 +49,7 @@ std::vector<std::string> command_words(int argc, char** argv) {
     }
     if (a.rfind("-", 0) == 0) break;
     words.push_back(a);
-    if (words[0] != "questions") break;
+    if (words[0] != "questions" && words[0] != "players") break;
   }
   return words;
 }
@@ -190,6 +182,9 @@ int main(int argc, char** argv) {
   CLI::App* top = players->add_subcommand("top", "the players with the most points");
   top->add_option("N", top_count, "how many (default 10)")->check(CLI::NonNegativeNumber);
   top->add_flag("--json", json, "write as JSON");
+  CLI::App* duplicates =
+      questions->add_subcommand("duplicates", "list the questions a bank holds more than once");
+  duplicates->add_option("BANK", bank, "standard or advanced")->required();
 
   CLI::App* reindex = app.add_subcommand("reindex", "rebuild a table's .IDX file from its records");
   reindex->add_option("TABLE", table, "the table")->required();
@@ -238,8 +233,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (html) import_args.decode = "html";
-  file = from_start(file);
-  import_args.file = from_start(import_args.file);
+  // Input files are named from where the command started.
+  if (!dir.empty()) {
+    int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start >= 0) set_input_directory(start);
+  }
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "trivia-db: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
@@ -261,6 +259,7 @@ int main(int argc, char** argv) {
   if (export_cmd->parsed()) return run_questions_export(bank, format_named(format), raw, io);
   if (find->parsed()) return run_questions_find(bank, words, json, io);
   if (top->parsed()) return run_players_top(top_count, json, io);
+  if (duplicates->parsed()) return run_questions_duplicates(bank, io);
   if (reindex->parsed()) return run_reindex(table, io);
   if (compact->parsed()) return run_compact(table, io);
   return 2;

@@ -9,9 +9,9 @@
 #include "door/question_number.h"
 #include "door/question_record.h"
 #include "door/schema.h"
+#include "door/text/html_references.h"
 #include "tool/choices.h"
 #include "tool/duplicates.h"
-#include "tool/html_references.h"
 #include "tool/text.h"
 
 bool parse_bank_name(const std::string& name, Bank* bank) {
@@ -126,7 +126,7 @@ bool to_code_page(const std::string& text, bool raw, std::string* stored, std::s
     *stored = text;
   } else {
     size_t column = 0;
-    if (!utf8_to_cp437(text, stored, &column, why)) {
+    if (!typed_text_to_cp437(text, stored, &column, why)) {
       *why = "character " + std::to_string(column) + ": " + *why;
       return false;
     }
@@ -218,7 +218,7 @@ bool plan_question_columns(const InputTable& table, const ImportOptions& options
   for (size_t c = 0; c < table.columns.size(); ++c) {
     if (mapped[c]) continue;
     plan->kinds[c] = column_kind(table.columns[c]);
-    if (plan->kinds[c] < 0) plan->ignored.push_back(table.columns[c]);
+    if (plan->kinds[c] < 0) plan->ignored.push_back(trim(table.columns[c]));
   }
   bool seen[kColumnKinds] = {};
   for (size_t c = 0; c < table.columns.size(); ++c) {

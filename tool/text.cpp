@@ -1,82 +1,53 @@
 #include "tool/text.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "door/text/typed.h"
 
 namespace {
 
-struct NamedReference {
-  const char* name;
-  char32_t ch;
-};
-constexpr NamedReference kNamed[] = {
-    {"amp", '&'},      {"lt", '<'},        {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-    {"nbsp", 0xA0},    {"eacute", 0xE9},   {"Eacute", 0xC9},  {"egrave", 0xE8},  {"ecirc", 0xEA},
-    {"euml", 0xEB},    {"aacute", 0xE1},   {"agrave", 0xE0},  {"acirc", 0xE2},   {"auml", 0xE4},
-    {"Auml", 0xC4},    {"aring", 0xE5},    {"Aring", 0xC5},   {"aelig", 0xE6},   {"AElig", 0xC6},
-    {"iacute", 0xED},  {"iuml", 0xEF},     {"icirc", 0xEE},   {"oacute", 0xF3},  {"ouml", 0xF6},
-    {"Ouml", 0xD6},    {"ocirc", 0xF4},    {"uacute", 0xFA},  {"uuml", 0xFC},    {"Uuml", 0xDC},
-    {"ucirc", 0xFB},   {"ntilde", 0xF1},   {"Ntilde", 0xD1},  {"ccedil", 0xE7},  {"Ccedil", 0xC7},
-    {"szlig", 0xDF},   {"iquest", 0xBF},   {"iexcl", 0xA1},   {"deg", 0xB0},     {"plusmn", 0xB1},
-    {"middot", 0xB7},  {"frac12", 0xBD},   {"frac14", 0xBC},  {"pound", 0xA3},   {"cent", 0xA2},
-    {"yen", 0xA5},     {"laquo", 0xAB},    {"raquo", 0xBB},   {"pi", 0x3C0},     {"alpha", 0x3B1},
-    {"shy", 0xAD},     {"hellip", 0x2026}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"lsquo", 0x2018},
-    {"rsquo", 0x2019}, {"ndash", 0x2013},  {"mdash", 0x2014}, {"times", 0xD7},   {"divide", 0xF7},
-};
+// Marks that set the direction of text and show nothing; the typed
+// mapping leaves them out of its table.
+bool direction_mark(char32_t ch) {
+  return ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
+         (ch >= 0x2066 && ch <= 0x2069);
+}
+
+std::string character_name(char32_t ch) {
+  char buf[64];
+  if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
+    std::snprintf(buf, sizeof buf, "control character U+%04X", static_cast<unsigned>(ch));
+  else
+    std::snprintf(buf, sizeof buf, "character U+%04X", static_cast<unsigned>(ch));
+  return buf;
+}
 
 }  // namespace
 
-std::string decode_html_references(const std::string& text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '&') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    size_t semi = text.find(';', i + 1);
-    if (semi == std::string::npos || semi - i > 12) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    std::string name = text.substr(i + 1, semi - i - 1);
+bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* column,
+                         std::string* why) {
+  stored->clear();
+  size_t at = 0;
+  for (size_t col = 1; at < text.size(); ++col) {
     char32_t ch = 0;
-    bool known = false;
-    if (name.size() >= 2 && name[0] == '#') {
-      bool hex = name[1] == 'x' || name[1] == 'X';
-      size_t start = hex ? 2 : 1;
-      uint32_t value = 0;
-      known = start < name.size();
-      for (size_t k = start; known && k < name.size(); ++k) {
-        char c = name[k];
-        int digit = c >= '0' && c <= '9'          ? c - '0'
-                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                  : -1;
-        if (digit < 0 || value > 0x10FFFF)
-          known = false;
-        else
-          value = value * (hex ? 16 : 10) + uint32_t(digit);
-      }
-      if (known && (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
-        known = false;
-      ch = value;
+    if (!utf8_next(text, &at, &ch)) {
+      *column = col;
+      *why = "invalid UTF-8";
+      return false;
+    }
+    if (direction_mark(ch)) continue;
+    // Control characters are refused even where the code page shows a
+    // symbol for their code.
+    TypedChar typed = ch < 0x20 || ch == 0x7F ? TypedChar{-1, nullptr} : cp437_typed(ch);
+    if (typed.code > 0) {
+      stored->push_back(char(typed.code));
+    } else if (typed.plain != nullptr) {
+      *stored += typed.plain;
     } else {
-      for (const NamedReference& r : kNamed) {
-        if (name == r.name) {
-          ch = r.ch;
-          known = true;
-          break;
-        }
-      }
+      *column = col;
+      *why = character_name(ch) + " has no code page 437 code";
+      return false;
     }
-    if (!known) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    append_utf8(ch, &out);
-    i = semi + 1;
   }
-  return out;
+  return true;
 }

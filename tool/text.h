@@ -1,14 +1,21 @@
 // Text conversions of the data-file tool. The conversion between UTF-8 and
 // the stored code page is the door's (door/text/utf8.h, included here for
-// the tool's files); this adds the decoding of HTML character references
-// that published question sets use.
+// the tool's files); this adds the conversion of imported text as a person
+// means it, the way the editor takes typed and pasted text.
 #pragma once
 
 #include <string>
 
 #include "door/text/utf8.h"
 
-// Replaces HTML character references (&amp; &quot; &#039; &#x263A; and the
-// common named ones) by the characters they stand for, in UTF-8. A
-// reference it does not know is left as it is.
-std::string decode_html_references(const std::string& text);
+// Converts UTF-8 text that a person wrote to code page 437 bytes the way
+// the editor takes it typed or pasted (door/text/typed.h): a character the
+// code page holds is its code, another its plain text (typographic quotes,
+// dashes, the ellipsis, letters with accents the code page lacks), the
+// no-break space a space, a soft hyphen and the marks that show nothing
+// (zero-width spaces and joiners, direction marks) nothing. False for text
+// that is not UTF-8 and for a character with no code or plain text (a
+// control character among them); then *column is its 1-based position and
+// *why names it.
+bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* column,
+                         std::string* why);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tool/html_references.h"
+#include "door/text/html_references.h"
 
 namespace {
 

@@ -60,19 +60,6 @@ TEST(CodePage, TextsInAndOut) {
   }
 }
 
-TEST(HtmlReferences, AreDecodedWhenKnown) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Tom &amp; Jerry", "Tom & Jerry"},
-      {"&quot;quoted&quot; &#039;single&#039;", "\"quoted\" 'single'"},
-      {"caf&eacute;", "caf\xC3\xA9"},
-      {"&#x263A; &#9786;", "\xE2\x98\xBA \xE2\x98\xBA"},
-      {"&lt;b&gt;", "<b>"},
-      {"AT&T and &unknown; and &#xZZ; and &#0;", "AT&T and &unknown; and &#xZZ; and &#0;"},
-      {"a lone & at the end &", "a lone & at the end &"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(decode_html_references(in), out) << in;
-}
-
 TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "plain"},

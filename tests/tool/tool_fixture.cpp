@@ -56,10 +56,14 @@ void ToolDirTest::TearDown() {
 }
 
 ToolRun ToolDirTest::tool(const std::vector<std::string>& args) {
+  return tool_in(dir_.path(), args);
+}
+
+ToolRun ToolDirTest::tool_in(const std::string& cwd, const std::vector<std::string>& args) {
   std::string out =
       dir_.path() + "/../" + std::filesystem::path(dir_.path()).filename().string() + ".out";
   std::string err = out + ".err";
-  std::string command = "cd " + quote(dir_.path()) + " && " + quote(TRIVIA_DB_PATH);
+  std::string command = "cd " + quote(cwd) + " && " + quote(TRIVIA_DB_PATH);
   for (const std::string& a : args) command += " " + quote(a);
   command += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
   int raw = std::system(command.c_str());

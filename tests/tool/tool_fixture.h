@@ -28,6 +28,8 @@ class ToolDirTest : public HeadlessTest {
   // Runs build/trivia-db with `args` (each passed as one word) in the data
   // directory.
   ToolRun tool(const std::vector<std::string>& args);
+  // The same, started in the directory `cwd` instead.
+  ToolRun tool_in(const std::string& cwd, const std::vector<std::string>& args);
   // Writes a file into the data directory; returns its path.
   std::string write(const std::string& name, const std::string& text);
   // Every file of the data directory with its bytes.

@@ -1,29 +1,12 @@
-#include "tool/html_references.h"
+#include "door/text/html_references.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "tool/html_reference_table.h"
+#include "door/text/html_reference_table.h"
+#include "door/text/utf8.h"
 
 namespace {
-
-void append_utf8(char32_t ch, std::string* out) {
-  if (ch < 0x80) {
-    out->push_back(char(ch));
-  } else if (ch < 0x800) {
-    out->push_back(char(0xC0 | (ch >> 6)));
-    out->push_back(char(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out->push_back(char(0xE0 | (ch >> 12)));
-    out->push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (ch & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | (ch >> 18)));
-    out->push_back(char(0x80 | ((ch >> 12) & 0x3F)));
-    out->push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (ch & 0x3F)));
-  }
-}
 
 // The longest name a reference may have (CounterClockwiseContourIntegral;),
 // in characters.

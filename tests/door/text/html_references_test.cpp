@@ -4,7 +4,7 @@
 // seeded random texts of reference-like pieces (the pairs are written by
 // tools/gen_html_references.py, the table the decoder uses by the same
 // script from the same list).
-#include "tool/html_references.h"
+#include "door/text/html_references.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "tool/html_reference_table.h"
+#include "door/text/html_reference_table.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Case {
   std::string_view decoded;
 };
 constexpr Case kCases[] = {
-#include "tests/tool/html_reference_cases.inc"
+#include "tests/door/text/html_reference_cases.inc"
 };
 
 TEST(HtmlReferences, DecodeAsPythonsUnescapeDoes) {
