@@ -1,13 +1,16 @@
 # Front door of the build. `make run` starts the editor on ./data,
 # `make test` builds and runs every test, `make asan` does the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, `make bench` runs the
-# index engine benchmark.
+# index engine benchmark. `make install` (PREFIX=/usr/local, DESTDIR
+# honoured), `make uninstall` and `make package` (a Debian package) are
+# described in the README.
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX    ?= /usr/local
 
-.PHONY: all setup build run test asan bench format clean
+.PHONY: all setup build run test asan bench format clean install uninstall package
 
 all: build
 
@@ -35,6 +38,17 @@ asan: setup
 .PHONY: crash-test
 crash-test: build
 	@TRIVIA_CRASH_RUNS=$${TRIVIA_CRASH_RUNS:-500} $(BUILD_DIR)/tests/table_tests --gtest_filter='CrashTest.*'
+
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+uninstall:
+	@DESTDIR=$(DESTDIR) cmake -DBUILD_DIR=$(abspath $(BUILD_DIR)) -DPREFIX=$(PREFIX) \
+	  -P cmake/uninstall.cmake
+
+# The .deb goes to $(BUILD_DIR)/; its name is printed last.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	@$(BUILD_DIR)/btree_bench

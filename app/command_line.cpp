@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
+#include "cli_docs/generator_options.h"
+
 namespace {
 
 constexpr const char* kProgram = "trivia-editor";
@@ -59,6 +61,8 @@ CommandLineResult app_parse_command_line(int argc, const char* const* argv) {
   app.add_flag("--no-mouse", no_mouse, "Leave the mouse to the terminal");
   app.add_option("qinit", words, "The word qinit first: the same as --qinit")->option_text(" ");
 
+  add_generator_options(&app, kProgram, &result.out, nullptr);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -67,6 +71,10 @@ CommandLineResult app_parse_command_line(int argc, const char* const* argv) {
     return result;
   } catch (const CLI::CallForVersion&) {
     result.out = std::string(kProgram) + " " + app_version + "\n";
+    result.exit_status = 0;
+    return result;
+  } catch (const CLI::Success&) {
+    // A generator option: its text is in result.out.
     result.exit_status = 0;
     return result;
   } catch (const CLI::ExtrasError& e) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli_docs/generator_options.h"
 #include "program_version.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
@@ -23,6 +24,14 @@ CLI::Option* add_format(CLI::App* command, std::string* format, const char* help
   return command->add_option("--format", *format, help)
       ->check(CLI::IsMember({"csv", "json", "jsonl"}));
 }
+
+// What the completion offers for each kind of value the commands name.
+const std::vector<ValueCompletion> kCompletedValues = {
+    {"DIR", ValueKind::kDataDir, nullptr},
+    {"TABLE", ValueKind::kTable, nullptr},
+    {"FILE", ValueKind::kFile, nullptr},
+    {"BANK", ValueKind::kWords, "standard advanced"},
+};
 
 DataFormat format_named(const std::string& name) {
   DataFormat format = DataFormat::kCsv;
@@ -87,7 +96,8 @@ int main(int argc, char** argv) {
   // -d is taken after the command too.
   app.fallthrough();
   std::string dir;
-  app.add_option("-d,--data,--dir", dir, "the data directory (default: the current one)");
+  app.add_option("-d,--data,--dir", dir, "the data directory (default: the current one)")
+      ->option_text("DIR");
 
   std::vector<std::string> tables;
   bool json = false;
@@ -192,12 +202,17 @@ int main(int argc, char** argv) {
       app.add_subcommand("compact", "rewrite a table without free blocks, keeping every record");
   compact->add_option("TABLE", table, "the table")->required();
 
+  std::string generated;
+  add_generator_options(&app, "trivia-db", &generated, &kCompletedValues);
+
   if (int status = unknown_command(app, command_words(argc, argv)); status != 0) return status;
+
   // The command-line library reports parse errors by exception; this is
   // the one place they are caught.
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    std::fputs(generated.c_str(), stdout);
     int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
