@@ -203,6 +203,7 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
   }
 
   std::string lines[kQuestionLineCount];
+  size_t before = build.problems.size();
   if (input.text.has_value()) {
     if (!wrap_question(*input.text, lines)) refuse(QuestionFault::kTextDoesNotFit);
   } else {
@@ -213,9 +214,11 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
         lines[i] = input.lines[i];
     }
   }
-  if (lines[0].empty())
+  // A text too long is not also missing or too short.
+  bool fitted = build.problems.size() == before;
+  if (fitted && lines[0].empty())
     refuse(QuestionFault::kQuestionMissing);
-  else if (!question_first_line_ok(lines[0].c_str()))
+  else if (fitted && !question_first_line_ok(lines[0].c_str()))
     refuse(QuestionFault::kQuestionTooShort);
   for (int i = 0; i < kQuestionLineCount; ++i)
     r.lines[i] = typed_into(kQuestionFieldRules[kFirstLine + i], lines[i]);

@@ -217,8 +217,8 @@ void plan_rows(const InputTable& input, const ColumnPlan& columns, const ImportO
     }
     std::vector<std::string> record;
     if (ok) {
-      if (stored_question(options.bank, form, stored, bank->fields, &record, &why))
-        why = storable(record, bank->fields, bank->indexes, bank->page_size);
+      record = stored_question(options.bank, form, stored, bank->fields);
+      why = storable(record, bank->fields, bank->indexes, bank->page_size);
       if (!why.empty()) {
         plan->errors.push_back({row.line, why});
         ok = false;

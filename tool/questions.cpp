@@ -107,8 +107,6 @@ int column_kind(const std::string& name) {
   return -1;
 }
 
-const char* const kLineNames[5] = {"question1", "question2", "question3", "question4", "question5"};
-
 // A value as a message quotes it: whole, unless it is very long.
 // `value` is in the code page; the message is UTF-8.
 std::string quoted(const std::string& value) {
@@ -306,16 +304,22 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
   }
   if (markup) warn("holds markup (<...>) after its character references are decoded");
 
-  if (!trim(value[kNumber]).empty() && !failed[kNumber]) {
+  QuestionBank door_bank =
+      options.bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced;
+  QuestionInput input;
+  // What the door's rules cannot say better: the number, the retry limit
+  // and the difficulty as a person writes them, the defaults of the
+  // options, the category as a hint, the options of a multiple-choice item.
+  bool number_failed = failed[kNumber];
+  if (!trim(value[kNumber]).empty() && !number_failed) {
     int32_t n = 0;
-    if (!read_small_number(value[kNumber], kQuestionNumberDigits, &n) || n == 0)
-      refuse("number " + quoted(trim(value[kNumber])) +
-             " is not a question number (1 to 89999999)");
-    else if (int64_t(n) >= question_number_limit)
-      refuse("number " + std::to_string(n) + " is " + std::to_string(question_number_limit) +
-             " or more: its stored form would not have eight digits");
-    else
-      form->number = n;
+    if (read_small_number(value[kNumber], 9, &n)) {
+      input.number = n;
+    } else {
+      refuse("number " + quoted(trim(value[kNumber])) + " is not a question number (1 to " +
+             std::to_string(question_number_limit - 1) + ")");
+      number_failed = true;
+    }
   }
 
   bool question_failed = failed[kQuestion];
@@ -328,138 +332,135 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     if (multiple && options.choices) {
       std::vector<std::string> choices =
           ordered_choices(value[kQuestion], value[kAnswer], incorrect);
-      if (!layout_with_choices(value[kQuestion], choices, form->lines)) {
+      if (!layout_with_choices(value[kQuestion], choices, input.lines)) {
         refuse("question with its " + std::to_string(choices.size()) +
                " choices does not fit the five lines of 60 characters");
         question_failed = true;
       }
-    } else if (!wrap_question(value[kQuestion], form->lines)) {
-      refuse("question does not fit the five lines of 60 characters");
-      question_failed = true;
-    } else if (!phrase.empty()) {
-      warn("the question refers to its choices (\"" + std::string(phrase) +
-           "\") that are left out; --choices puts them into its text");
+    } else {
+      input.text = value[kQuestion];
+      if (!phrase.empty())
+        warn("the question refers to its choices (\"" + std::string(phrase) +
+             "\") that are left out; --choices puts them into its text");
     }
   } else {
-    for (int i = 0; i < 5; ++i) {
-      if (value[kLine1 + i].size() > size_t(kQuestionLineLength)) {
-        refuse(std::string(kLineNames[i]) + " is longer than 60 characters");
-        question_failed = true;
-      } else {
-        form->lines[i] = value[kLine1 + i];
-      }
-    }
+    for (int i = 0; i < 5; ++i) input.lines[i] = value[kLine1 + i];
   }
-  form->text = given[kQuestion] ? value[kQuestion] : question_text(form->lines);
-  if (question_failed) {
-    // said already
-  } else if (form->lines[0].empty()) {
-    refuse("question required");
-  } else if (!question_first_line_ok(form->lines[0].c_str())) {
-    refuse("question: the first line needs at least 5 characters");
+  if (given[kQuestion]) {
+    form->text = value[kQuestion];
+  } else {
+    std::string lines[5];
+    for (int i = 0; i < 5; ++i) lines[i] = value[kLine1 + i];
+    form->text = question_text(lines);
   }
 
-  const std::string& answer = value[kAnswer];
-  if (failed[kAnswer]) {
-    // said already
-  } else if (answer.size() > size_t(kQuestionLineLength)) {
-    refuse("answer is longer than 60 characters");
-  } else if (!question_answer_ok(answer.c_str())) {
-    refuse("answer required");
-  }
-  form->answer = answer;
-
-  std::string hints[2] = {value[kHint1], value[kHint2]};
+  input.answer = value[kAnswer];
+  input.hints[0] = value[kHint1];
+  input.hints[1] = value[kHint2];
   if (!given[kHint1] && !value[kCategory].empty() && !failed[kCategory]) {
     std::string hint = "Category: " + value[kCategory];
-    hints[0] = cut_at_word(hint, size_t(kQuestionLineLength));
-    if (hints[0] != hint) warn("category cut to fit hint 1: " + quoted(hints[0]));
-  }
-  for (int i = 0; i < 2; ++i) {
-    if (failed[kHint1 + i]) continue;
-    if (hints[i].size() > size_t(kQuestionLineLength))
-      refuse("hint" + std::to_string(i + 1) + " is longer than 60 characters");
-    else
-      form->hints[i] = hints[i];
+    input.hints[0] = cut_at_word(hint, size_t(kQuestionLineLength));
+    if (input.hints[0] != hint) warn("category cut to fit hint 1: " + quoted(input.hints[0]));
   }
 
-  std::vector<std::string> keywords;
-  for (int i = 0; i < 6; ++i) keywords.push_back(value[kKey1 + i]);
-  if (given[kKeywords] && !failed[kKeywords]) {
-    keywords.clear();
+  if (given[kKeywords]) {
     const std::string& list = value[kKeywords];
     size_t at = 0;
     while (at <= list.size()) {
       size_t end = list.find_first_of(",;", at);
       if (end == std::string::npos) end = list.size();
       std::string k = trim(list.substr(at, end - at));
-      if (!k.empty()) keywords.push_back(k);
+      if (!k.empty()) input.keywords.push_back(k);
       at = end + 1;
     }
-    if (keywords.size() > 6)
-      refuse("more than six key words (" + std::to_string(keywords.size()) + ")");
-  }
-  for (size_t i = 0; i < keywords.size() && i < 6; ++i) {
-    if (keywords[i].size() > size_t(kQuestionKeywordLength))
-      refuse("key word " + std::to_string(i + 1) + " is longer than 12 characters");
-    else
-      form->keywords[i] = keywords[i];
+  } else {
+    for (int i = 0; i < 6; ++i) input.keywords.push_back(value[kKey1 + i]);
   }
 
+  bool retries_failed = failed[kRetries], difficulty_failed = failed[kDifficulty];
   if (options.bank == Bank::kStandard) {
     std::string retries = value[kRetries];
     if (retries.empty() && options.retries > 0) retries = std::to_string(options.retries);
     int32_t r = 0;
-    if (failed[kRetries]) {
+    if (retries_failed) {
       // said already
     } else if (retries.empty()) {
       refuse("no retry limit: give a retries column or --retries N");
-    } else if (!read_small_number(retries, kQuestionRetriesLength, &r) ||
-               !question_retries_ok(std::to_string(r).c_str())) {
+      retries_failed = true;
+    } else if (!read_small_number(retries, kQuestionRetriesLength, &r)) {
       refuse("retry limit " + quoted(retries) + " is not 1 to 20");
+      retries_failed = true;
     } else {
-      form->retries = std::to_string(r);
+      input.retries = std::to_string(r);
     }
     std::string difficulty = value[kDifficulty];
     if (difficulty.empty() && options.difficulty > 0)
       difficulty = std::to_string(options.difficulty);
     int level = difficulty_level(difficulty);
-    if (failed[kDifficulty]) {
+    if (difficulty_failed) {
       // said already
     } else if (difficulty.empty()) {
       refuse(
           "no difficulty: give a difficulty column (1-3 or hard, medium, easy) or "
           "--difficulty N");
-    } else if (level == 0 || !question_difficulty_ok(std::to_string(level).c_str())) {
+      difficulty_failed = true;
+    } else if (level == 0) {
       refuse("difficulty " + quoted(difficulty) + " is not 1-3 or hard, medium, easy");
+      difficulty_failed = true;
     } else {
-      form->difficulty = std::to_string(level);
+      input.difficulty = std::to_string(level);
     }
   }
+
+  // The door's rules make the record, or say what is wrong, but for the
+  // fields refused above.
+  QuestionBuild build = build_question(door_bank, input);
+  for (const QuestionProblem& p : build.problems) {
+    bool said = false;
+    switch (p.fault) {
+      case QuestionFault::kNumberNotPositive:
+      case QuestionFault::kNumberPastLimit:
+        said = number_failed;
+        break;
+      case QuestionFault::kTextDoesNotFit:
+      case QuestionFault::kLineTooLong:
+      case QuestionFault::kQuestionMissing:
+      case QuestionFault::kQuestionTooShort:
+        said = question_failed;
+        break;
+      case QuestionFault::kAnswerTooLong:
+      case QuestionFault::kAnswerMissing:
+        said = failed[kAnswer];
+        break;
+      case QuestionFault::kHintTooLong:
+        said = failed[kHint1 + p.item] || (p.item == 0 && !given[kHint1] && failed[kCategory]);
+        break;
+      case QuestionFault::kTooManyKeywords:
+      case QuestionFault::kKeywordTooLong:
+        said = failed[kKeywords] || (!given[kKeywords] && failed[kKey1 + p.item]);
+        break;
+      case QuestionFault::kRetriesMissing:
+      case QuestionFault::kRetriesOutOfRange:
+        said = retries_failed;
+        break;
+      case QuestionFault::kDifficultyMissing:
+      case QuestionFault::kDifficultyOutOfRange:
+        said = difficulty_failed;
+        break;
+    }
+    if (!said) refuse(question_problem_text(p));
+  }
+  form->number = input.number.value_or(0);
+  form->record = build.record;
   return errors->size() == before;
 }
 
-bool stored_question(Bank bank, const QuestionForm& form, int32_t stored,
-                     const std::vector<std::string>& table_fields, std::vector<std::string>* values,
-                     std::string* why) {
-  QuestionBank door_bank =
-      bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced;
-  QuestionInput input;
-  input.number = int64_t(stored) - question_number_base;
-  for (int i = 0; i < 5; ++i) input.lines[i] = form.lines[i];
-  input.answer = form.answer;
-  input.hints[0] = form.hints[0];
-  input.hints[1] = form.hints[1];
-  input.keywords.assign(std::begin(form.keywords), std::end(form.keywords));
-  input.retries = form.retries;
-  input.difficulty = form.difficulty;
-  QuestionBuild build = build_question(door_bank, input);
-  why->clear();
-  for (const QuestionProblem& problem : build.problems)
-    *why += (why->empty() ? "" : "; ") + question_problem_text(problem);
-  if (!why->empty()) return false;
-  *values = question_values(door_bank, build.record, table_fields);
-  return true;
+std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                                         const std::vector<std::string>& table_fields) {
+  QuestionRecord record = form.record;
+  record.stored_number = stored;
+  return question_values(bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced,
+                         record, table_fields);
 }
 
 std::vector<std::string> export_columns(Bank bank) {

@@ -20,17 +20,13 @@ enum class Bank { kStandard, kAdvanced };
 bool parse_bank_name(const std::string& name, Bank* bank);
 const char* bank_table(Bank bank);
 
-// One question as the form holds it before a save, in code page 437.
+// One question of an input file as the door's rules made it, in code
+// page 437.
 struct QuestionForm {
-  size_t line = 0;       // where its row starts in the input
-  int32_t number = 0;    // n as the operator types it, 0 when the row gives none
-  std::string lines[5];  // Question1 to Question5
-  std::string text;      // the question as given, without choices: what duplicates compare
-  std::string answer;    // upper case
-  std::string hints[2];
-  std::string keywords[6];
-  std::string retries;     // decimal text, standard bank only
-  std::string difficulty;  // "1" to "3", standard bank only
+  size_t line = 0;        // where its row starts in the input
+  int32_t number = 0;     // n as the row gives it, 0 when it gives none
+  std::string text;       // the question as given, without choices: what duplicates compare
+  QuestionRecord record;  // stored_number set only when the row gives a number
 };
 
 // A refused row or a warning about one: its line and the reason.
@@ -71,7 +67,7 @@ extern const char kQuestionColumnsHelp[];
 bool plan_question_columns(const InputTable& table, const ImportOptions& options, ColumnPlan* plan,
                            std::string* error);
 
-// Turns one input row into a form, running the editor's field checks.
+// Turns one input row into a question through the door's build_question.
 // False with the row's reasons in *errors (each once, and none that only
 // follows from another). Things stored other than given (a category cut,
 // markup, options left out) go to *warnings. The number is not checked
@@ -90,11 +86,9 @@ bool read_small_number(const std::string& text, int max_digits, int32_t* value);
 
 // The record values, laid out as `table_fields`, that the editor's add
 // form stores for `form` under stored number `stored` (question_number_base
-// + n): the door's build_question of the form's values. False with *why
-// when the door refuses them.
-bool stored_question(Bank bank, const QuestionForm& form, int32_t stored,
-                     const std::vector<std::string>& table_fields, std::vector<std::string>* values,
-                     std::string* why);
+// + n).
+std::vector<std::string> stored_question(Bank bank, const QuestionForm& form, int32_t stored,
+                                         const std::vector<std::string>& table_fields);
 
 // The columns export writes and import reads back.
 std::vector<std::string> export_columns(Bank bank);

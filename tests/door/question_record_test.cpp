@@ -99,7 +99,7 @@ TEST(BuildQuestion, EveryCheckOfTheFormRefuses) {
       {"a word longer than a line",
        QuestionBank::kRegular,
        [](QuestionInput* in) { in->text = std::string(61, 'w'); },
-       {QuestionFault::kTextDoesNotFit, QuestionFault::kQuestionMissing}},
+       {QuestionFault::kTextDoesNotFit}},  // not also missing: nothing else is wrong
       {"six lines",
        QuestionBank::kRegular,
        [](QuestionInput* in) {
