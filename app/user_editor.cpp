@@ -110,6 +110,20 @@ void ask_number(char* answer, int size) {
   cur_hide();
 }
 
+// Adds the line of the player the index rests on to the page. False after
+// showing the message of a failed read.
+bool add_current(UserVisit* visit) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
+    app_show_error(kMsgUsersEmptyList);
+    return false;
+  }
+  const RecordCopy& r = visit->record;
+  user_list_add(&visit->page, record_value(&r, "usernum"), record_value(&r, "username"),
+                record_value(&r, "question"), record_value(&r, "points"));
+  record_release(&visit->record);
+  return true;
+}
+
 // Clears the screen and fills the page from the record the index rests on
 // (`positioned`) or from the one after it. Returns false after showing the message of a failure.
 bool fill_page(UserVisit* visit, bool positioned) {
@@ -129,14 +143,7 @@ bool fill_page(UserVisit* visit, bool positioned) {
       }
     }
     step = true;
-    if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
-      app_show_error(kMsgUsersEmptyList);
-      return false;
-    }
-    const RecordCopy& r = visit->record;
-    user_list_add(&visit->page, record_value(&r, "usernum"), record_value(&r, "username"),
-                  record_value(&r, "question"), record_value(&r, "points"));
-    record_release(&visit->record);
+    if (!add_current(visit)) return false;
   }
   user_list_finish(&visit->page, false);
   return true;
@@ -148,15 +155,11 @@ bool fill_ranked_page(UserVisit* visit) {
   user_list_begin(&visit->page);
   while (user_list_has_room(&visit->page) && visit->next < visit->ranked.size()) {
     const char* key[] = {visit->ranked[visit->next].usernum.c_str(), nullptr};
-    if (tbl_find(visit->table, visit->index, key) != kTblFound ||
-        record_read_current(visit->table, visit->index, &visit->record) != 1) {
+    if (tbl_find(visit->table, visit->index, key) != kTblFound) {
       app_show_error(kMsgUsersEmptyList);
       return false;
     }
-    const RecordCopy& r = visit->record;
-    user_list_add(&visit->page, record_value(&r, "usernum"), record_value(&r, "username"),
-                  record_value(&r, "question"), record_value(&r, "points"));
-    record_release(&visit->record);
+    if (!add_current(visit)) return false;
     ++visit->next;
   }
   user_list_finish(&visit->page, visit->next == visit->ranked.size());
