@@ -53,7 +53,7 @@ CommandLineResult app_parse_command_line(int argc, const char* const* argv) {
       "configuration, the player records and the two question banks.",
       kProgram};
   app.set_version_flag("--version", std::string(kProgram) + " " + app_version);
-  CLI::Option* data = app.add_option("-d,--data", options.data_dir,
+  CLI::Option* data = app.add_option("-d,--data,--dir", options.data_dir,
                                      "The data files are in DIR (default: the current directory)")
                           ->option_text("DIR");
   app.add_flag("--qinit", options.question_init, "Initialize empties the question banks too");

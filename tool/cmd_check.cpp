@@ -10,7 +10,14 @@ namespace {
 int report_check(const std::string& name, const TableReport& r, bool as_json, json* doc,
                  std::FILE* out) {
   if (!r.readable) {
-    if (as_json) doc->push_back({{"table", name}, {"checked", false}, {"error", r.why}});
+    // The same keys as a checked table's, so that a reader of the report
+    // need not tell the two apart first.
+    if (as_json)
+      doc->push_back({{"table", name},
+                      {"checked", false},
+                      {"ok", nullptr},
+                      {"problems", json::array()},
+                      {"error", r.why}});
     return 0;
   }
   int status = r.problems.empty() ? 0 : 1;
@@ -18,8 +25,11 @@ int report_check(const std::string& name, const TableReport& r, bool as_json, js
     json problems = json::array();
     for (const Problem& p : r.problems)
       problems.push_back({{"file", p.file}, {"where", p.where}, {"what", p.what}});
-    doc->push_back(
-        {{"table", name}, {"checked", true}, {"ok", r.problems.empty()}, {"problems", problems}});
+    doc->push_back({{"table", name},
+                    {"checked", true},
+                    {"ok", r.problems.empty()},
+                    {"problems", problems},
+                    {"error", nullptr}});
     return status;
   }
   if (r.problems.empty()) {

@@ -35,6 +35,7 @@ TEST(CommandLine, OptionsAndWords) {
       {{"QINIT"}, false, ".", true},
       {{"-d", dir.c_str()}, false, dir, true},
       {{"--data", dir.c_str(), "qinit"}, true, dir, true},
+      {{"--dir", dir.c_str()}, false, dir, true},  // the tool's old name stays an alias
       {{"qinit", "--data", dir.c_str()}, true, dir, true},
       {{joined.c_str()}, false, dir, true},
       {{"--no-mouse"}, false, ".", false},
@@ -56,7 +57,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     CommandLineResult r = parse({flag, "--bogus"});
     EXPECT_EQ(r.exit_status, 0) << flag;
     EXPECT_EQ(r.err, "");
-    for (const char* item : {"-d,--data DIR", "--qinit", "--no-mouse", "--version", "qinit"})
+    for (const char* item : {"-d,--data,--dir DIR", "--qinit", "--no-mouse", "--version", "qinit"})
       EXPECT_NE(r.out.find(item), std::string::npos) << item << "\n" << r.out;
   }
   CommandLineResult r = parse({"--version"});

@@ -63,7 +63,7 @@ TEST(CommandLineTerminal, HelpVersionAndRefusals) {
     int status;
     std::vector<std::string> shown;
   } cases[] = {
-      {"--help", 0, {"Usage: trivia-editor", "-d,--data DIR", "--no-mouse", "--qinit"}},
+      {"--help", 0, {"Usage: trivia-editor", "-d,--data,--dir DIR", "--no-mouse", "--qinit"}},
       {"-h", 0, {"Usage: trivia-editor"}},
       {"--version", 0, {"trivia-editor 1."}},
       {"-x", 2, {"trivia-editor: unknown option \"-x\" (see trivia-editor --help)"}},

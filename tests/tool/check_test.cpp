@@ -275,6 +275,7 @@ TEST_F(CheckTest, CheckAndInfoReportEachTableInTurnAndNameTheOnesThatCannotBeRea
       "[\n"
       "  {\n"
       "    \"checked\": true,\n"
+      "    \"error\": null,\n"
       "    \"ok\": true,\n"
       "    \"problems\": [],\n"
       "    \"table\": \"question\"\n"
@@ -282,6 +283,8 @@ TEST_F(CheckTest, CheckAndInfoReportEachTableInTurnAndNameTheOnesThatCannotBeRea
       "  {\n"
       "    \"checked\": false,\n"
       "    \"error\": \"no such table (NOSUCH.DB not found)\",\n"
+      "    \"ok\": null,\n"
+      "    \"problems\": [],\n"
       "    \"table\": \"nosuch\"\n"
       "  }\n"
       "]\n";
