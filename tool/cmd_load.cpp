@@ -1,3 +1,4 @@
+#include "door/text/storable.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/formats.h"
@@ -60,6 +61,15 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
       if (stored.find('\0') != std::string::npos) {
         std::fprintf(io.err, "trivia-db: %s:%zu: %s holds a NUL byte\n", file.c_str(), row.line,
                      input.columns[c].c_str());
+        ok = false;
+        continue;
+      }
+      if (size_t at = cp437_first_unstorable(stored); at != std::string::npos) {
+        std::fprintf(
+            io.err,
+            "trivia-db: %s:%zu: %s, byte %zu: the control byte 0x%02X has no place in a text\n",
+            file.c_str(), row.line, input.columns[c].c_str(), at + 1,
+            static_cast<unsigned>(static_cast<unsigned char>(stored[at])));
         ok = false;
         continue;
       }

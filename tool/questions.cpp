@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "door/question_record.h"
 #include "door/schema.h"
 #include "door/text/html_references.h"
+#include "door/text/storable.h"
 #include "tool/choices.h"
 #include "tool/duplicates.h"
 #include "tool/text.h"
@@ -122,6 +124,14 @@ std::string quoted(const std::string& value) {
 bool to_code_page(const std::string& text, bool raw, std::string* stored, std::string* why) {
   if (raw) {
     *stored = text;
+    size_t at = cp437_first_unstorable(text);
+    if (at != std::string::npos) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
+      *why = "byte " + std::to_string(at + 1) + ": the control byte " + code +
+             " has no place in a text";
+      return false;
+    }
   } else {
     size_t column = 0;
     if (!typed_text_to_cp437(text, stored, &column, why)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "door/text/cp437.h"
+#include "door/text/storable.h"
 
 void append_utf8(char32_t ch, std::string* out) {
   if (ch < 0x80) {
@@ -77,10 +78,15 @@ bool utf8_to_cp437(const std::string& text, std::string* stored, size_t* column,
       return false;
     }
     int code = ch == 0 ? -1 : cp437_from_unicode(ch);
-    if (code < 0) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "character U+%04X has no code page 437 code",
-                    static_cast<unsigned>(ch));
+    if (code < 0 || !cp437_storable(static_cast<uint8_t>(code))) {
+      char buf[96];
+      if (code < 0)
+        std::snprintf(buf, sizeof buf, "character U+%04X has no code page 437 code",
+                      static_cast<unsigned>(ch));
+      else
+        std::snprintf(buf, sizeof buf,
+                      "character U+%04X would be stored as the control byte 0x%02X",
+                      static_cast<unsigned>(ch), static_cast<unsigned>(code));
       *column = col;
       *why = buf;
       return false;

@@ -21,7 +21,8 @@ std::string cp437_to_utf8(const std::string& stored);
 
 // Converts UTF-8 text to code page 437 bytes. False when the text is not
 // valid UTF-8 or holds a character the code page cannot hold (NUL, control
-// characters such as tab and newline, most of Unicode); then *column is
+// characters such as tab and newline, most of Unicode) or one whose code
+// would be a control byte (the bullet, the arrows: storable.h); then *column is
 // the 1-based character position of the first such character and *why
 // says what it is. Characters are taken as they are: the plain texts of
 // typed.h are the editor's, for what a person types or pastes.

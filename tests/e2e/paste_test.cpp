@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,81 @@ TEST_F(PasteTerminal, TypographicCharactersAreStoredPlain) {
     EXPECT_EQ(stored[i][1], cases[i].stored) << i;
     EXPECT_EQ(stored[i][6], "ANSWER \"X\"") << i;
   }
+}
+
+// Each character typed or pasted is stored as its due: letters with marks
+// the code page lacks as the bare letter, a letter in decomposed form as
+// the code page's letter or the bare one, and a character that would be a
+// control byte (a bullet, an arrow, the section sign, Ctrl with a letter)
+// not at all, with the bell. The bells are counted in what the editor
+// sends the terminal.
+TEST_F(PasteTerminal, EachCharacterIsStoredAsItsDueOrRingsTheBell) {
+  const std::string log = dir.path() + "/pane.log";
+  ASSERT_EQ(tmux.tmux({"pipe-pane", "-o", "-t", "main", "cat >> " + shell_quote(log)}), 0);
+  auto bells = [&] {
+    std::ifstream in(log, std::ios::binary);
+    std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::count(sent.begin(), sent.end(), '\a');
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> input;  // text, or tmux key names when keys
+    bool pasted;
+    bool keys;
+    std::string stored;
+    long bells;
+  } cases[] = {
+      {"marks typed",
+       {"\u0141\u00F3d\u017A \u0130zmir \u0111\u0127"},
+       false,
+       false,
+       "L\xA2"
+       "dz Izmir dh",
+       0},
+      {"marks pasted",
+       {"Dvo\u0159\u00E1k \u0218tef\u0103n \u01FDon"},
+       true,
+       false,
+       "Dvor\xA0k Stefan \x91on",
+       0},
+      {"decomposed pasted", {"Cafe\u0301 Sibe\u030Cnik"}, true, false, "Caf\x82 Sibenik", 0},
+      {"decomposed typed", {"Noe\u0308l S\u030Cola"}, false, false, "No\x89l Sola", 0},
+      {"control glyphs pasted", {"\u2022 one \u2192 two \u266A"}, true, false, " one  two ", 3},
+      {"section signs typed", {"\u00A7 12 \u00B6 3 \u2302"}, false, false, " 12  3 ", 3},
+      {"control keys typed",
+       {"ab", "C-u", "cd", "C-w", "ef", "C-z", "g"},
+       false,
+       true,
+       "abcdefg",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmux.send_keys({"Tab"});
+    wait_cursor(6, 14);
+    long before = bells();
+    if (c.keys) {
+      tmux.send_keys(c.input);
+    } else if (c.pasted) {
+      paste(c.input[0]);
+    } else {
+      tmux.send_text(c.input[0]);
+    }
+    wait_field(6, 14, 60, c.stored);
+    usleep(200 * 1000);  // the pane's log catches up
+    EXPECT_EQ(bells() - before, c.bells);
+    tmux.send_keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    tmux.send_text("x");
+    wait_field(12, 14, 1, "X");
+    tmux.send_keys({"F10"});
+    wait_field(6, 14, 60, "");
+  }
+  tmux.send_keys({"Escape"});
+  quit();
+
+  std::vector<Record> stored = records("question", "Number");
+  ASSERT_EQ(stored.size(), std::size(cases));
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i][1], cases[i].stored) << i;
 }
 
 // A paste whose end marker never comes: Tab typed after a short quiet

@@ -436,7 +436,7 @@ TEST_F(ImportTest, DuplicatesOfTheBankOrOfEarlierRowsAreSkippedAndListed) {
 TEST_F(ImportTest, RawExportsAndEmptyDumpsLoadBack) {
   write("q.csv",
         "question,answer,hint1,keyw1,retries,difficulty\n"
-        "Who ran the caf\xC3\xA9 \xE2\x98\xBA?,Ren\xC3\xA9,Na\xC3\xAFve hint,\xC3\xBC"
+        "Who ran the caf\xC3\xA9 \xC2\xBD?,Ren\xC3\xA9,Na\xC3\xAFve hint,\xC3\xBC"
         "ber,3,1\n"
         "What is 3\xC2\xB2?,9,,,2,2\n");
   ASSERT_EQ(tool({"questions", "import", "standard", "q.csv"}).status, 0);

@@ -12,14 +12,22 @@
 
 namespace {
 
+// Every byte a text may hold comes back from its UTF-8; the glyphs of the
+// control bytes (1-31, 127) are shown but never taken in.
 TEST(CodePage, EveryStoredByteSurvivesTheRoundTrip) {
   for (int c = 1; c < 256; ++c) {
     std::string stored(1, char(c));
     std::string back;
     size_t column = 0;
     std::string why;
-    ASSERT_TRUE(utf8_to_cp437(cp437_to_utf8(stored), &back, &column, &why)) << c << " " << why;
-    EXPECT_EQ(back, stored) << c;
+    bool control = c < 0x20 || c == 0x7F;
+    ASSERT_EQ(utf8_to_cp437(cp437_to_utf8(stored), &back, &column, &why), !control)
+        << c << " " << why;
+    if (control) {
+      EXPECT_NE(why.find("control byte"), std::string::npos) << c << " " << why;
+    } else {
+      EXPECT_EQ(back, stored) << c;
+    }
   }
 }
 
@@ -35,7 +43,9 @@ TEST(CodePage, TextsInAndOut) {
       {"plain ASCII", true, "plain ASCII", 0, ""},
       {"caf\xC3\xA9 \xC3\xBC", true, "caf\x82 \x81", 0, ""},
       {"\xE2\x94\x80\xE2\x95\x90", true, "\xC4\xCD", 0, ""},  // box lines
-      {"\xE2\x98\xBA", true, "\x01", 0, ""},                  // the smiley of code 1
+      {"a\xE2\x98\xBA", false, "", 2, "control byte 0x01"},   // the smiley of code 1
+      {"\xE2\x80\xA2", false, "", 1, "control byte 0x07"},    // the bullet, BEL
+      {"\xE2\x86\x90", false, "", 1, "control byte 0x1B"},    // the left arrow, ESC
       {"ab\xE2\x80\x9C", false, "", 3, "U+201C"},             // a curly quote
       {"tab\there", false, "", 4, "U+0009"},
       {"x\xFFy", false, "", 2, "invalid UTF-8"},

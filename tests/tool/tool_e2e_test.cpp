@@ -107,8 +107,9 @@ TEST_F(ToolTest, AnImportedQuestionIsStoredAsTheAddFormStoresItTypedByHand) {
   // The same question again: skipped unless asked for.
   ToolRun run = tool({"questions", "import", "standard", "one.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("one.csv:2: warning: the same question as question 2 of the bank: skipped"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("one.csv:2: warning: the same question as question 2 of the bank: skipped"),
+      std::string::npos)
       << run.err;
   ASSERT_EQ(bank("question").size(), 2u);
   run = tool({"questions", "import", "standard", "one.csv", "--allow-duplicates"});
@@ -285,6 +286,21 @@ TEST_F(ToolTest, RefusedInputsLeaveEveryFileAsItWas) {
        header + "What is two and two?,fo\x01ur,3,1\n",
        1,
        "in.csv:2: answer, character 3: control character U+0001 has no code page 437 code"},
+      {"a bullet, whose code is the bell",
+       {"questions", "import", "standard", "in.csv"},
+       header + good + "Two \xE2\x80\xA2 two?,x,3,1\n",
+       1,
+       "in.csv:3: question, character 5: character U+2022 has no code page 437 code"},
+      {"a raw escape byte",
+       {"questions", "import", "standard", "in.csv", "--raw"},
+       header + "Red \x1b[31m or not?,x,3,1\n",
+       1,
+       "in.csv:2: question, byte 5: the control byte 0x1B has no place in a text"},
+      {"a raw control byte loaded",
+       {"load", "question", "in.csv", "--raw"},
+       "Number,Question1\n10000001,Ring\x07\n",
+       1,
+       "in.csv:2: Question1, byte 5: the control byte 0x07 has no place in a text"},
       {"a line of a megabyte",
        {"questions", "import", "standard", "in.csv"},
        header + std::string(1 << 20, 'a') + ",x,3,1\n",

@@ -13,8 +13,9 @@
 // (this test comes before any other meaning of the key); `last_key`
 // receives the key that ended a run with kCtlExitKey or kCtlUnusedKey.
 // A record holds no pointer back to a form and no hidden state. Controls
-// never allocate, never save the screen under themselves, never show
-// messages and never beep.
+// never allocate, never save the screen under themselves and never show
+// messages; the one sound they make is the bell of a text field that
+// refuses a control byte (door/text/storable.h).
 #pragma once
 
 #include <cstdint>

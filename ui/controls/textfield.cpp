@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "door/text/storable.h"
 #include "ui/controls/control.h"
 #include "ui/screen/cursor.h"
 #include "ui/screen/keyboard.h"
@@ -208,6 +209,13 @@ int type_char(TextField* f, uint16_t key) {
       f->last_key = 0;
       return kCtlUnusedKey;
     }
+  }
+  // A control byte (Ctrl with a letter, a symbol whose code is one) would
+  // act on the terminal of whoever is shown the text: refused aloud.
+  if (!cp437_storable(static_cast<uint8_t>(ch))) {
+    platform_bell();
+    f->last_key = 0;
+    return kCtlUnusedKey;
   }
   if (f->max_len == 0) return kCtlEndReached;  // no room for any character
   int gap = f->insert ? open_gap(f) : kCtlNothing;

@@ -93,7 +93,8 @@ struct TextField {
 //          character, then reads keys until one has something to report:
 //          1 exit key (in last_key), 3 cannot move right (also after a
 //          character typed into the last position), 4 cannot move left,
-//          5 key not used (in last_key) or refused character (last_key 0),
+//          5 key not used (in last_key) or refused character (last_key 0;
+//          a control byte, below 32 or 127, also rings the bell),
 //          6 character inserted and the field is now full, 8 the cursor
 //          moved (typing counts), 18 Delete at the end of the text.
 //   op 4   key arg: an exit key gives 1; any other key is edited as in the

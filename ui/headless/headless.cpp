@@ -33,6 +33,7 @@ uint64_t day_base_us = 0;
 int exhausted = 0;
 int idle_polls = 0;
 std::vector<ToneEvent> tones;
+int bells = 0;
 int presents = 0;
 
 uint8_t presented[kPlatformVideoBytes];
@@ -102,8 +103,12 @@ void tone(unsigned hz) {
   tones.push_back({now_us, hz});
 }
 
-PlatformBackend backend = {"headless",   true,        present,  read_key,
-                           monotonic_us, time_of_day, sleep_us, tone};
+void bell() {
+  ++bells;
+}
+
+PlatformBackend backend = {"headless",  true,     present, read_key, monotonic_us,
+                           time_of_day, sleep_us, tone,    bell};
 
 }  // namespace
 
@@ -129,6 +134,7 @@ void headless_install(bool colour) {
   exhausted = 0;
   idle_polls = 0;
   tones.clear();
+  bells = 0;
   presents = 0;
   presented_rows = presented_columns = 0;
   presented_row = presented_col = 0;
@@ -170,6 +176,10 @@ uint64_t headless_now_us() {
 void headless_set_time_of_day(uint32_t hundredths) {
   day_base = hundredths % kDay;
   day_base_us = now_us;
+}
+
+int headless_bells() {
+  return bells;
 }
 
 const std::vector<ToneEvent>& headless_tones() {

@@ -64,6 +64,8 @@ struct ToneEvent {
   unsigned hz;  // 0: silenced
 };
 const std::vector<ToneEvent>& headless_tones();
+// How often the bell rang since the install.
+int headless_bells();
 
 // The characters of one row (code page 437 bytes), and its attributes, as
 // the video buffer holds them now (whether presented or not); empty for a

@@ -43,6 +43,8 @@ uint16_t inert_read_key(int timeout_ms) {
 
 void inert_tone(unsigned) {}
 
+void inert_bell() {}
+
 const PlatformBackend kInertBackend = {
     "inert",
     true,
@@ -52,6 +54,7 @@ const PlatformBackend kInertBackend = {
     platform_system_time_of_day,
     inert_sleep_us,
     inert_tone,
+    inert_bell,
 };
 
 }  // namespace
@@ -68,6 +71,11 @@ void platform_set_backend(const PlatformBackend* backend) {
 
 const PlatformBackend* platform_backend() {
   return installed != nullptr ? installed : &kInertBackend;
+}
+
+void platform_bell() {
+  const PlatformBackend* backend = platform_backend();
+  if (backend->bell != nullptr) backend->bell();
 }
 
 unsigned platform_install_count() {

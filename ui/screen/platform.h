@@ -39,6 +39,8 @@ struct PlatformBackend {
   void (*sleep_us)(uint64_t us);
   // Tone generator: hz > 0 sounds that frequency, 0 silences it.
   void (*tone)(unsigned hz);
+  // The bell: a short warning sound, for input that is refused.
+  void (*bell)();
 };
 
 // Installs a backend; the video state is detected again on next use and the
@@ -57,6 +59,8 @@ const PlatformBackend* platform_backend();
 // of day in hundredths of a second since midnight.
 uint64_t platform_system_monotonic_us();
 uint32_t platform_system_time_of_day();
+// Rings the installed backend's bell.
+void platform_bell();
 // How often a backend was installed. Each install is a fresh machine: state
 // that stands for the machine's hardware (the speaker, say) starts over
 // when this count has changed.

@@ -405,6 +405,22 @@ int decode_sgr_mouse(const uint8_t* buf, int len, bool final, TermInput* input) 
   return final ? -1 : 0;
 }
 
+// The combining marks that follow a character at buf[at] (text in
+// decomposed form, a letter then its accents): a mark that makes a letter
+// of the code page with the character is taken into it, any other is
+// dropped. Only marks whose bytes have all come are taken. Returns the
+// position after the last mark.
+int take_marks(const uint8_t* buf, int len, int at, char32_t* ch) {
+  while (at < len && buf[at] >= 0x80) {
+    char32_t mark;
+    int used = utf8_code_point(buf + at, len - at, false, &mark);
+    if (used == 0 || mark == 0xFFFFFFFFu || !cp437_combining_mark(mark)) break;
+    if (char32_t composed = cp437_compose(*ch, mark)) *ch = composed;
+    at += used;
+  }
+  return at;
+}
+
 }  // namespace
 
 int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input) {
@@ -418,12 +434,18 @@ int term_decode_input(const uint8_t* buf, int len, bool final, TermInput* input)
   if (buf[0] < 0x80) {
     uint16_t key = 0;
     int used = term_decode_key(buf, len, final, &key);
+    if (used == 1 && buf[0] >= 0x20 && buf[0] < 0x7F) {
+      char32_t ch = buf[0];
+      used = take_marks(buf, len, used, &ch);
+      if (ch != buf[0]) key = static_cast<uint16_t>(cp437_from_unicode(ch));
+    }
     if (used > 0 && key != 0) input->keys[input->count++] = key;
     return used;
   }
   char32_t ch;
   int used = utf8_code_point(buf, len, final, &ch);
   if (used == 0 || ch == 0xFFFFFFFFu) return used;
+  used = take_marks(buf, len, used, &ch);
   TypedChar typed = cp437_typed(ch);
   if (typed.code > 0) {
     input->keys[input->count++] = static_cast<uint16_t>(typed.code);

@@ -29,6 +29,7 @@ PlatformBackend backend = {
     platform_system_time_of_day,
     term_input_sleep_us,
     term_tone,
+    term_input_bell,
 };
 
 }  // namespace

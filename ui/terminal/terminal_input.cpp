@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ui/screen/keys.h"
 #include "ui/screen/platform.h"
 #include "ui/terminal/term_keys.h"
 #include "ui/terminal/terminal_display.h"
@@ -43,17 +44,14 @@ int decoded_count = 0;
 bool in_paste = false;
 // Bytes decoded since the start of the paste.
 int paste_bytes = 0;
+// The paste's last key was a CR (whose LF then makes no second space).
+bool paste_after_cr = false;
 // When the terminal last sent bytes.
 uint64_t last_read_us = 0;
 
 constexpr char kPasteStart[] = "\033[200~";
 constexpr char kPasteEnd[] = "\033[201~";
 constexpr int kMarkerLength = 6;
-
-void ring_bell() {
-  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-  (void)ignored;
-}
 
 // Reacts to what the signal handlers recorded.
 void handle_events() {
@@ -126,12 +124,22 @@ int paste_marker() {
   return 0;
 }
 
-// Inside a paste only characters count: line breaks, tabs, Esc and every
-// other control or special key are dropped. Ctrl-C is never pasted: it
-// ends the paste and counts as typed.
-bool kept_in_paste(uint16_t key) {
+// What a key inside a paste becomes: a character stays as it is; a line
+// break or a tab is a word break, a space (the Enter of a CR LF pair only
+// once); anything else (another control character, Esc, a cursor or
+// function key) has no place in a text field: 0, with the bell. Ctrl-C is
+// never pasted: it ends the paste before it gets here.
+uint16_t pasted_key(uint16_t key, uint8_t first_byte) {
   uint8_t ch = key & 0xFF;
-  return ch >= 0x20 && ch != 0x7F;
+  if (key == kKeyEnter || key == kKeyTab) {
+    bool second_of_pair = first_byte == '\n' && paste_after_cr;
+    paste_after_cr = first_byte == '\r';
+    return second_of_pair ? 0 : kKeySpace;
+  }
+  paste_after_cr = false;
+  if (ch >= 0x20 && ch != 0x7F && ch != 0xE0) return key;
+  term_input_bell();
+  return 0;
 }
 
 // Decodes the next key or character from the pending bytes into the
@@ -142,27 +150,30 @@ bool take_key(bool final) {
   if (int marker = paste_marker()) {
     in_paste = marker == 1;
     paste_bytes = 0;
+    paste_after_cr = false;
     drop_pending(kMarkerLength);
     return true;
   }
   TermInput input;
   int used = term_decode_input(pending, pending_length, final, &input);
   if (used == 0) return false;
+  uint8_t first_byte = pending[0];
   drop_pending(used);
   if (in_paste) {
     paste_bytes += used;
     if (paste_bytes > kPasteMostBytes) in_paste = false;
   }
-  if (input.unknown_character) ring_bell();
+  if (input.unknown_character) term_input_bell();
   // A mouse report names a terminal row; with a row of the screen left
   // out, the rows below it show the screen's next one.
   int mouse_row =
       input.mouse_row < 0 ? -1 : term_row_on_screen(input.mouse_row, term_display_hidden_row());
   for (int i = 0; i < input.count; ++i) {
-    if (input.keys[i] == kCtrlC) in_paste = false;
-    if (in_paste && !kept_in_paste(input.keys[i])) continue;
+    uint16_t key = input.keys[i];
+    if (key == kCtrlC) in_paste = false;
+    if (in_paste && (key = pasted_key(key, first_byte)) == 0) continue;
     if (decoded_count < static_cast<int>(sizeof decoded / sizeof decoded[0]))
-      decoded[decoded_count++] = {input.keys[i], in_paste, mouse_row, input.mouse_col};
+      decoded[decoded_count++] = {key, in_paste, mouse_row, input.mouse_col};
   }
   return true;
 }
@@ -179,6 +190,11 @@ uint16_t next_decoded(bool* pasted) {
 }
 
 }  // namespace
+
+void term_input_bell() {
+  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+  (void)ignored;
+}
 
 uint16_t term_input_read_key(int timeout_ms) {
   uint64_t deadline =
@@ -255,5 +271,6 @@ void term_input_reset() {
   decoded_count = 0;
   in_paste = false;
   paste_bytes = 0;
+  paste_after_cr = false;
   last_read_us = 0;
 }

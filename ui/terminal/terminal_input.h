@@ -21,5 +21,7 @@ uint16_t term_input_read_key(int timeout_ms);
 // the terminal going away ends the program at once (normal exit); other
 // keys typed meanwhile are kept for the next read.
 void term_input_sleep_us(uint64_t us);
+// Rings the terminal's bell.
+void term_input_bell();
 // Forgets bytes of keys not yet read.
 void term_input_reset();

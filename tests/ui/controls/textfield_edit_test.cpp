@@ -214,6 +214,29 @@ TEST_F(TextFieldTest, ClassesRefuseAndUpperCase) {
   }
 }
 
+// A control byte never enters the text, whatever the class: Ctrl with a
+// letter, and a character key whose code is one (the glyph of 7, the
+// house of 127). It rings the bell and is refused like any other.
+TEST_F(TextFieldTest, ControlBytesAreRefusedWithTheBell) {
+  const uint16_t keys[] = {
+      0x1615 /* Ctrl-U */, 0x1117 /* Ctrl-W */, 0x2C1A /* Ctrl-Z */, 0x0007, 0x001B, 0x007F};
+  for (uint16_t k : keys) {
+    make("ab", 5, 0, true);
+    fld_handle(7, &f, 0);  // at the end
+    int bells = headless_bells();
+    EXPECT_EQ(key(k), 5) << std::hex << k;
+    EXPECT_EQ(f.last_key, 0) << std::hex << k;
+    EXPECT_STREQ(buf, "ab") << std::hex << k;
+    EXPECT_EQ(f.modified, 0) << std::hex << k;
+    EXPECT_EQ(headless_bells() - bells, 1) << std::hex << k;
+  }
+  make("", 5);
+  int bells = headless_bells();
+  type("ok~");  // printable characters ring nothing
+  EXPECT_STREQ(buf, "ok~");
+  EXPECT_EQ(headless_bells(), bells);
+}
+
 TEST_F(TextFieldTest, AltNTypesEnyeOnlyWhereTheClassAllowsIt) {
   make("", 5);
   EXPECT_EQ(run({kKeyAltN}), 8);

@@ -54,7 +54,8 @@ TEST(Prompt, EditsUntilEnterOrEsc) {
       {"overwrite from the start", 2, 3, "NO", {}, "YES", {kKeyEnter}, 3, "YES"},
       {"Esc on empty", 2, 3, "", {kKeyEsc}, nullptr, {}, -1, ""},
       {"Esc keeps what was typed", 2, 3, "", {}, "ab", {kKeyEsc}, -1, "ab"},
-      {"Tab is typed in class 1", 1, 3, "", {kKeyTab}, "x", {kKeyEnter}, 2, "\tx"},
+      // A control byte never enters a text, whatever the class.
+      {"Tab refused in class 1", 1, 3, "", {kKeyTab}, "x", {kKeyEnter}, 1, "x"},
       {"Tab refused by letters", 2, 3, "", {kKeyTab}, "x", {kKeyEnter}, 1, "x"},
       {"Shift-Tab, F1 and arrows ignored",
        1,

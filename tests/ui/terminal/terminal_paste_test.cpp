@@ -49,6 +49,12 @@ TEST(TypographicCharacters, BecomeTheirPlainEquivalents) {
        "caf\x82 \x81"
        "ber \xE1 \xF1",
        false},  // in the code page
+      {"\u0142\u017A \u0159\u010D\u011B \u0151\u011F\u015F \u0130\u0111\u0127", "lz rce ogs Idh",
+       false},  // letters with marks the code page lacks
+      {"\u0133 \u01C6 \u0131 \u01B5 \u1EBD", "ij dz i Z e", false},
+      {"e\u0301 E\u0301 a\u0308\u0301 n\u0303", "\x82 \x90 \x84 \xA4", false},  // decomposed
+      {"s\u030C A\u0301 \u0301x", "s A x", false},  // marks that make no letter of the set
+      {"\u2022 \u2192\u2190 \u266A \u00A7\u00B6 \u2302", "    ", true},  // control-byte glyphs
       {"smile \U0001F600!", "smile !", true},
       {"\u4E2D", "", true},
   };
@@ -100,13 +106,15 @@ class TerminalPaste : public ::testing::Test {
   int in_[2] = {-1, -1}, out_[2] = {-1, -1};
 };
 
-TEST_F(TerminalPaste, PastedTextIsMarkedAndLosesItsControls) {
+// Inside a paste a line break (CR LF as one) and a Tab are each a space;
+// the arrow key, Esc with e (an Alt key) and Delete are dropped with the
+// bell; outside it a Tab is a Tab.
+TEST_F(TerminalPaste, PastedLineBreaksAreSpacesAndOtherControlsRing) {
   type(
-      "a\x1b[200~b\r\nc\td\x1b[A\x1b"
+      "a\x1b[200~b\r\nc\td\ne\x1b[A\x1b"
       "e\u2019\x7f\x1b[201~\tf");
-  // Inside the paste the line break, the Tab, the arrow key, Esc with e
-  // (an Alt key) and Delete are dropped; outside it a Tab is a Tab.
-  EXPECT_EQ(read_all(), "abPcPdP'P\tf");
+  EXPECT_EQ(read_all(), "abP PcP PdP PeP'P\tf");
+  EXPECT_EQ(sent(), "\a\a\a");
 }
 
 // Without its end marker a paste ends by itself: after the terminal has
