@@ -12,6 +12,8 @@
 //                      number, the rules for a given number
 //   question_record.h  a question's fields and the one function from what a
 //                      person gives to the record the add form stores
+//   record_rules.h     the rules every record of the four tables keeps
+//                      (lengths, characters, ranges, numbers once each)
 //   question_search.h  the search of a bank by words
 //   player_ranking.h   the players by points and by name
 //
@@ -29,4 +31,5 @@
 #include "door/question_number.h"
 #include "door/question_record.h"
 #include "door/question_search.h"
+#include "door/record_rules.h"
 #include "door/schema.h"

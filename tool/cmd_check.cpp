@@ -24,7 +24,10 @@ int report_check(const std::string& name, const TableReport& r, bool as_json, js
   if (as_json) {
     json problems = json::array();
     for (const Problem& p : r.problems)
-      problems.push_back({{"file", p.file}, {"where", p.where}, {"what", p.what}});
+      problems.push_back({{"kind", problem_kind_name(p.kind)},
+                          {"file", p.file},
+                          {"where", p.where},
+                          {"what", p.what}});
     doc->push_back({{"table", name},
                     {"checked", true},
                     {"ok", r.problems.empty()},
@@ -39,8 +42,9 @@ int report_check(const std::string& name, const TableReport& r, bool as_json, js
   std::fprintf(out, "%s: %zu problem%s\n", name.c_str(), r.problems.size(),
                r.problems.size() == 1 ? "" : "s");
   for (const Problem& p : r.problems)
-    std::fprintf(out, "  %s%s%s: %s\n", p.file.c_str(), p.where.empty() ? "" : ", ",
-                 p.where.c_str(), p.what.c_str());
+    std::fprintf(out, "  %s%s%s: %s%s\n", p.file.c_str(), p.where.empty() ? "" : ", ",
+                 p.where.c_str(), p.kind == ProblemKind::kDoorRule ? "door rule: " : "",
+                 p.what.c_str());
   return status;
 }
 

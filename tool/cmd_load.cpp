@@ -1,11 +1,48 @@
+#include "door/record_rules.h"
 #include "door/text/storable.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/formats.h"
 #include "tool/text.h"
 
+namespace {
+
+// The door's rules for the table's records, if it is one of the door's,
+// knowing the records it holds already (their question numbers, whether
+// the configuration record is there). False when they cannot be read.
+bool start_door_check(Table* table, const TableFiles& files, const std::vector<std::string>& fields,
+                      DoorTableCheck* check) {
+  check->rules = door_table_rules(files.db_file.substr(0, files.db_file.rfind('.')));
+  if (check->rules == nullptr) return true;
+  int r = each_record(
+      table, tbl_index(table, "Physical Index"), fields.size(),
+      [&](const std::vector<std::string>& values) { door_check_record(check, fields, values); });
+  return r != kTblFailed;
+}
+
+// Checks a row against the door's rules, saying each problem on err. A
+// refused row leaves `check` as it was, so its number stays free.
+bool keeps_door_rules(DoorTableCheck* check, const std::vector<std::string>& fields,
+                      const std::vector<std::string>& values, bool ok_so_far,
+                      const std::string& file, size_t line, Streams io) {
+  if (check->rules == nullptr) return true;
+  size_t numbers_before = check->numbers.size();
+  std::vector<DoorProblem> problems = door_check_record(check, fields, values);
+  for (const DoorProblem& p : problems)
+    std::fprintf(io.err, "trivia-db: %s:%zu: door rule: %s\n", file.c_str(), line, p.text.c_str());
+  if (problems.empty() && ok_so_far) return true;
+  if (check->numbers.size() > numbers_before) {
+    int number = field_position(fields, "Number");
+    check->numbers.erase(values[size_t(number)]);
+  }
+  --check->records;
+  return false;
+}
+
+}  // namespace
+
 int run_load(const std::string& name, const std::string& file, std::optional<DataFormat> format,
-             bool raw, Streams io) {
+             bool raw, bool skip_invalid, Streams io) {
   TableFiles files;
   if (!named_files(name, &files, io)) return 2;
   std::string text;
@@ -39,6 +76,13 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
       return 1;
     }
     field_of_column.push_back(pos);
+  }
+  DoorTableCheck door_check;
+  if (!start_door_check(table, files, fields, &door_check)) {
+    std::fprintf(io.err, "trivia-db: %s: its records cannot be read (%s). Nothing was written\n",
+                 name.c_str(), table_error_text(tbl_error).c_str());
+    tbl_close(table);
+    return 1;
   }
   std::vector<NamedIndex> indexes = table_indexes(table);
   uint16_t page_size = idx_page_size(files.idx_path);
@@ -80,16 +124,25 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
       std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), row.line, why.c_str());
       ok = false;
     }
-    if (!ok) ++bad;
+    if (!keeps_door_rules(&door_check, fields, values, ok, file, row.line, io)) ok = false;
+    if (!ok) {
+      ++bad;
+      continue;
+    }
     rows.push_back(std::move(values));
   }
-  if (bad > 0) {
-    std::fprintf(io.err, "trivia-db: %s: %zu of %zu rows refused; nothing was written\n",
-                 file.c_str(), bad, rows.size());
+  if (bad > 0 && !skip_invalid) {
+    std::fprintf(io.err,
+                 "trivia-db: %s: %zu of %zu rows refused; nothing was written (--skip-invalid "
+                 "stores the others)\n",
+                 file.c_str(), bad, input.rows.size());
     tbl_close(table);
     return 1;
   }
-  if (!close_after_adding(table, name, add_all(table, name, rows, io, "loading"), io)) return 1;
-  std::fprintf(io.err, "trivia-db: %s: %zu records added\n", name.c_str(), rows.size());
-  return 0;
+  bool done = rows.empty() || add_all(table, name, rows, io, "loading");
+  if (!close_after_adding(table, name, done, io)) return 1;
+  std::fprintf(io.err, "trivia-db: %s: %zu records added", name.c_str(), rows.size());
+  if (bad > 0) std::fprintf(io.err, ", %zu rows skipped", bad);
+  std::fprintf(io.err, "\n");
+  return bad == 0 ? 0 : 1;
 }

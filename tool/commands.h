@@ -34,8 +34,11 @@ int run_check(const std::vector<std::string>& tables, bool json, Streams io);
 int run_info(const std::vector<std::string>& tables, bool json, Streams io);
 int run_dump(const std::string& table, const std::string& index, DataFormat format, bool raw,
              Streams io);
+// Rows that break the door's rules (a table of the door's) or cannot be
+// stored are refused, and then nothing is written; with skip_invalid the
+// others are stored (exit status 1 all the same).
 int run_load(const std::string& table, const std::string& file, std::optional<DataFormat> format,
-             bool raw, Streams io);
+             bool raw, bool skip_invalid, Streams io);
 
 struct QuestionImport {
   std::string bank;

@@ -126,9 +126,13 @@ int main(int argc, char** argv) {
   CLI::Option* load_format =
       add_format(load, &in_format_value, "csv, json or jsonl (default: from the file name)");
   load->add_flag("--raw", raw, "the file holds code page 437 bytes, not UTF-8");
+  bool load_skip_invalid = false;
+  load->add_flag("--skip-invalid", load_skip_invalid,
+                 "store the rows that can be stored and list the others, instead of refusing all");
   load->footer(
       "Columns: the table's own field names (trivia-db info TABLE lists them), in any "
-      "order; a field no column gives is stored empty.");
+      "order; a field no column gives is stored empty. Into the door's tables only records "
+      "that keep the door's rules (the ones trivia-db check applies) are stored.");
 
   CLI::App* questions = app.add_subcommand("questions", "bulk entry of questions");
   questions->require_subcommand(1);
@@ -265,7 +269,7 @@ int main(int argc, char** argv) {
   if (dump->parsed()) return run_dump(table, index, format_named(format), raw, io);
   if (load->parsed()) {
     if (load_format->count() > 0) in_format = format_named(in_format_value);
-    return run_load(table, file, in_format, raw, io);
+    return run_load(table, file, in_format, raw, load_skip_invalid, io);
   }
   if (import->parsed()) {
     if (import_format->count() > 0) import_args.format = format_named(in_format_value);

@@ -34,6 +34,10 @@ uint16_t get16(const std::string& b, size_t at) {
 
 }  // namespace
 
+const char* problem_kind_name(ProblemKind kind) {
+  return kind == ProblemKind::kDoorRule ? "door rule" : "file";
+}
+
 bool table_files(const std::string& name, TableFiles* files) {
   char db[PATH_MAX];
   char idx[PATH_MAX];

@@ -11,11 +11,19 @@
 
 #include "db/check/tree_check.h"
 
+// What a problem breaks: the files' own format (a damaged or inconsistent
+// file), or the door's rules for what its tables hold (door/record_rules.h).
+enum class ProblemKind { kFile, kDoorRule };
+
+// "file" or "door rule".
+const char* problem_kind_name(ProblemKind kind);
+
 // One problem: the file, where in it (an offset, a page, an entry), what.
 struct Problem {
   std::string file;
   std::string where;
   std::string what;
+  ProblemKind kind = ProblemKind::kFile;
 };
 
 // The paths of a table's files and the names to show for them.

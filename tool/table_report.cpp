@@ -3,11 +3,32 @@
 #include <algorithm>
 
 #include "db/table/table.h"
+#include "door/record_rules.h"
 #include "tool/command_support.h"
 
 using nlohmann::json;
 
 namespace {
+
+// The door's rules over every live record of a table of the door's.
+std::vector<Problem> door_rule_problems(const TableFiles& files, const DbScan& db) {
+  std::vector<Problem> problems;
+  std::string base = files.db_file.substr(0, files.db_file.rfind('.'));
+  DoorTableCheck check;
+  check.rules = door_table_rules(base);
+  if (check.rules == nullptr || !db.read) return problems;
+  auto add = [&](const std::string& where, const std::vector<DoorProblem>& found) {
+    for (const DoorProblem& p : found)
+      problems.push_back({files.db_file, where, p.text, ProblemKind::kDoorRule});
+  };
+  for (const DbBlock& block : db.blocks) {
+    if (block.word <= 0) continue;
+    add("record at offset " + std::to_string(block.address),
+        door_check_record(&check, db.fields, block.values));
+  }
+  add("", door_check_end(check));
+  return problems;
+}
 
 TableReport examine_table(const std::string& name, std::FILE* progress) {
   TableReport report;
@@ -39,6 +60,8 @@ TableReport examine_table(const std::string& name, std::FILE* progress) {
   report.problems = report.db.problems;
   report.problems.insert(report.problems.end(), report.idx.problems.begin(),
                          report.idx.problems.end());
+  std::vector<Problem> rules = door_rule_problems(report.files, report.db);
+  report.problems.insert(report.problems.end(), rules.begin(), rules.end());
   return report;
 }
 
