@@ -222,6 +222,12 @@ int bt_page_size() {
   return bt_engine.buffer_size;
 }
 
+int bt_set_hold_limit(int buffers) {
+  bt_operation = kOpHoldLimit;
+  if (!bt_engine.pool) return -1;
+  return bt_pool_set_hold_limit(bt_engine.pool, buffers);
+}
+
 // --- files ----------------------------------------------------------------------------
 
 IndexFile* bt_create(const char* path, KeyComparator compare, int page_size) {

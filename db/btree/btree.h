@@ -77,6 +77,12 @@ int bt_shutdown();
 // The pool's buffer size (0 before bt_init): the largest page size a file
 // may have. Sets bt_operation only.
 int bt_page_size();
+// Sets how many buffers the pool may add to keep the dirty pages of a
+// transaction that changes more pages than it has buffers (db/btree/pool.h:
+// "held dirty pages"; 0 writes them back early, each first saved in the
+// journal; a new pool allows 1 MiB of them). The limit before, or -1
+// without a pool. Sets bt_operation only.
+int bt_set_hold_limit(int buffers);
 
 // --- files and handles ----------------------------------------------------
 

@@ -30,6 +30,7 @@ enum BtOperation : int16_t {
   kOpBegin = 23,
   kOpCommit = 24,
   kOpRollback = 25,
+  kOpHoldLimit = 26,
 };
 
 // bt_error_kind: what went wrong.

@@ -42,6 +42,7 @@ struct PageBuffer {
   uint8_t page_class;      // kPageLeaf or kPageBranch
   PageBuffer* class_next;  // the same two directions among the buffers of its class
   PageBuffer* class_prev;
+  bool aside;  // a held dirty page out of both orders, in the pool's set-aside chain
   unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
@@ -56,7 +57,11 @@ struct BufferPool {
   PageBuffer* class_head[2];
   PageBuffer* class_tail[2];
   int class_count[2];
-  int leaf_share;  // percent of the buffers, see pool.h
+  int leaf_share;          // percent of the buffers, see pool.h
+  PageBuffer* aside_head;  // unpinned held dirty pages, out of the orders (see pool.h)
+  PageBuffer* aside_tail;
+  int added;       // buffers added for held dirty pages (counted in count)
+  int hold_limit;  // the most buffers that may be added
 };
 
 struct PagedFile {
@@ -71,6 +76,7 @@ struct PagedFile {
   PageNote note;
   void* note_context;
   bool write_failed;  // a page write failed since the last bt_file_take_write_failure
+  bool hold;          // its dirty pages are held in the pool (a transaction runs)
 };
 
 PoolTransfers bt_pool_transfers = {0, 0};
@@ -197,6 +203,27 @@ void touch(BufferPool* pool, PageBuffer* b) {
   list_append(pool, b);
 }
 
+// A held dirty page that a victim search passed over leaves both orders for
+// the set-aside chain (linked through next and prev), so that no search
+// passes over it again; it stays in the hash table. It comes back to the
+// orders, as the most recently used buffer, when its page is wanted again
+// or before any walk over the buffers.
+void set_aside(BufferPool* pool, PageBuffer* b) {
+  list_remove(pool, b);
+  chain_append<kPoolPrev, kPoolNext>(pool->aside_head, pool->aside_tail, b);
+  b->aside = true;
+}
+
+void bring_back(BufferPool* pool, PageBuffer* b) {
+  chain_remove<kPoolPrev, kPoolNext>(pool->aside_head, pool->aside_tail, b);
+  b->aside = false;
+  list_append(pool, b);
+}
+
+void bring_back_all(BufferPool* pool) {
+  while (PageBuffer* b = pool->aside_head) bring_back(pool, b);
+}
+
 uint32_t bucket_of(const BufferPool* pool, const PagedFile* file, uint32_t page) {
   uintptr_t f = reinterpret_cast<uintptr_t>(file);
   uint32_t h = uint32_t(f >> 4) * 0x9E3779B1u ^ page * 0x85EBCA77u;
@@ -237,6 +264,7 @@ bool rehash(BufferPool* pool, int count) {
   pool->bucket_mask = n - 1;
   for (PageBuffer* b = pool->head; b; b = b->next)
     if (b->file) hash_insert(pool, b);
+  for (PageBuffer* b = pool->aside_head; b; b = b->next) hash_insert(pool, b);
   return true;
 }
 
@@ -301,12 +329,26 @@ bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   return file_read_exact(file->fd, bytes, file->page_size, pos) == 1;
 }
 
+// True when b holds a dirty page its file holds in the pool.
+bool held(const PageBuffer* b) {
+  return b->dirty && b->file && b->file->hold;
+}
+
 // The first buffer from `b` on (along the pool's list, or along its class's
-// list) that is unpinned and clean or can be written; it is emptied. A
-// failed write sets error 4 and the walk goes on.
-PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class) {
-  for (; b; b = along_class ? b->class_next : b->next) {
+// list) that is unpinned and clean or can be written (with `skip_held`, not
+// one that holds a held dirty page: that one is set aside and *skipped set);
+// it is emptied. A failed write sets error 4 and the walk goes on.
+PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class, bool skip_held,
+                           bool* skipped) {
+  PageBuffer* next = nullptr;
+  for (; b; b = next) {
+    next = along_class ? b->class_next : b->next;
     if (b->pins > 0) continue;
+    if (skip_held && held(b)) {
+      *skipped = true;
+      set_aside(pool, b);
+      continue;
+    }
     if (b->dirty && !write_buffer(b)) {
       bt_pool_error = kPoolIo;
       continue;
@@ -317,18 +359,67 @@ PageBuffer* first_reusable(BufferPool* pool, PageBuffer* b, bool along_class) {
   return nullptr;
 }
 
-// Chooses a buffer for reuse by the rule in pool.h. Null with error 3 when
-// there is none.
-PageBuffer* choose_victim(BufferPool* pool) {
+// The buffer the rule of pool.h reuses, or null.
+PageBuffer* reusable(BufferPool* pool, bool skip_held, bool* skipped) {
   PageBuffer* b;
   if (int64_t(pool->class_count[kPageLeaf]) * 100 > int64_t(pool->leaf_share) * pool->count) {
-    b = first_reusable(pool, pool->class_head[kPageLeaf], true);
-    if (!b) b = first_reusable(pool, pool->class_head[kPageBranch], true);
+    b = first_reusable(pool, pool->class_head[kPageLeaf], true, skip_held, skipped);
+    if (!b) b = first_reusable(pool, pool->class_head[kPageBranch], true, skip_held, skipped);
   } else {
-    b = first_reusable(pool, pool->head, false);
+    b = first_reusable(pool, pool->head, false, skip_held, skipped);
+  }
+  return b;
+}
+
+// A buffer added for a held dirty page, at the least recently used end;
+// null past the hold limit or when memory runs out.
+PageBuffer* add_buffer(BufferPool* pool) {
+  if (pool->added >= pool->hold_limit) return nullptr;
+  PageBuffer* b = buffer_alloc(pool->buffer_size);
+  if (!b) return nullptr;
+  list_prepend(pool, b);
+  pool->count++;
+  pool->added++;
+  rehash(pool, pool->count);
+  return b;
+}
+
+// Chooses a buffer for reuse by the rule in pool.h: one that holds no held
+// dirty page, else an added one, else any. Null with error 3 when there is
+// none.
+PageBuffer* choose_victim(BufferPool* pool) {
+  PageBuffer* b = nullptr;
+  if (pool->added < pool->hold_limit) {
+    bool skipped = false;
+    b = reusable(pool, true, &skipped);
+    if (!b && (skipped || pool->aside_head)) b = add_buffer(pool);
+  }
+  if (!b) {
+    // Past the limit the held pages compete with the rest again.
+    bring_back_all(pool);
+    bool skipped = false;
+    b = reusable(pool, false, &skipped);
   }
   if (!b) bt_pool_error = kPoolAllPinned;
   return b;
+}
+
+// Frees added buffers that hold no dirty page and no pin, least recently
+// used first, while any are left.
+void give_back_added(BufferPool* pool) {
+  bring_back_all(pool);
+  PageBuffer* b = pool->head;
+  while (b && pool->added > 0) {
+    PageBuffer* next = b->next;
+    if (b->pins == 0 && !b->dirty) {
+      hash_remove(pool, b);
+      list_remove(pool, b);
+      std::free(b);
+      pool->count--;
+      pool->added--;
+    }
+    b = next;
+  }
 }
 
 }  // namespace
@@ -348,6 +439,7 @@ BufferPool* bt_pool_create(int buffer_size, int count) {
   }
   pool->buffer_size = buffer_size;
   pool->leaf_share = kDefaultLeafShare;
+  pool->hold_limit = int(kDefaultHoldBytes / buffer_size);
   for (int i = 0; i < count; ++i) {
     PageBuffer* b = buffer_alloc(buffer_size);
     if (!b) break;
@@ -375,6 +467,7 @@ int bt_pool_destroy(BufferPool* pool) {
   }
   bt_pool_error = kPoolOk;
   int result = 1;
+  bring_back_all(pool);
   for (PageBuffer* b = pool->head; b; b = b->next) {
     if (b->dirty && b->file && !write_buffer(b)) {
       bt_pool_error = kPoolIo;
@@ -424,6 +517,7 @@ int bt_pool_shrink(BufferPool* pool, int n) {
     list_remove(pool, b);
     std::free(b);
     pool->count--;
+    if (pool->added > 0) pool->added--;
   }
   if (removed == n) bt_pool_error = kPoolOk;
   return removed;
@@ -437,6 +531,17 @@ int bt_pool_set_leaf_share(BufferPool* pool, int percent) {
   bt_pool_error = kPoolOk;
   int before = pool->leaf_share;
   pool->leaf_share = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+  return before;
+}
+
+int bt_pool_set_hold_limit(BufferPool* pool, int buffers) {
+  if (!pool_live(pool)) {
+    bt_pool_error = kPoolNotLive;
+    return 0;
+  }
+  bt_pool_error = kPoolOk;
+  int before = pool->hold_limit;
+  pool->hold_limit = buffers < 0 ? 0 : buffers;
   return before;
 }
 
@@ -504,6 +609,12 @@ void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context) 
   file->write_context = context;
 }
 
+void bt_file_set_hold(PagedFile* file, bool hold) {
+  if (!file_open(file)) return;
+  file->hold = hold;
+  if (!hold && pool_live(file->pool)) give_back_added(file->pool);
+}
+
 bool bt_file_take_write_failure(PagedFile* file) {
   if (!file_open(file)) return false;
   bool failed = file->write_failed;
@@ -524,6 +635,8 @@ int bt_file_for_each_dirty(PagedFile* file, bool (*visit)(void* context, uint32_
   bt_pool_error = kPoolOk;
   for (PageBuffer* b = file->pool->head; b; b = b->next)
     if (b->file == file && b->dirty && !visit(context, b->page)) return -1;
+  for (PageBuffer* b = file->pool->aside_head; b; b = b->next)
+    if (b->file == file && !visit(context, b->page)) return -1;
   return 1;
 }
 
@@ -534,6 +647,7 @@ int bt_file_discard(PagedFile* file, bool dirty_only) {
   }
   bt_pool_error = kPoolOk;
   BufferPool* pool = file->pool;
+  bring_back_all(pool);
   for (PageBuffer* b = pool->head; b; b = b->next) {
     if (b->file != file || (dirty_only && !b->dirty)) continue;
     b->pins = 0;
@@ -554,6 +668,7 @@ int bt_file_flush(PagedFile* file) {
   }
   bt_pool_error = kPoolOk;
   int result = 1;
+  bring_back_all(pool);
   for (PageBuffer* b = pool->head; b; b = b->next) {
     if (b->file == file && b->dirty && !write_buffer(b)) {
       bt_pool_error = kPoolIo;
@@ -619,6 +734,7 @@ unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
   PageBuffer* b = pool->tail;
   if (!b || b->file != file || b->page != page) b = hash_find(pool, file, page);
   if (b) {
+    if (b->aside) bring_back(pool, b);
     if (!read) std::memset(b->bytes(), 0, file->page_size);
   } else {
     b = choose_victim(pool);

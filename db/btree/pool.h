@@ -18,6 +18,17 @@
 // Pinning, dirty marks, write-back and the error codes do not depend on the
 // class.
 //
+// Held dirty pages. While a file's hold is on (bt_file_set_hold: its
+// transaction runs), a buffer with a dirty page of the file is reused only
+// when nothing else can be: a clean unpinned buffer first, else a buffer
+// added to the pool, up to the pool's hold limit of added buffers; past the
+// limit the rule above applies to every buffer (a dirty page is written
+// back, through the file's write hook). So a transaction that changes more
+// pages than the pool has buffers writes none of them back early, and pays
+// no journal sync for them, until the limit. Turning the hold off gives
+// back the added buffers that are clean and unpinned. A hold limit of 0 is
+// the plain rule.
+//
 // Every call sets bt_pool_error (BtPoolError in codes.h): 0 on success.
 // Finding a page and choosing a victim take constant time: a hash table
 // maps (file, page) to its buffer and the buffers form one intrusive list
@@ -57,6 +68,10 @@ using PageNote = int (*)(void* context, uint32_t page, const unsigned char* byte
 // strict least-recently-used order.
 constexpr int kDefaultLeafShare = 2;
 
+// The hold limit of a new pool: this many bytes of added buffers (1 MiB:
+// 2,048 pages of 512 bytes).
+constexpr int kDefaultHoldBytes = 1 << 20;
+
 // Page transfers the pools have made since the program started (or the
 // counts were last set to zero): every pread and pwrite of a whole page,
 // failed ones included. A journal's own transfers are not among them.
@@ -90,6 +105,10 @@ int bt_pool_shrink(BufferPool* pool, int n);
 // 100 is strict least-recently-used order. Returns the share before.
 int bt_pool_set_leaf_share(BufferPool* pool, int percent);
 
+// Sets the most buffers the pool may add for held dirty pages (0: none;
+// negative values count as 0). Returns the limit before.
+int bt_pool_set_hold_limit(BufferPool* pool, int buffers);
+
 // Buffer size of the pool (0 for a pool that is not live).
 int bt_pool_buffer_size(const BufferPool* pool);
 // Current number of buffers (0 for a pool that is not live).
@@ -115,6 +134,10 @@ void bt_file_set_note(PagedFile* file, PageNote note, void* context);
 
 // Installs the hook run before every page write of the file (null: none).
 void bt_file_set_write_hook(PagedFile* file, PageWriteHook hook, void* context);
+
+// Turns the hold of the file's dirty pages on or off (see the top); off
+// gives back the clean added buffers.
+void bt_file_set_hold(PagedFile* file, bool hold);
 
 // Whether a page write of the file (its hook or the transfer) failed since
 // the last call, even one the pool recovered from by choosing another

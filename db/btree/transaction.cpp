@@ -52,6 +52,7 @@ bool before_page_write(void* context, uint32_t page) {
 void mark(SharedIndexFile* sf) {
   sf->before = header_image(sf);
   bt_file_take_write_failure(sf->file);
+  bt_file_set_hold(sf->file, true);
   for (IndexFile* h = bt_engine.handles; h; h = h->next) {
     if (h->shared != sf) continue;
     h->saved_state = h->cursor_state;
@@ -62,6 +63,7 @@ void mark(SharedIndexFile* sf) {
 
 void restore(SharedIndexFile* sf, bool replayed) {
   bt_file_discard(sf->file, !replayed);
+  bt_file_set_hold(sf->file, false);
   // The pool gave up the changed pages; what the page summary says of them
   // (and of any page the journal wrote back) no longer holds.
   summary_forget(sf);
@@ -114,6 +116,7 @@ int commit_own(SharedIndexFile* sf) {
     bt_fail(kind, site);
     return -1;
   }
+  bt_file_set_hold(sf->file, false);
   sf->txn = kTxnNone;
   return 1;
 }
@@ -154,6 +157,7 @@ int bt_txn_stage_file(SharedIndexFile* sf) {
 
 int bt_txn_write_file(SharedIndexFile* sf) {
   if (bt_file_flush(sf->file) < 0) return bt_fail(kErrFlushPages, kSiteCommit);
+  bt_file_set_hold(sf->file, false);
   if (!header_equal(header_image(sf), sf->disk) && header_flush(sf) < 0) return -1;
   return 1;
 }

@@ -149,3 +149,84 @@ TEST_F(PoolTest, RefusedFilesAndDeadPools) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pool of 4 buffers over a file of 40 pages of 64 bytes.
+class HeldPagesTest : public PagedFileTest {
+ protected:
+  void SetUp() override { open_pool("held.dat", 40); }
+  // Changes pages first .. last (byte 20 = 0xA0 + page), each put back dirty.
+  void change(uint32_t first, uint32_t last) {
+    for (uint32_t p = first; p <= last; ++p) {
+      unsigned char* bytes = bt_page_get(file, p);
+      ASSERT_NE(bytes, nullptr) << p;
+      bytes[20] = static_cast<unsigned char>(0xA0 + p);
+      ASSERT_EQ(bt_page_put_dirty(file, bytes), 1);
+    }
+  }
+  // Byte 20 of page p as the pool gives it.
+  int byte_20(uint32_t p) {
+    unsigned char* bytes = bt_page_get(file, p);
+    if (!bytes) return -1;
+    int value = bytes[20];
+    bt_page_put(file, bytes);
+    return value;
+  }
+};
+
+TEST_F(HeldPagesTest, HeldDirtyPagesStayInAddedBuffersUpToTheLimit) {
+  bt_pool_set_hold_limit(pool, 10);
+  bt_file_set_hold(file, true);
+  uint64_t writes = bt_pool_transfers.writes;
+  change(1, 14);  // 4 buffers + 10 added
+  EXPECT_EQ(bt_pool_transfers.writes, writes);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 14);
+  // Reading other pages reuses no buffer of a held page: the limit is
+  // reached, so from now on the plain rule writes the oldest ones back.
+  for (uint32_t p = 1; p <= 14; ++p) EXPECT_EQ(byte_20(p), 0xA0 + int(p)) << p;
+  EXPECT_EQ(bt_pool_transfers.writes, writes);
+  change(15, 16);
+  EXPECT_EQ(bt_pool_transfers.writes, writes + 2);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 14);
+  // Every change is seen, from a buffer or from the file.
+  for (uint32_t p = 1; p <= 16; ++p) EXPECT_EQ(byte_20(p), 0xA0 + int(p)) << p;
+  ASSERT_EQ(bt_file_flush(file), 1);
+  bt_file_set_hold(file, false);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  std::vector<unsigned char> bytes = read_file_bytes(path);
+  for (uint32_t p = 1; p <= 16; ++p) EXPECT_EQ(bytes[p * 64 + 20], 0xA0 + p) << p;
+  EXPECT_EQ(bytes[17 * 64 + 20], 17);
+}
+
+TEST_F(HeldPagesTest, CleanPagesGoFirstAndDiscardedHeldPagesAreGivenBack) {
+  bt_pool_set_hold_limit(pool, 100);
+  bt_file_set_hold(file, true);
+  change(1, 2);
+  // Two clean buffers are left: reading more pages reuses only them.
+  for (uint32_t p = 20; p <= 30; ++p) EXPECT_EQ(byte_20(p), int(p));
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  change(3, 8);  // two into the clean buffers, four added
+  EXPECT_EQ(bt_pool_buffer_count(pool), 8);
+  uint64_t writes = bt_pool_transfers.writes;
+  ASSERT_EQ(bt_file_discard(file, true), 1);
+  bt_file_set_hold(file, false);
+  EXPECT_EQ(bt_pool_transfers.writes, writes);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  for (uint32_t p = 1; p <= 8; ++p) EXPECT_EQ(byte_20(p), int(p)) << p;  // as in the file
+  // Without the hold the pool writes dirty pages back as before.
+  change(1, 6);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  EXPECT_EQ(bt_pool_transfers.writes, writes + 2);
+}
+
+TEST_F(HeldPagesTest, AHoldLimitOfZeroIsThePlainRule) {
+  bt_pool_set_hold_limit(pool, 0);
+  bt_file_set_hold(file, true);
+  uint64_t writes = bt_pool_transfers.writes;
+  change(1, 6);
+  EXPECT_EQ(bt_pool_buffer_count(pool), 4);
+  EXPECT_EQ(bt_pool_transfers.writes, writes + 2);
+}
+
+}  // namespace

@@ -102,6 +102,9 @@ TEST_F(EngineTransactionTest, AFailedCallChangesNothingAndTheNextOneWorks) {
   ASSERT_NE(f, nullptr);
   static FileIo failing = file_io_system;
   failing.pwrite = failing_pwrite;
+  // Pages leave the pool as soon as it is full, so that the transaction
+  // below meets the failing writes.
+  ASSERT_GE(bt_set_hold_limit(0), 0);
   file_io_set(&failing);
   writes_fail = true;
   EXPECT_EQ(insert(f, "key 00030a", 1000), -1);

@@ -375,6 +375,8 @@ TEST_F(TransactionTest, ATransactionLargerThanThePoolAndTheCacheRollsBackEveryBy
   TableIndex* name = tbl_index(table, "Name");
   Files before = files();
   const int count = 6000;  // about 150 KB of records and 100 index pages
+  // The pool holds a few more dirty pages than its buffers, not all.
+  ASSERT_GE(bt_set_hold_limit(8), 0);
   ASSERT_EQ(tbl_begin(table), kTblDone);
   for (int i = 0; i < count; ++i) {
     std::string text = "player number " + std::to_string(i * 7919 % count) + std::string(12, '.');
