@@ -22,21 +22,27 @@ struct DbCache {
   int64_t file_size;  // bytes of the file itself
   int64_t size;       // bytes the transaction sees
   std::unordered_map<int64_t, unsigned char*> chunks;
+  // Chunks read and not written in the transaction: the file's own bytes,
+  // which no other program changes while the transaction holds its lock.
+  std::unordered_map<int64_t, unsigned char*> clean;
 };
 
 namespace {
 
 DbCache* active_caches = nullptr;
 
-void drop_chunks(DbCache* cache) {
-  for (auto& [number, bytes] : cache->chunks) std::free(bytes);
-  cache->chunks.clear();
+void drop(std::unordered_map<int64_t, unsigned char*>* chunks) {
+  for (auto& [number, bytes] : *chunks) std::free(bytes);
+  chunks->clear();
 }
 
-// The chunk's bytes, loaded from the file on first use; null on failure.
-unsigned char* chunk_for(DbCache* cache, int64_t number) {
-  auto found = cache->chunks.find(number);
-  if (found != cache->chunks.end()) return found->second;
+void drop_chunks(DbCache* cache) {
+  drop(&cache->chunks);
+  drop(&cache->clean);
+}
+
+// A chunk as the file holds it (zeros past its end); null on failure.
+unsigned char* load_chunk(DbCache* cache, int64_t number) {
   auto* bytes = static_cast<unsigned char*>(std::calloc(1, kDbChunk));
   if (!bytes) return nullptr;
   int64_t start = number * kDbChunk;
@@ -45,8 +51,45 @@ unsigned char* chunk_for(DbCache* cache, int64_t number) {
     std::free(bytes);
     return nullptr;
   }
+  return bytes;
+}
+
+// The chunk's bytes for writing, loaded from the file on first use (or
+// taken from the clean chunks); null on failure.
+unsigned char* chunk_for(DbCache* cache, int64_t number) {
+  auto found = cache->chunks.find(number);
+  if (found != cache->chunks.end()) return found->second;
+  unsigned char* bytes = nullptr;
+  auto read = cache->clean.find(number);
+  if (read != cache->clean.end()) {
+    bytes = read->second;
+    cache->clean.erase(read);
+  } else {
+    bytes = load_chunk(cache, number);
+    if (!bytes) return nullptr;
+  }
   try {
     cache->chunks.emplace(number, bytes);
+  } catch (const std::bad_alloc&) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return bytes;
+}
+
+// The chunk's bytes for reading: pending, clean, or loaded into the clean
+// chunks (all of them dropped when there are kReadChunks). Null when the
+// file cannot be read or memory runs out.
+const unsigned char* chunk_to_read(DbCache* cache, int64_t number) {
+  auto found = cache->chunks.find(number);
+  if (found != cache->chunks.end()) return found->second;
+  auto read = cache->clean.find(number);
+  if (read != cache->clean.end()) return read->second;
+  unsigned char* bytes = load_chunk(cache, number);
+  if (!bytes) return nullptr;
+  if (cache->clean.size() >= size_t(kReadChunks)) drop(&cache->clean);
+  try {
+    cache->clean.emplace(number, bytes);
   } catch (const std::bad_alloc&) {
     std::free(bytes);
     return nullptr;
@@ -158,6 +201,18 @@ int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   int64_t end = std::min(offset + count, cache->size);
   int64_t at = offset;
+  if (count <= kCachedRead) {
+    // A record's read: through the chunks, kept for the next one.
+    while (at < end) {
+      int64_t number = at / kDbChunk;
+      const unsigned char* bytes = chunk_to_read(cache, number);
+      if (!bytes) return -1;
+      int64_t n = std::min((number + 1) * kDbChunk, end) - at;
+      std::memcpy(out + (at - offset), bytes + (at - number * kDbChunk), size_t(n));
+      at += n;
+    }
+    return end == offset + count ? 1 : 0;
+  }
   while (at < end) {
     int64_t number = at / kDbChunk;
     auto found = cache->chunks.find(number);

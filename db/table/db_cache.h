@@ -1,8 +1,9 @@
 // The pending writes of a .DB file inside a transaction. A transaction's
 // writes to the file are kept here, in 512-byte chunks, and reach the file
 // only at its commit, after their originals are durable in the journal;
-// reads see them. A transaction that grows beyond kSpillChunks writes its
-// chunks out early, through the journal in the same way.
+// reads see them. The chunks the transaction's record reads met are kept
+// too, so that reading a record again costs no system call. A transaction that grows beyond
+// kSpillChunks writes its chunks out early, through the journal in the same way.
 //
 // While a cache is active for a descriptor, db_read_at, db_write_at and
 // db_file_end (db_io.h) go through it.
@@ -15,6 +16,11 @@ struct Journal;
 
 constexpr int kDbChunk = 512;
 constexpr int kSpillChunks = 4096;
+// Reads of up to kCachedRead bytes (a record's) keep the chunks they read
+// for the rest of the transaction, up to kReadChunks of them; larger reads
+// go to the file.
+constexpr int kCachedRead = 4 * kDbChunk;
+constexpr int kReadChunks = 4096;
 
 // A cache for the .DB file open on fd, whose originals go to `slot` of
 // journal (added with chunk size kDbChunk). Null when out of memory.
