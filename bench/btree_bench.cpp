@@ -7,20 +7,28 @@
 // For each N: N distinct random keys of 8 to 24 bytes are inserted (key i
 // with record number i), found again in random order, N absent keys are
 // looked up, the whole index is scanned forwards, and every key is deleted in
-// insertion order. Seven configurations do the same work:
-//   engine 5x512      the editor's pool: 5 buffers of 512 bytes, 512-byte pages
-//   SQLite 512 B x 5  page_size 512, cache_size 5 pages
-//   engine 4000x512   as many bytes as SQLite's default cache (cache_size
-//                     -2000 = 2000 KiB = 2,048,000 bytes) in 512-byte buffers
-//   engine 500x4096   the same bytes in buffers and pages of SQLite's default
-//                     page size
-//   SQLite default    SQLite's default page size and cache
-//   LMDB              maps its file (the operating system's page cache is its
-//                     cache), one write transaction per changing phase
-//   std::map          in memory, no file
-// SQLite runs with journal_mode=OFF and synchronous=OFF, one transaction per
-// phase; the engine runs each changing phase as one transaction (bt_begin ..
-// bt_commit) with durability off; LMDB without syncs.
+// insertion order. Eight configurations do the same work, in pairs of the
+// same page size and memory:
+//   engine 5x512        the editor's pool: 5 buffers of 512 bytes, 512-byte pages
+//   SQLite 512 B x 5+s  page_size 512, cache_size 5 pages + the pages of the
+//                       engine's page summary (s)
+//   engine 4000x512     as many bytes as SQLite's default cache (cache_size
+//                       -2000 = 2000 KiB = 2,048,000 bytes) in 512-byte buffers
+//   SQLite 512 B x 4000+s
+//   engine 500x4096     the same bytes in buffers and pages of SQLite's default
+//                       page size
+//   SQLite 4096 B x 500+s
+//   LMDB                maps its file (the operating system's page cache is
+//                       its cache), one write transaction per changing phase
+//   std::map            in memory, no file
+// The engine's page summary (twelve bytes a page) is memory SQLite's cache
+// does not have: each SQLite configuration gets as many more cache pages as
+// the summary of its engine took at its largest (in the first run of that
+// N), so that pool + summary = SQLite's cache. SQLite's table is one B-tree
+// from key to record number (WITHOUT ROWID), as the engine's file is; both
+// run each changing phase as one transaction with their rollback journal
+// and without syncs (SQLite journal_mode=DELETE, synchronous=OFF; the engine
+// bt_begin .. bt_commit with durability off); LMDB without syncs.
 //
 // The machine may be shared: the configurations are interleaved (run 1 of
 // each, then run 2 of each, ...), BTREE_BENCH_REPEAT times (default 3), and
@@ -195,18 +203,23 @@ int main(int argc, char** argv) {
   struct Config {
     const char* label;
     Kind kind;
-    int buffers, buffer_size;  // engine: pool; SQLite: page_size, cache_size
+    int buffers, buffer_size;  // engine: pool; SQLite: page_size, cache pages
+    int pair;                  // SQLite: the engine whose summary it gets; -1 none
   };
   const Config configs[] = {
-      {"engine 5x512", kEngine, kSmallBuffers, kPage},
-      {"SQLite 512 B x 5", kSqlite, kPage, kSmallBuffers},
-      {"engine 4000x512", kEngine, kLargeBuffers, kPage},
-      {"engine 500x4096", kEngine, kLargeBuffers * kPage / kBigPage, kBigPage},
-      {"SQLite default", kSqlite, 0, 0},
-      {"LMDB", kLmdb, 0, 0},
-      {"std::map", kMap, 0, 0},
+      {"engine 5x512", kEngine, kSmallBuffers, kPage, -1},
+      {"SQLite 512 B x 5+s", kSqlite, kPage, kSmallBuffers, 0},
+      {"engine 4000x512", kEngine, kLargeBuffers, kPage, -1},
+      {"SQLite 512 B x 4000+s", kSqlite, kPage, kLargeBuffers, 2},
+      {"engine 500x4096", kEngine, kLargeBuffers * kPage / kBigPage, kBigPage, -1},
+      {"SQLite 4096 B x 500+s", kSqlite, kBigPage, kLargeBuffers * kPage / kBigPage, 4},
+      {"LMDB", kLmdb, 0, 0, -1},
+      {"std::map", kMap, 0, 0, -1},
   };
   constexpr int kConfigs = sizeof configs / sizeof configs[0];
+  constexpr int kPaired = 6;  // the engine and SQLite configurations
+  // The SQLite cache pages of each configuration, per N.
+  std::vector<std::vector<long>> cache_pages;
 
   std::printf("Machine: %s, %u logical CPUs; SQLite %s; %s\n", cpu_model().c_str(),
               std::thread::hardware_concurrency(), sqlite3_libversion(),
@@ -228,6 +241,7 @@ int main(int argc, char** argv) {
     Workload w;
     make_workload(n, 0x5eed0000u + n, &w);
     Row row{n, {}};
+    std::vector<long> pages(kConfigs, 0);
     for (int rep = 0; rep < repeats; ++rep) {
       for (int c = 0; c < kConfigs; ++c) {
         if (only != nullptr && std::strstr(configs[c].label, only) == nullptr) continue;
@@ -240,9 +254,14 @@ int main(int argc, char** argv) {
           case kEngine:
             ok = run_engine(w, idx.c_str(), cf.buffers, cf.buffer_size, cf.buffer_size, &run);
             break;
-          case kSqlite:
-            ok = run_sqlite(w, sdb.c_str(), {cf.buffers, cf.buffer_size}, &run, &reports[c]);
+          case kSqlite: {
+            // The summary of the paired engine, rounded up to whole pages.
+            long summary =
+                cf.pair >= 0 && row.r[cf.pair].ran() ? long(row.r[cf.pair].runs[0].extra_bytes) : 0;
+            pages[c] = cf.buffer_size + (summary + cf.buffers - 1) / cf.buffers;
+            ok = run_sqlite(w, sdb.c_str(), {cf.buffers, int(pages[c])}, &run, &reports[c]);
             break;
+          }
           case kLmdb:
             ok = run_lmdb(w, lmdb_path.c_str(), &run);
             break;
@@ -255,12 +274,30 @@ int main(int argc, char** argv) {
       }
     }
     rows.push_back(std::move(row));
+    cache_pages.push_back(pages);
   }
   if (!sizes.empty()) {
     std::printf(
-        "SQLite small: page_size %ld, cache_size %ld; SQLite default: page_size %ld, "
-        "cache_size %ld (as SQLite reports them)\n",
-        reports[1].page_size, reports[1].cache_size, reports[4].page_size, reports[4].cache_size);
+        "SQLite's cache_size, pages: the engine's buffers + its page summary at its largest, "
+        "rounded up to pages (SQLite reported back, at the last N:");
+    for (int c = 0; c < kPaired; ++c)
+      if (configs[c].kind == kSqlite)
+        std::printf(" %s page_size %ld cache_size %ld;", configs[c].label, reports[c].page_size,
+                    reports[c].cache_size);
+    std::printf(")\n\n| N |");
+    for (int c = 0; c < kPaired; ++c)
+      if (configs[c].kind == kSqlite) std::printf(" %s |", configs[c].label);
+    std::printf("\n|---:|");
+    for (int c = 0; c < kPaired; ++c)
+      if (configs[c].kind == kSqlite) std::printf("---:|");
+    std::printf("\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::printf("| %u |", rows[i].n);
+      for (int c = 0; c < kPaired; ++c)
+        if (configs[c].kind == kSqlite) std::printf(" %ld |", cache_pages[i][c]);
+      std::printf("\n");
+    }
+    std::printf("\n");
     std::printf(
         "Median (best) of %d interleaved runs per phase, operations per second; ratio = median "
         "time of SQLite / median time of the engine with equal memory (above 1: the engine is "
@@ -274,12 +311,12 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (const Row& r : rows) {
       int h512 = r.r[0].ran() ? r.r[0].runs[0].height : 0;
-      int h4096 = r.r[3].ran() ? r.r[3].runs[0].height : 0;
+      int h4096 = r.r[4].ran() ? r.r[4].runs[0].height : 0;
       for (int p = 0; p < kPhaseCount; ++p) {
         std::printf("| %u | %d/%d | %s |", r.n, h512, h4096, kPhaseNames[p]);
         for (int c = 0; c < kConfigs; ++c) std::printf(" %s |", ops(r.r[c], p, r.n).c_str());
         std::printf(" %s | %s | %s |\n", ratio(r.r[0], r.r[1], p).c_str(),
-                    ratio(r.r[2], r.r[4], p).c_str(), ratio(r.r[3], r.r[4], p).c_str());
+                    ratio(r.r[2], r.r[3], p).c_str(), ratio(r.r[4], r.r[5], p).c_str());
       }
     }
     std::printf(
@@ -287,14 +324,14 @@ int main(int argc, char** argv) {
         "engine's journal included; in brackets the engine's page transfers through its pool, "
         "the rest are its journal's). LMDB maps its file and std::map has none.\n\n");
     std::printf("| N | phase |");
-    for (int c = 0; c < 5; ++c) std::printf(" %s |", configs[c].label);
+    for (int c = 0; c < kPaired; ++c) std::printf(" %s |", configs[c].label);
     std::printf("\n|---:|---|");
-    for (int c = 0; c < 5; ++c) std::printf("---:|");
+    for (int c = 0; c < kPaired; ++c) std::printf("---:|");
     std::printf("\n");
     for (const Row& r : rows)
       for (int p = 0; p < kPhaseCount; ++p) {
         std::printf("| %u | %s |", r.n, kPhaseNames[p]);
-        for (int c = 0; c < 5; ++c) std::printf(" %s |", transfers(r.r[c], p, r.n).c_str());
+        for (int c = 0; c < kPaired; ++c) std::printf(" %s |", transfers(r.r[c], p, r.n).c_str());
         std::printf("\n");
       }
     std::printf(
@@ -302,13 +339,13 @@ int main(int argc, char** argv) {
         "largest; SQLite's whole heap at its largest (sqlite3_memory_highwater), its page "
         "cache included.\n\n");
     std::printf("| N |");
-    for (int c = 0; c < 5; ++c) std::printf(" %s |", configs[c].label);
+    for (int c = 0; c < kPaired; ++c) std::printf(" %s |", configs[c].label);
     std::printf("\n|---:|");
-    for (int c = 0; c < 5; ++c) std::printf("---:|");
+    for (int c = 0; c < kPaired; ++c) std::printf("---:|");
     std::printf("\n");
     for (const Row& r : rows) {
       std::printf("| %u |", r.n);
-      for (int c = 0; c < 5; ++c) {
+      for (int c = 0; c < kPaired; ++c) {
         long long b = r.r[c].ran() ? r.r[c].runs[0].extra_bytes : -1;
         if (b < 0)
           std::printf(" - |");

@@ -116,6 +116,9 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
                 RunResult* out) {
   *out = RunResult();
   if (bt_init(buffers, buffer_size) != kBtOk) return false;
+  // The pool keeps its buffers: no buffers are added for a transaction's
+  // dirty pages, so the memory compared is the pool's and the summary's.
+  bt_set_hold_limit(0);
 #ifdef BENCH_ENGINE_KNOBS
   // BTREE_BENCH_LEAF_SHARE=percent sets the pool's leaf share (100: strict
   // least-recently-used order); BTREE_BENCH_SUMMARY=off makes merges and

@@ -74,19 +74,26 @@ std::string filesystem_of(const std::string& dir) {
   return best_type + " on " + best_device + " mounted at " + best_point + ", statfs type " + number;
 }
 
-// Keeps the faster of two runs of each operation.
-void keep_best(JournalResult* best, const JournalResult& run) {
-  if (!best->ran) {
-    *best = run;
-    best->ran = true;
-    return;
+// The median of the runs of each operation (the mean of the middle two for
+// an even count), with the syncs of the first run (they do not vary); ok
+// only when every run was.
+JournalResult median_of(const std::vector<JournalResult>& runs) {
+  JournalResult m;
+  if (runs.empty()) return m;
+  m = runs.front();
+  m.ran = true;
+  JournalOp JournalResult::*ops[] = {&JournalResult::add, &JournalResult::update};
+  for (auto op : ops) {
+    std::vector<double> seconds;
+    for (const JournalResult& r : runs) {
+      seconds.push_back((r.*op).seconds);
+      (m.*op).ok = (m.*op).ok && (r.*op).ok;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    size_t k = seconds.size();
+    (m.*op).seconds = k % 2 ? seconds[k / 2] : (seconds[k / 2 - 1] + seconds[k / 2]) / 2;
   }
-  JournalOp* b[] = {&best->add, &best->update};
-  const JournalOp* r[] = {&run.add, &run.update};
-  for (int i = 0; i < 2; ++i) {
-    if (r[i]->ok && (!b[i]->ok || r[i]->seconds < b[i]->seconds)) *b[i] = *r[i];
-    b[i]->ok = b[i]->ok && r[i]->ok;
-  }
+  return m;
 }
 
 std::string rate(const JournalResult& r, const JournalOp& op, uint32_t n) {
@@ -179,7 +186,8 @@ bool run_journal_bench(const std::string& dir, int repeats, const char* only) {
       "%s in journal_mode=DELETE with synchronous=FULL (default page size and cache).\n"
       "engine 5x512 is the table layer's own pool; engine 4000x512 has the bytes of SQLite's\n"
       "default cache. Files in %s: %s.\n"
-      "Best of %d runs. ratio = engine ops/s / SQLite ops/s (above 1: the engine is faster);\n"
+      "Median of %d interleaved runs. ratio = engine ops/s / SQLite ops/s (above 1: the engine\n"
+      "is faster);\n"
       "syncs/op: the engine's fsyncs of files and of directories; SQLite's xSync calls\n"
       "(a directory sync SQLite's file layer makes inside one of them is not counted apart).\n\n",
       sqlite3_libversion(), dir.c_str(), filesystem_of(dir).c_str(), repeats);
@@ -192,11 +200,14 @@ bool run_journal_bench(const std::string& dir, int repeats, const char* only) {
     JournalResult engine[kEngines];
     JournalResult sqlite;
   };
+  std::vector<JournalResult> engine_runs[kEngines], sqlite_runs;
   std::vector<Row> rows;
   for (const Mode& mode : modes) {
     PlayerSet set;
     make_players(mode.n, 0x9a7e0000u + mode.n, &set);
     Row row{&mode, {}, {}};
+    for (auto& runs : engine_runs) runs.clear();
+    sqlite_runs.clear();
     for (int rep = 0; rep < repeats; ++rep) {
       for (int e = 0; e < kEngines; ++e) {
         if (!selected(engines[e].label)) continue;
@@ -205,16 +216,18 @@ bool run_journal_bench(const std::string& dir, int repeats, const char* only) {
         JournalResult run;
         failed_setup |=
             !run_table_side(set, table_name.c_str(), engines[e].buffers, mode.batch, &run);
-        keep_best(&row.engine[e], run);
+        engine_runs[e].push_back(run);
       }
       if (selected(sqlite_label)) {
         std::fprintf(stderr, "journal, %s (%u): %s, run %d of %d\n", mode.label, mode.n,
                      sqlite_label, rep + 1, repeats);
         JournalResult run;
         failed_setup |= !run_sqlite_journal_side(set, sqlite_path.c_str(), mode.batch, &run);
-        keep_best(&row.sqlite, run);
+        sqlite_runs.push_back(run);
       }
     }
+    for (int e = 0; e < kEngines; ++e) row.engine[e] = median_of(engine_runs[e]);
+    row.sqlite = median_of(sqlite_runs);
     rows.push_back(row);
   }
 

@@ -60,5 +60,5 @@ bool run_sqlite_journal_side(const PlayerSet& set, const char* path, bool batch,
 
 // Runs both modes in `dir` and prints their table. `only` (or null) keeps
 // the configurations whose label holds the text; `repeats` runs of each,
-// the fastest kept. False when a configuration could not be set up.
+// interleaved, the median shown. False when a configuration could not be set up.
 bool run_journal_bench(const std::string& dir, int repeats, const char* only);

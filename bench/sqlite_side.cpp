@@ -1,8 +1,10 @@
 // Drives SQLite through the benchmark phases. The table is
-//   t(r INTEGER PRIMARY KEY, k BLOB NOT NULL) with an index on k,
-// so that, like the index engine's entries, each index entry holds the key
-// and its record number, and a find or a scan reads the index alone. Each
-// phase is one transaction.
+//   t(k BLOB PRIMARY KEY, r INTEGER) WITHOUT ROWID,
+// one B-tree from key to record number, as the index engine's file is, so
+// that a find or a scan reads that tree alone and an insertion or a deletion
+// changes it alone. Each phase is one transaction with SQLite's rollback
+// journal (journal_mode=DELETE), without syncs (synchronous=OFF), as the
+// engine runs it with its own journal and durability off.
 #include "bench/sqlite_side.h"
 
 #include <sqlite3.h>
@@ -138,9 +140,8 @@ bool run_sqlite(const Workload& w, const char* path, SqliteSettings settings, Ru
   const char* mmap_size = std::getenv("BTREE_BENCH_SQLITE_MMAP");
   if (mmap_size != nullptr && *mmap_size != '\0')
     ok = ok && exec(db, "PRAGMA mmap_size=" + std::to_string(std::strtoll(mmap_size, nullptr, 10)));
-  ok = ok && exec(db, "PRAGMA journal_mode=OFF") && exec(db, "PRAGMA synchronous=OFF") &&
-       exec(db, "CREATE TABLE t(r INTEGER PRIMARY KEY, k BLOB NOT NULL)") &&
-       exec(db, "CREATE INDEX t_k ON t(k)");
+  ok = ok && exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "PRAGMA synchronous=OFF") &&
+       exec(db, "CREATE TABLE t(k BLOB PRIMARY KEY, r INTEGER) WITHOUT ROWID");
   report->page_size = pragma_value(db, "page_size");
   report->cache_size = pragma_value(db, "cache_size");
   Statements s;

@@ -1,12 +1,12 @@
-// SQLite's side of the benchmark: the same phases on a table whose key
-// column is indexed, with neither journal nor sync.
+// SQLite's side of the benchmark: the same phases on a table that is one
+// B-tree from key to record number, with its rollback journal and no sync.
 #pragma once
 
 #include "bench/workload.h"
 
 struct SqliteSettings {
   int page_size;   // 0: SQLite's default
-  int cache_size;  // the PRAGMA cache_size value; 0: SQLite's default
+  int cache_size;  // the PRAGMA cache_size value (pages); 0: SQLite's default
 };
 
 // What SQLite reported back for a configuration.
