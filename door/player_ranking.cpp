@@ -19,14 +19,15 @@ int64_t player_points_value(const char* text) {
   return value;
 }
 
+bool player_ranks_before(const PlayerPoints& a, const PlayerPoints& b) {
+  if (a.points != b.points) return a.points > b.points;
+  int by_name = strcasecmp(a.name.c_str(), b.name.c_str());
+  if (by_name != 0) return by_name < 0;
+  return player_points_value(a.usernum.c_str()) < player_points_value(b.usernum.c_str());
+}
+
 void rank_by_points(std::vector<PlayerPoints>* players) {
-  std::stable_sort(
-      players->begin(), players->end(), [](const PlayerPoints& a, const PlayerPoints& b) {
-        if (a.points != b.points) return a.points > b.points;
-        int by_name = strcasecmp(a.name.c_str(), b.name.c_str());
-        if (by_name != 0) return by_name < 0;
-        return player_points_value(a.usernum.c_str()) < player_points_value(b.usernum.c_str());
-      });
+  std::stable_sort(players->begin(), players->end(), player_ranks_before);
 }
 
 int read_players(Table* table, const char* index_name, std::vector<PlayerPoints>* players) {

@@ -19,8 +19,12 @@ struct PlayerPoints {
 // else ending it; empty or no digits 0. Saturates at INT64_MAX.
 int64_t player_points_value(const char* text);
 
-// Sorts highest points first; equal points by name (letter case ignored),
-// then by number, so that the order is the same at every run.
+// The order of the ranking: highest points first; equal points by name
+// (letter case ignored), then by number, so that the order is the same at
+// every run. True when a ranks before b.
+bool player_ranks_before(const PlayerPoints& a, const PlayerPoints& b);
+
+// Sorts the players in the order of player_ranks_before.
 void rank_by_points(std::vector<PlayerPoints>* players);
 
 // Reads every player of the open userfile `table` in the order of its

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "tool/bulletin.h"
 #include "tool/formats.h"
 
 struct Streams {
@@ -70,3 +71,11 @@ int run_questions_duplicates(const std::string& bank, Streams io);
 
 int run_reindex(const std::string& table, Streams io);
 int run_compact(const std::string& table, Streams io);
+
+struct BulletinArgs {
+  size_t top = kBulletinDefaultTop;
+  BulletinFormat format = BulletinFormat::kAnsi;
+  std::string output;  // "" standard output
+};
+int run_bulletin(const BulletinArgs& args, Streams io);
+int run_site(const std::string& dir, bool with_questions, Streams io);

@@ -1,6 +1,7 @@
 // trivia-db: the SysOp's command-line tool for the data files the editor
 // and the door game share: check, dump and load, question import and
-// export, reindex, compact and info. Run in the data directory, or with
+// export, reindex, compact and info, the score bulletin and the web site.
+// Run in the data directory, or with
 // -d DIR (--data DIR, --dir DIR) before or after the command; file names
 // are taken from the directory the command was started in.
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "cli_docs/generator_options.h"
 #include "program_version.h"
@@ -85,6 +87,15 @@ int unknown_command(const CLI::App& app, const std::vector<std::string>& words) 
     }
   }
   return 0;
+}
+
+// A path named from the directory the program started in, made absolute
+// so that it stays right after the change into the data directory.
+std::string from_start(const std::string& path) {
+  if (path.empty() || path == "-") return path;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
 }
 
 }  // namespace
@@ -206,6 +217,34 @@ int main(int argc, char** argv) {
       app.add_subcommand("compact", "rewrite a table without free blocks, keeping every record");
   compact->add_option("TABLE", table, "the table")->required();
 
+  BulletinArgs bulletin_args;
+  std::string bulletin_format = "ansi";
+  CLI::App* bulletin = app.add_subcommand(
+      "bulletin", "write the top players as a bulletin for the board to show at logon");
+  bulletin
+      ->add_option("-n,--top", bulletin_args.top,
+                   "how many players (default 10, at most " + std::to_string(kBulletinMostTop) +
+                       ", what fits 24 rows)")
+      ->check(CLI::Range(size_t(1), kBulletinMostTop));
+  bulletin
+      ->add_option("--format", bulletin_format,
+                   "ansi (default: code page 437 with colours) or ascii (plain text)")
+      ->check(CLI::IsMember({"ansi", "ascii"}));
+  bulletin->add_option("-o,--output", bulletin_args.output,
+                       "the file to write (replaced whole; default or -: standard output)");
+
+  std::string site_dir;
+  bool with_questions = false;
+  CLI::App* site = app.add_subcommand(
+      "site", "write a static web site: the scoreboard, the question banks' sizes, the settings");
+  site->add_option("DIR", site_dir,
+                   "the directory to write (replaced whole; a new one, or one this command "
+                   "wrote before)")
+      ->required();
+  site->add_flag("--with-questions", with_questions,
+                 "also write questions.html, every question WITH ITS ANSWER: a proof-reading "
+                 "copy for the SysOp, never to be put on the public web site");
+
   std::string generated;
   add_generator_options(&app, "trivia-db", &generated, &kCompletedValues);
 
@@ -257,6 +296,9 @@ int main(int argc, char** argv) {
     int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (start >= 0) set_input_directory(start);
   }
+  // What the commands write is named from there too.
+  bulletin_args.output = from_start(bulletin_args.output);
+  site_dir = from_start(site_dir);
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "trivia-db: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
@@ -281,5 +323,11 @@ int main(int argc, char** argv) {
   if (duplicates->parsed()) return run_questions_duplicates(bank, io);
   if (reindex->parsed()) return run_reindex(table, io);
   if (compact->parsed()) return run_compact(table, io);
+  if (bulletin->parsed()) {
+    bulletin_args.format =
+        bulletin_format == "ascii" ? BulletinFormat::kAscii : BulletinFormat::kAnsi;
+    return run_bulletin(bulletin_args, io);
+  }
+  if (site->parsed()) return run_site(site_dir, with_questions, io);
   return 2;
 }
