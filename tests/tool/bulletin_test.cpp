@@ -26,11 +26,11 @@ const char* const kPlayers =
     "4,Dax Fenn,900,,03/03/93\n"
     "5,Jose Luis,50,P\xC3\xA9p\xC3\xA9,07/04/92\n";
 
-// A sixth, stored byte for byte (--raw): an alias that would clear a
-// caller's screen and blink if its bytes reached the terminal.
-const char* const kRawPlayer =
-    "usernum,username,points,alias,date\n"
-    "6,Eve Vane,700,\x1b[2J\x1b[5mEve,02/29/92\n";
+// A sixth, as another program over the same files (a damaged or hostile
+// door) might store it: an alias that would clear a caller's screen and
+// blink if its bytes reached the terminal.
+const char* const kRawPlayer[] = {"6", "Eve Vane", "700", "\x1b[2J\x1b[5mEve", "",     "", "", "",
+                                  "",  "",         "",    "02/29/92",          nullptr};
 
 // UTF-8 text (box characters and letters of the code page, escape
 // sequences as they are) in code page 437 bytes.
@@ -58,9 +58,11 @@ class BulletinTest : public ToolDirTest {
   void SetUp() override {
     ToolDirTest::SetUp();
     write("players.csv", kPlayers);
-    write("raw.csv", kRawPlayer);
     ASSERT_EQ(tool({"load", "userfile", "players.csv"}).status, 0);
-    ASSERT_EQ(tool({"load", "userfile", "raw.csv", "--raw"}).status, 0);
+    Table* users = tbl_open(dir_.table("userfile").c_str());
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(tbl_add(users, nullptr, kRawPlayer), kTblDone);
+    ASSERT_EQ(tbl_close(users), kTblDone);
   }
 };
 

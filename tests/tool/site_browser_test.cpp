@@ -32,7 +32,9 @@ std::string players_csv() {
   }
   csv += "61,<script>z=1</script>,99999,,01/01/93\n";
   csv += "62,<img src=x onerror=z=2>,99000,,01/02/93\n";
-  csv += "63,Jose Luis,5950,Se\xC3\xB1or \xE2\x98\xBA,02/02/93\n";
+  csv +=
+      "63,Jose Luis,5950,Se\xC3\xB1or \xC3\x91"
+      "and\xC3\xBA,02/02/93\n";
   csv += "64,Tied Twin,5000,,03/03/93\n";
   return csv;
 }
@@ -42,7 +44,10 @@ std::vector<std::vector<std::string>> expected_scoreboard() {
   std::vector<std::vector<std::string>> rows = {{"1", "<script>z=1</script>", "99,999"},
                                                 {"2", "<img src=x onerror=z=2>", "99,000"},
                                                 {"3", "Ace 60", "6,000"},
-                                                {"4", "Se\xC3\xB1or \xE2\x98\xBA", "5,950"}};
+                                                {"4",
+                                                 "Se\xC3\xB1or \xC3\x91"
+                                                 "and\xC3\xBA",
+                                                 "5,950"}};
   for (int i = 59; rows.size() < 50; --i) {
     std::string shown = (i % 2 == 0 ? "Ace " : "Player ") + std::to_string(i);
     std::string points = std::to_string(i / 10) + "," + std::to_string(i % 10) + "00";
