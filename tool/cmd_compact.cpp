@@ -49,32 +49,25 @@ int run_compact(const std::string& name, Streams io) {
     progress.step(++done);
   }
   if (ok && tbl_commit(fresh) != kTblDone) ok = false;
-  int code = tbl_error;
+  std::string why = ok ? "" : table_error_text(tbl_error);
   if (fresh && !ok) tbl_rollback(fresh);
   if (fresh && tbl_close(fresh) != kTblDone) ok = false;
   if (!ok) {
     std::fprintf(io.err, "trivia-db: %s: writing the new files failed (%s); nothing was changed\n",
-                 name.c_str(), table_error_text(code).c_str());
+                 name.c_str(), why.c_str());
     tbl_close(table);
     remove_dir(work);
     return 1;
   }
   TableFiles made_files;
   table_files(made, &made_files);
-  std::string target = idx_target(files);
-  // Both new files are complete. Each old one stays as a .BAK file until
-  // both new ones are in place.
-  ok = replace_file(made_files.db_path, files.db_path, io) &&
-       replace_file(made_files.idx_path, target, io);
+  // Both new files are complete: the table's own take their content in
+  // one transaction while the table is still held.
+  ok = take_new_files(rebuild, made_files.db_path, made_files.idx_path, io);
   tbl_close(table);
   remove_dir(work);
-  if (!ok) {
-    std::fprintf(io.err, "trivia-db: %s: the old files are kept as %s.BAK and %s.BAK\n",
-                 name.c_str(), files.db_path.c_str(), target.c_str());
-    return 1;
-  }
-  unlink((files.db_path + ".BAK").c_str());
-  unlink((target + ".BAK").c_str());
+  if (!ok) return 1;
+  std::string target = idx_target(files);
   uint64_t after = file_bytes(files.db_path) + file_bytes(target);
   std::fprintf(
       io.err, "trivia-db: %s: %llu bytes before, %llu bytes after (%u records, %zu indexes)\n",

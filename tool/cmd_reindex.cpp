@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "db/btree/btree.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_keys.h"
@@ -36,10 +39,17 @@ struct NewIndexFile {
   IndexFile* tree = nullptr;
   IndexFile* free_map = nullptr;
   bool ok = false;
+  int error = 0;  // the system's reason of the first failure, when there was one
 
   void insert(IndexFile* f, const void* key, uint16_t length, int32_t record, bool dups) {
     if (!ok) return;
-    if (bt_insert(f, key, length, record, dups ? 1 : 0) != kBtOk) ok = false;
+    errno = 0;
+    if (bt_insert(f, key, length, record, dups ? 1 : 0) != kBtOk) failed();
+  }
+  // The step just made failed: errno, when set, says why.
+  void failed() {
+    if (ok) error = errno;
+    ok = false;
   }
 };
 
@@ -99,22 +109,26 @@ bool build_index_file(const std::string& name, const std::string& made, const Re
                       const std::vector<IndexDefinition>& defs, Streams io) {
   uint16_t page_size = rebuild.idx.opened ? rebuild.idx.page_size : 512;
   NewIndexFile out;
+  out.ok = true;
+  errno = 0;
   out.tree = made.empty() ? nullptr : bt_create(made.c_str(), bt_compare_nocase, page_size);
   out.free_map = out.tree ? bt_open(made.c_str(), bt_compare_bytes) : nullptr;
-  out.ok = out.free_map != nullptr && bt_begin(out.tree) == kBtOk;
+  if (out.free_map == nullptr || bt_begin(out.tree) != kBtOk) out.failed();
   insert_directory(&out, defs);
   insert_blocks(&out, name, rebuild.db, defs, page_size, io);
-  bool ok = out.ok;
-  if (ok && bt_commit(out.tree) != kBtOk) ok = false;
-  if (!ok && out.tree) bt_rollback(out.tree);
-  if (out.free_map && bt_close(out.free_map) != kBtOk) ok = false;
-  if (out.tree && bt_close(out.tree) != kBtOk) ok = false;
-  if (!ok)
-    std::fprintf(io.err,
-                 "trivia-db: %s: building the new index file failed (engine error kind %d); "
-                 "nothing was changed\n",
-                 name.c_str(), bt_error_kind);
-  return ok;
+  errno = 0;
+  if (out.ok && bt_commit(out.tree) != kBtOk) out.failed();
+  int kind = bt_error_kind;
+  if (!out.ok && out.tree) bt_rollback(out.tree);
+  if (out.free_map && bt_close(out.free_map) != kBtOk) out.failed();
+  if (out.tree && bt_close(out.tree) != kBtOk) out.failed();
+  if (!out.ok) {
+    std::string why = "engine error kind " + std::to_string(kind ? kind : bt_error_kind);
+    if (out.error) why = rebuild.files.idx_file + ": " + std::strerror(out.error) + ", " + why;
+    std::fprintf(io.err, "trivia-db: %s: building the new index file failed (%s); %s\n",
+                 name.c_str(), why.c_str(), "nothing was changed");
+  }
+  return out.ok;
 }
 
 }  // namespace
@@ -139,14 +153,12 @@ int run_reindex(const std::string& name, Streams io) {
     remove_dir(work);
     return 1;
   }
-  // The new file is complete: it takes the old one's place while the
-  // table is still held, then the backup goes.
-  std::string target = idx_target(files);
-  bool ok = replace_file(made, target, io);
+  // The new file is complete: the table's index file takes its content
+  // while the table is still held.
+  bool ok = take_new_files(rebuild, "", made, io);
   tbl_close(rebuild.table);
   remove_dir(work);
   if (!ok) return 1;
-  unlink((target + ".BAK").c_str());
   std::fprintf(io.err,
                "trivia-db: %s: index file rebuilt from %u records and %u free blocks, "
                "%zu indexes from %s\n",

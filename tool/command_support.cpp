@@ -20,7 +20,11 @@ void start_engine() {
 }
 
 std::string table_error_text(int code) {
+  // The table layer names the file that failed and how, when it can.
+  if (code == tbl_error && tbl_error_detail()[0]) return tbl_error_detail();
   switch (code) {
+    case kTblLink:
+      return "its .DB or .IDX file is a symbolic link, which is not followed";
     case kTblLocked:
       return "in use by another program (close the editor or the door game first)";
     case kTblDbOpen:
@@ -32,12 +36,21 @@ std::string table_error_text(int code) {
     case kTblNoIdx:
       return "its .IDX file cannot be used";
     case kTblJournal:
-      return "its rollback journal cannot be replayed";
+      return "its rollback journal cannot be written or replayed";
+    case kTblInDoubt:
+      return "a change could not be rolled back";
     case kTblNoMemory:
       return "out of memory";
     default:
       return "error " + std::to_string(code);
   }
+}
+
+const char* outcome_text(int code, const char* done) {
+  if (code == kTblInDoubt)
+    return "the change could not be undone either: the next open of the table rolls it back, or "
+           "keeps it if its commit had completed";
+  return std::strcmp(done, "written") == 0 ? "nothing was written" : "nothing was changed";
 }
 
 bool file_exists(const std::string& path) {
@@ -204,15 +217,15 @@ bool add_all(Table* table, const std::string& name,
     if (tbl_add(table, nullptr, values.data()) != kTblDone) {
       int code = tbl_error;
       tbl_rollback(table);
-      std::fprintf(io.err, "trivia-db: %s: adding record %zu failed (%s); nothing was written\n",
-                   name.c_str(), r + 1, table_error_text(code).c_str());
+      std::fprintf(io.err, "trivia-db: %s: adding record %zu failed (%s); %s\n", name.c_str(),
+                   r + 1, table_error_text(code).c_str(), outcome_text(code, "written"));
       return false;
     }
     progress.step(r + 1);
   }
   if (tbl_commit(table) != kTblDone) {
-    std::fprintf(io.err, "trivia-db: %s: the commit failed (%s); nothing was written\n",
-                 name.c_str(), table_error_text(tbl_error).c_str());
+    std::fprintf(io.err, "trivia-db: %s: the commit failed (%s); %s\n", name.c_str(),
+                 table_error_text(tbl_error).c_str(), outcome_text(tbl_error, "written"));
     return false;
   }
   return true;

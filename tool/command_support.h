@@ -17,8 +17,15 @@
 // would start it with five buffers), once.
 void start_engine();
 
-// The reason, for a message, behind the table layer's error code.
+// The reason, for a message, behind the table layer's error code: what
+// tbl_error_detail says of the failure when code is tbl_error and it names
+// a file ("QUESTION.JNL: refused: ..."), else the code's meaning.
 std::string table_error_text(int code);
+
+// What a failed change left, after "; " in its message: "nothing was
+// written" (done "written") or "nothing was changed", or, when the
+// rollback failed too (kTblInDoubt), that the next open decides.
+const char* outcome_text(int code, const char* done);
 
 bool file_exists(const std::string& path);
 // The size of the file at path, 0 when it cannot be had.

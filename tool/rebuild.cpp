@@ -67,9 +67,32 @@ bool records_readable(const TableFiles& files, const DbScan& db, Streams io) {
 
 }  // namespace
 
+namespace {
+
+std::string work_dir_prefix(const TableFiles& files) {
+  return ".trivia-db-" + files.db_file.substr(0, files.db_file.size() - 3) + "-";
+}
+
+std::string table_dir(const TableFiles& files) {
+  return files.db_path.substr(0, files.db_path.find_last_of('/') + 1);
+}
+
+// Work directories a killed rebuild of this table left: no other rebuild
+// of it runs while the table is held.
+void remove_stale_work_dirs(const TableFiles& files) {
+  std::error_code ec;
+  std::string prefix = work_dir_prefix(files);
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(table_dir(files), ec))
+    if (entry.path().filename().string().starts_with(prefix)) stale.push_back(entry.path());
+  // remove_all takes a link away without following it.
+  for (const auto& dir : stale) std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
 std::string make_work_dir(const TableFiles& files) {
-  std::string dir = files.db_path.substr(0, files.db_path.find_last_of('/') + 1);
-  std::string tmpl = dir + ".trivia-db-XXXXXX";
+  std::string tmpl = table_dir(files) + work_dir_prefix(files) + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   return mkdtemp(buf.data()) ? std::string(buf.data()) : "";
@@ -80,22 +103,14 @@ void remove_dir(const std::string& dir) {
   if (!dir.empty()) std::filesystem::remove_all(dir, ec);
 }
 
-bool replace_file(const std::string& made, const std::string& path, Streams io) {
-  std::string backup = path + ".BAK";
-  unlink(backup.c_str());
-  bool had = file_exists(path);
-  if (had && link(path.c_str(), backup.c_str()) != 0) {
-    std::fprintf(io.err, "trivia-db: %s: cannot keep a backup: %s\n", path.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  if (rename(made.c_str(), path.c_str()) != 0) {
-    std::fprintf(io.err, "trivia-db: %s: cannot be replaced: %s\n", path.c_str(),
-                 std::strerror(errno));
-    if (had) unlink(backup.c_str());
-    return false;
-  }
-  return true;
+bool take_new_files(const Rebuild& rebuild, const std::string& db_made, const std::string& idx_made,
+                    Streams io) {
+  if (tbl_replace_files(rebuild.table, db_made.empty() ? nullptr : db_made.c_str(),
+                        idx_made.c_str()) == kTblDone)
+    return true;
+  std::fprintf(io.err, "trivia-db: %s: %s; %s\n", rebuild.files.name.c_str(),
+               table_error_text(tbl_error).c_str(), outcome_text(tbl_error, "changed"));
+  return false;
 }
 
 int start_rebuild(const std::string& name, const std::string& no_definitions, Streams io,
@@ -104,6 +119,7 @@ int start_rebuild(const std::string& name, const std::string& no_definitions, St
   const TableFiles& files = rebuild->files;
   rebuild->table = open_table(files, true, io);
   if (rebuild->table == nullptr) return 2;
+  remove_stale_work_dirs(files);
   rebuild->db = scan_db(files);
   rebuild->idx = scan_idx(files, rebuild->db);
   if (!records_readable(files, rebuild->db, io)) {

@@ -1,7 +1,7 @@
 // What reindex and compact share: the table held for writing while both
 // its files are read as they lie on disk, the index definitions to rebuild
 // with, a work directory beside the table for the new files, and the
-// replacement of an old file by a new one.
+// table taking the new files' content in one transaction.
 #pragma once
 
 #include <string>
@@ -32,12 +32,18 @@ struct Rebuild {
 int start_rebuild(const std::string& name, const std::string& no_definitions, Streams io,
                   Rebuild* rebuild);
 
-// A directory of its own beside the table, for the new files ("" when it
-// cannot be made).
+// A directory of its own beside the table, for the new files
+// (.trivia-db-NAME-XXXXXX, made new with mode 0700; "" when it cannot be
+// made). start_rebuild removes those an earlier run of a killed command
+// left, once it holds the table.
 std::string make_work_dir(const TableFiles& files);
 // Removes dir and everything in it (nothing when dir is "").
 void remove_dir(const std::string& dir);
 
-// Puts `made` in the place of `path`, keeping the old file as path + ".BAK"
-// until the new one is there.
-bool replace_file(const std::string& made, const std::string& path, Streams io);
+// Gives the table of the rebuild the content of the new files (db_made
+// "": the .DB file keeps its own) in one transaction of the table
+// (tbl_replace_files): afterwards the table holds the old content of both
+// files or the new content of both. False, said on err, when it kept the
+// old.
+bool take_new_files(const Rebuild& rebuild, const std::string& db_made, const std::string& idx_made,
+                    Streams io);

@@ -144,6 +144,7 @@ struct Journal {
   // save, prepare and commit fails too, until the transaction is rolled
   // back, so that no failure is lost on the way to a commit.
   bool failed = false;
+  int failed_errno = 0;  // errno of the first failure, for messages
   uint32_t nonce = 0;
   int64_t end = 0;  // bytes written to the journal file
   int file_count = 0;
@@ -210,6 +211,7 @@ int jnl_begin(Journal* j) {
   j->end = 0;
   j->synced = true;
   j->failed = false;
+  j->failed_errno = 0;
   j->active = true;
   return 1;
 }
@@ -226,6 +228,10 @@ bool jnl_written(const Journal* j) {
   return j && j->fd >= 0;
 }
 
+int jnl_failure(const Journal* j) {
+  return j && j->failed ? j->failed_errno : 0;
+}
+
 bool jnl_unsaved(const Journal* j, int slot, int64_t offset) {
   if (!j || !j->active || slot < 0 || slot >= j->file_count || offset < 0) return false;
   const JournalFile& f = j->files[slot];
@@ -233,6 +239,11 @@ bool jnl_unsaved(const Journal* j, int slot, int64_t offset) {
 }
 
 namespace {
+// Marks the running transaction failed, keeping the first failure's errno.
+void fail(Journal* j) {
+  if (!j->failed) j->failed_errno = errno ? errno : EIO;
+  j->failed = true;
+}
 int create_journal(Journal* j);
 int save_chunks(Journal* j, int slot, int64_t offset, int64_t count);
 }  // namespace
@@ -242,7 +253,7 @@ int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
       count <= 0 || count > INT64_MAX - offset)
     return -1;
   if (save_chunks(j, slot, offset, count) == 1) return 1;
-  j->failed = true;
+  fail(j);
   return -1;
 }
 
@@ -256,7 +267,7 @@ int jnl_cut(Journal* j, int slot, int64_t length) {
   if (length >= original) return 1;
   if (jnl_save(j, slot, length, original - length) != 1) return -1;
   if (write_cut(j, slot, length) == 1) return 1;
-  j->failed = true;
+  fail(j);
   return -1;
 }
 
@@ -480,13 +491,13 @@ bool replay(const Replay& r) {
 int jnl_prepare(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
   if (j->fd < 0 && create_journal(j) < 0) {
-    j->failed = true;
+    fail(j);
     return -1;
   }
   if (!j->synced) {
     if (file_io_durable() && (file_io().sync(j->fd) != 0 ||
                               (!j->directory_synced && file_io().sync_directory(j->path) != 0))) {
-      j->failed = true;
+      fail(j);
       return -1;
     }
     j->directory_synced = true;
@@ -499,8 +510,12 @@ int jnl_commit(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
   if (j->fd >= 0) {
     if (file_io_durable()) {
-      for (int i = 0; i < j->file_count; ++i)
-        if (file_io().sync(j->files[i].fd) != 0) return -1;
+      for (int i = 0; i < j->file_count; ++i) {
+        if (file_io().sync(j->files[i].fd) != 0) {
+          fail(j);
+          return -1;
+        }
+      }
     }
     // The commit point: the header's magic is cleared and synced, after
     // which no recovery rolls these files back. Until the sync has
@@ -510,7 +525,7 @@ int jnl_commit(Journal* j) {
     if (!file_write_exact(j->fd, cleared, 4, 0) ||
         (file_io_durable() && file_io().sync(j->fd) != 0)) {
       file_write_exact(j->fd, kMagic, 4, 0);
-      j->failed = true;
+      fail(j);
       return -1;
     }
     // The spent journal goes; one left behind (a failed removal, a cut

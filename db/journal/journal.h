@@ -112,6 +112,10 @@ bool jnl_broken(const Journal* journal);
 // have been overwritten since jnl_begin).
 bool jnl_written(const Journal* journal);
 
+// The errno of the running transaction's first failed save, cut, prepare or
+// commit (0: none failed), for a message that names the journal.
+int jnl_failure(const Journal* journal);
+
 // A failed save or prepare makes every later save, prepare and commit of the
 // transaction fail, so that a failure the caller did not see (a write-back
 // of the page pool) still fails the commit.

@@ -333,53 +333,10 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
     discard_table(table);
     return nullptr;
   }
-  DbHeader header;
-  int code = db_read_header(table->db_file, &header);
-  if (code != kTblOk) {
-    tbl_error = static_cast<int16_t>(code);
+  if (!load_table(table)) {
     discard_table(table);
     return nullptr;
   }
-  table->field_count = header.field_count;
-  table->field_names = header.field_names;
-  table->names_storage = header.names_storage;
-  table->first_record_offset = header.names_length + 4;
-
-  char idx_file_path[PATH_MAX];
-  std::strcpy(idx_file_path, idx_path);
-  resolve_letter_case(idx_file_path);
-  if (is_link(idx_file_path)) {
-    tbl_error = kTblLink;
-    note_problem(base_of(idx_file_path), kLinkRefused);
-    discard_table(table);
-    return nullptr;
-  }
-  code = load_idx(table, idx_path);
-  if (code == kTblLocked) {
-    tbl_error = kTblLocked;
-    discard_table(table);
-    return nullptr;
-  }
-  if (code != kTblOk) {
-    // Without a usable .IDX file the table still opens, with its physical
-    // order as the only index and no free-space map.
-    release_idx(table);
-    TableIndex* physical = make_index(table, kPhysicalIndexName, 0, nullptr, 0);
-    if (!physical) {
-      discard_table(table);
-      tbl_error = kTblNoMemory;
-      return nullptr;
-    }
-    list_push(&table->indexes, physical);
-    table->index_count = 1;
-    tbl_error = static_cast<int16_t>(code);
-  }
-  int16_t open_code = tbl_error;
-  if (!txn_setup(table, journal_path)) {
-    discard_table(table);
-    return nullptr;
-  }
-  tbl_error = open_code;
   return table;
 }
 
@@ -402,6 +359,78 @@ bool paths_of_closed_table(const char* name, char* db_path, char* idx_path) {
 }
 
 }  // namespace
+
+// The canonical path of the table's .IDX file: its .DB path with the
+// other extension.
+void idx_path_of(const Table* table, char* out) {
+  size_t n = std::strlen(table->db_path);
+  std::memcpy(out, table->db_path, n - 3);
+  std::memcpy(out + n - 3, ".IDX", 5);
+}
+
+bool load_table(Table* table) {
+  char path[PATH_MAX], idx_path[PATH_MAX], journal_path[PATH_MAX];
+  std::strcpy(path, table->db_path);
+  resolve_letter_case(path);
+  idx_path_of(table, idx_path);
+  if (!jnl_path_for(path, journal_path, PATH_MAX)) {
+    tbl_error = kTblJournal;
+    return false;
+  }
+  DbHeader header;
+  int code = db_read_header(table->db_file, &header);
+  if (code != kTblOk) {
+    tbl_error = static_cast<int16_t>(code);
+    return false;
+  }
+  table->field_count = header.field_count;
+  table->field_names = header.field_names;
+  table->names_storage = header.names_storage;
+  table->first_record_offset = header.names_length + 4;
+
+  char idx_file_path[PATH_MAX];
+  std::strcpy(idx_file_path, idx_path);
+  resolve_letter_case(idx_file_path);
+  if (is_link(idx_file_path)) {
+    tbl_error = kTblLink;
+    note_problem(base_of(idx_file_path), kLinkRefused);
+    return false;
+  }
+  code = load_idx(table, idx_path);
+  if (code == kTblLocked) {
+    tbl_error = kTblLocked;
+    return false;
+  }
+  if (code != kTblOk) {
+    // Without a usable .IDX file the table still opens, with its physical
+    // order as the only index and no free-space map.
+    release_idx(table);
+    TableIndex* physical = make_index(table, kPhysicalIndexName, 0, nullptr, 0);
+    if (!physical) {
+      tbl_error = kTblNoMemory;
+      return false;
+    }
+    list_push(&table->indexes, physical);
+    table->index_count = 1;
+    tbl_error = static_cast<int16_t>(code);
+  }
+  int16_t open_code = tbl_error;
+  if (!txn_setup(table, journal_path)) return false;
+  tbl_error = open_code;
+  return true;
+}
+
+bool unload_table(Table* table) {
+  txn_teardown(table);
+  bool ok = release_idx(table);
+  txn_free_journal(table);
+  std::free(table->field_names);
+  std::free(table->names_storage);
+  table->field_names = nullptr;
+  table->names_storage = nullptr;
+  table->field_count = 0;
+  return ok;
+}
 
 bool valid_table(Table* table) {
   if (list_contains(tbl_open_tables, table)) return true;
@@ -451,19 +480,25 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
     return nullptr;
   }
   if (ops.close(fd) != 0 || (fd = ops.open(db_file_path)) < 0) {
+    note_problem(base_of(db_file_path), std::strerror(errno));
     ops.remove(db_file_path);
     tbl_error = kTblDbIo;
     return nullptr;
   }
+  errno = 0;
   bool written = db_write_header(fd, field_names);
   if (ops.close(fd) != 0 || !written) {
+    if (errno) note_problem(base_of(db_file_path), std::strerror(errno));
     ops.remove(db_file_path);
     tbl_error = kTblDbIo;
     return nullptr;
   }
 
+  errno = 0;
   IndexFile* idx = bt_create(idx_file_path, nullptr, index_page_size);
   if (!idx) {
+    if (errno && bt_error_kind != kErrLocked)
+      note_problem(base_of(idx_file_path), std::strerror(errno));
     tbl_error = bt_error_kind == kErrPageTooLarge ? kTblPageTooLarge
                 : bt_error_kind == kErrLocked     ? kTblLocked
                                                   : kTblEngine;
@@ -473,14 +508,18 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
   unsigned char key[sizeof kPhysicalIndexName + 1];
   uint16_t key_length = 0;
   build_directory_key(kPhysicalIndexName, nullptr, key, sizeof key, &key_length);
+  errno = 0;
   if (bt_insert(idx, key, key_length, 0, 0) != kBtOk) {
+    if (errno) note_problem(base_of(idx_file_path), std::strerror(errno));
     tbl_error = bt_error_kind == kErrNoMemory ? kTblNoMemory : kTblEngine;
     bt_close(idx);
     ops.remove(idx_file_path);
     ops.remove(db_file_path);
     return nullptr;
   }
+  errno = 0;
   if (bt_close(idx) != kBtOk) {
+    if (errno) note_problem(base_of(idx_file_path), std::strerror(errno));
     tbl_error = kTblEngine;
     ops.remove(idx_file_path);
     ops.remove(db_file_path);

@@ -41,7 +41,11 @@
 // kTblJournal (the journal cannot be started), kTblDbIo (the size of the
 // .DB file cannot be learnt), or kTblRolledBack (inside a transaction of
 // tbl_begin that a failed call rolled back); its commit fails with kTblDbIo,
-// kTblJournal or kTblEngine (the call is then rolled back). A writing call
+// kTblJournal or kTblEngine (the call is then rolled back; tbl_error_detail
+// names the file and the system's reason). When the rollback of a failed
+// call fails too, the code is kTblInDoubt: the change is neither kept nor
+// undone for sure until the next open, which rolls it back unless its
+// commit point had been reached. A writing call
 // that fails after it began changing the files inside a transaction of
 // tbl_begin rolls that whole transaction back (see tbl_begin).
 #pragma once
@@ -81,6 +85,8 @@ enum TableError : int16_t {
   kTblJournal = 27,        // the rollback journal could not be written or replayed
   kTblReadOnly = 28,       // the table was opened for reading only
   kTblLink = 29,           // NAME.DB or NAME.IDX is a symbolic link, which is never followed
+  kTblInDoubt = 30,        // a change failed and could not be rolled back either: the next
+                           // open rolls it back (or keeps it, had its commit point been reached)
 };
 
 // After a failed open or writing call: the file it failed on and how, as
@@ -321,10 +327,31 @@ const char* const* tbl_key_field_names(Table* table, TableIndex* index);
 // tbl_rollback: puts the files and every index position back as they were
 // at tbl_begin; indexes created inside the transaction are gone, and their
 // handles with them. kTblDone; kTblFailed with kTblTransaction outside a
-// transaction, kTblJournal when the files could not be put back.
+// transaction, kTblInDoubt when the files could not be put back (the
+// journal stays for the next open to finish the rollback).
 int tbl_begin(Table* table);
 int tbl_commit(Table* table);
 int tbl_rollback(Table* table);
+
+// --- rewriting a table whole ----------------------------------------------
+
+// Gives the table's files the content of the files at db_source and
+// idx_source (either may be null: that file keeps its content) in one
+// transaction: the originals go to the table's journal first, the table's
+// own files are overwritten in place (keeping their inodes) and cut to the
+// new lengths, and the journal's commit point decides. A failure, a kill
+// or a power cut at any moment leaves the old content of both files or the
+// new content of both. The table is then read again as an open reads it:
+// every index not positioned. A table without an .IDX file gets one. The
+// sources are opened without following a link and only read. kTblDone.
+// kTblFailed with kTblBadTable, kTblReadOnly, kTblTransaction (inside
+// tbl_begin), kTblDbIo / kTblEngine (a source or the .DB / .IDX file could
+// not be read or written), kTblJournal, kTblLink, kTblLocked (another
+// program took the .IDX file), kTblNoMemory: the files are as before
+// (kTblInDoubt when even the rollback failed: the next open rolls them
+// back); when the table cannot be read again it is
+// closed. tbl_error_detail names the file that failed.
+int tbl_replace_files(Table* table, const char* db_source, const char* idx_source);
 
 // --- the process ----------------------------------------------------------
 

@@ -43,6 +43,16 @@ struct Table {
 void note_problem(const char* file, const char* what);
 void clear_problem();
 
+// Lets go of everything the table holds of its files but the .DB file and
+// its lock: the transaction set-up, every index and the .IDX handles, the
+// field names. false when an engine close failed.
+bool unload_table(Table* table);
+// Reads the table's files as an open does once the .DB file is held: the
+// header, the .IDX file and its directory (or the physical order alone),
+// the transaction set-up. true, with tbl_error as an open leaves it; false
+// with tbl_error, and the table can then only be closed.
+bool load_table(Table* table);
+
 // Transaction state of a table.
 enum TableTxn {
   kTableTxnNone,      // a writing call makes its own

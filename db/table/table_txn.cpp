@@ -7,7 +7,10 @@
 // whatever reached the files and drops the cache and the changed pages; the
 // index positions, the list of indexes and the end of the records are put
 // back as they were at the start.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "db/btree/table_link.h"
 #include "db/journal/file_io.h"
@@ -51,9 +54,38 @@ bool start(Table* table, int state) {
   return true;
 }
 
+// The base name of one of the table's files: its .DB, its .IDX or its
+// journal (ext ".DB", ".IDX", ".JNL"), for a message.
+void file_name(const Table* table, const char* ext, char* out, size_t size) {
+  const char* slash = std::strrchr(table->db_path, '/');
+  const char* base = slash ? slash + 1 : table->db_path;
+  size_t stem = std::strlen(base) - 3;
+  std::snprintf(out, size, "%.*s%s", int(stem), base, ext);
+}
+
+// Notes for tbl_error_detail which file a failed step of the transaction
+// was on and why (the journal's own failure first, else the file the code
+// names), unless something is noted already or errno says nothing.
+void note_failure(const Table* table, int code, int error) {
+  if (tbl_error_detail()[0]) return;
+  const char* ext = code == kTblDbIo ? ".DB" : code == kTblEngine ? ".IDX" : ".JNL";
+  if (int journal_error = jnl_failure(table->journal)) {
+    ext = ".JNL";
+    error = journal_error;
+  }
+  if (error == 0) return;
+  char name[32];
+  file_name(table, ext, name, sizeof name);
+  note_problem(name, std::strerror(error));
+}
+
 // Undoes the running transaction; keeps tbl_error as the failed call set it
-// unless the journal itself could not roll back.
+// unless the journal itself could not roll back: the change is then in
+// doubt (kTblInDoubt) until the next open finishes it.
 void roll_back(Table* table, int state_after) {
+  int error = errno;
+  if (tbl_error == kTblDbIo || tbl_error == kTblEngine || tbl_error == kTblJournal)
+    note_failure(table, tbl_error, error);
   bool replayed = jnl_written(table->journal);
   int r = jnl_rollback(table->journal);
   db_cache_end(table->cache);
@@ -71,7 +103,7 @@ void roll_back(Table* table, int state_after) {
   }
   table->data_end = table->saved_data_end;
   table->txn = state_after;
-  if (r < 0) tbl_error = kTblJournal;
+  if (r < 0) tbl_error = kTblInDoubt;
 }
 
 int commit(Table* table) {

@@ -30,10 +30,10 @@ const std::vector<std::string> kAdvancedFields = {
     "Number", "Question1", "Question2", "Question3", "Question4", "Question5", "Answer1", "keyw1",
     "keyw2",  "keyw3",     "keyw4",     "keyw5",     "keyw6",     "hint1",     "hint2"};
 
-const std::vector<IndexDefinition> kConfigIndexes = {{"BBS", {"BBS"}}};
-const std::vector<IndexDefinition> kQuestionIndexes = {{"Number", {"Number"}},
-                                                       {"difficulty", {"difflevel", "Number"}}};
-const std::vector<IndexDefinition> kAdvancedIndexes = {{"Number", {"Number"}}};
+const std::vector<IndexSpec> kConfigIndexes = {{"BBS", {"BBS"}}};
+const std::vector<IndexSpec> kQuestionIndexes = {{"Number", {"Number"}},
+                                                 {"difficulty", {"difflevel", "Number"}}};
+const std::vector<IndexSpec> kAdvancedIndexes = {{"Number", {"Number"}}};
 
 const char* const kFiles[] = {"USERFILE.DB", "USERFILE.IDX", "CONFIG.DB",   "CONFIG.IDX",
                               "QUESTION.DB", "QUESTION.IDX", "ADVANCED.DB", "ADVANCED.IDX"};

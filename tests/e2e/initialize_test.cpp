@@ -33,10 +33,10 @@ const Record kQuestionFields = {"Number",    "Question1", "Question2", "Question
 const Record kAdvancedFields = {"Number",    "Question1", "Question2", "Question3", "Question4",
                                 "Question5", "Answer1",   "keyw1",     "keyw2",     "keyw3",
                                 "keyw4",     "keyw5",     "keyw6",     "hint1",     "hint2"};
-const std::vector<IndexDefinition> kConfigIndexes = {{"BBS", {"BBS"}}};
-const std::vector<IndexDefinition> kQuestionIndexes = {{"Number", {"Number"}},
-                                                       {"difficulty", {"difflevel", "Number"}}};
-const std::vector<IndexDefinition> kAdvancedIndexes = {{"Number", {"Number"}}};
+const std::vector<IndexSpec> kConfigIndexes = {{"BBS", {"BBS"}}};
+const std::vector<IndexSpec> kQuestionIndexes = {{"Number", {"Number"}},
+                                                 {"difficulty", {"difflevel", "Number"}}};
+const std::vector<IndexSpec> kAdvancedIndexes = {{"Number", {"Number"}}};
 const char* const kFiles[] = {"USERFILE.DB", "USERFILE.IDX", "CONFIG.DB",   "CONFIG.IDX",
                               "QUESTION.DB", "QUESTION.IDX", "ADVANCED.DB", "ADVANCED.IDX"};
 
@@ -111,7 +111,7 @@ class InitializeTerminal : public ::testing::Test {
   // The table's fields, its indexes with their key fields (and the
   // built-in "Physical Index" over every field), and through each index
   // exactly `records`, in that order.
-  void expect_table(const char* name, const Record& fields, std::vector<IndexDefinition> indexes,
+  void expect_table(const char* name, const Record& fields, std::vector<IndexSpec> indexes,
                     const std::vector<Record>& records) {
     expect_table_contents(dir.table(name), fields, std::move(indexes), records);
   }

@@ -7,7 +7,7 @@
 #include "db/journal/file_io.h"
 #include "db/table/table.h"
 
-const IndexDefinition crash_created_index = {"Alias", {"alias", "usernum"}};
+const IndexSpec crash_created_index = {"Alias", {"alias", "usernum"}};
 
 namespace {
 
@@ -43,7 +43,7 @@ int field_position(const std::string& field) {
 }
 
 // The values of the record's key under index (its key fields in order).
-std::vector<std::string> key_of(const Record& record, const IndexDefinition& index) {
+std::vector<std::string> key_of(const Record& record, const IndexSpec& index) {
   std::vector<std::string> key;
   for (const std::string& field : index.key_fields) key.push_back(record.at(field_position(field)));
   return key;
@@ -176,18 +176,18 @@ std::string first_difference(const std::vector<Record>& got, const std::vector<R
 std::string differences(const Image& image, const CrashModel& model) {
   std::string text;
   if (image.fields != door_userfile_fields) text += "fields differ; ";
-  std::vector<IndexDefinition> indexes = model.indexes;
+  std::vector<IndexSpec> indexes = model.indexes;
   indexes.push_back({"Physical Index", door_userfile_fields});
   if (image.walks.size() != indexes.size()) {
     text += "indexes:";
     for (const auto& [name, walk] : image.walks) text += " " + name;
     text += ", expected";
-    for (const IndexDefinition& index : indexes) text += " " + index.name;
+    for (const IndexSpec& index : indexes) text += " " + index.name;
     text += "; ";
   }
   std::vector<Record> records;
   for (const auto& [player, record] : model.records) records.push_back(record);
-  for (const IndexDefinition& index : indexes) {
+  for (const IndexSpec& index : indexes) {
     auto walk = image.walks.find(index.name);
     if (walk == image.walks.end()) {
       if (image.walks.size() == indexes.size()) text += "no index " + index.name + "; ";
@@ -424,7 +424,7 @@ std::string create_crash_table(const std::string& name, const WorkPlan& plan) {
   Table* table = tbl_create(name.c_str(), 0, fields.data());
   if (table == nullptr) return failed("tbl_create", 0);
   std::string failure;
-  for (const IndexDefinition& index : plan.initial.indexes) {
+  for (const IndexSpec& index : plan.initial.indexes) {
     std::vector<const char*> keys = pointers(index.key_fields);
     int r = tbl_create_index(table, index.name.c_str(), keys.data());
     if (r != 1 && failure.empty()) failure = failed("tbl_create_index " + index.name, r);

@@ -39,7 +39,7 @@ struct WorkUnit {
 // What the table holds: each record by usernum, and the named indexes.
 struct CrashModel {
   std::map<int, std::vector<std::string>> records;
-  std::vector<IndexDefinition> indexes;
+  std::vector<IndexSpec> indexes;
   void apply(const WorkCall& call);
   void apply(const WorkUnit& unit);
 };
@@ -54,7 +54,7 @@ struct WorkPlan {
 };
 
 // The index the workload creates.
-extern const IndexDefinition crash_created_index;
+extern const IndexSpec crash_created_index;
 
 // Builds a plan call by call. Record values come from the seed.
 class PlanBuilder {

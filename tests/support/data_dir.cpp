@@ -130,13 +130,13 @@ std::vector<std::string> sample_player(int i) {
 }
 
 bool make_table(const std::string& name, const std::vector<std::string>& fields,
-                const std::vector<IndexDefinition>& indexes,
+                const std::vector<IndexSpec>& indexes,
                 const std::vector<std::vector<std::string>>& records) {
   std::vector<const char*> field_list = pointers(fields);
   Table* table = tbl_create(name.c_str(), 0, field_list.data());
   if (table == nullptr) return false;
   bool ok = true;
-  for (const IndexDefinition& index : indexes) {
+  for (const IndexSpec& index : indexes) {
     std::vector<const char*> keys = pointers(index.key_fields);
     if (tbl_create_index(table, index.name.c_str(), keys.data()) != 1) ok = false;
   }
@@ -151,7 +151,7 @@ bool make_table(const std::string& name, const std::vector<std::string>& fields,
 const std::vector<std::string> door_userfile_fields = {"usernum",  "username",   "points", "alias",
                                                        "prompt",   "xpertmode",  "hint",   "letter",
                                                        "question", "xpertquest", "libnum", "date"};
-const std::vector<IndexDefinition> door_userfile_indexes = {
+const std::vector<IndexSpec> door_userfile_indexes = {
     {"Name", {"username"}}, {"Pts", {"points", "username"}}, {"Number", {"usernum"}}};
 
 bool make_userfile(const std::string& name, int count) {

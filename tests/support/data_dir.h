@@ -59,7 +59,7 @@ TableContents read_table(const std::string& name, const std::string& index_name)
 std::vector<std::string> sample_player(int i);
 
 // One named index and its key fields.
-struct IndexDefinition {
+struct IndexSpec {
   std::string name;
   std::vector<std::string> key_fields;
 };
@@ -68,13 +68,13 @@ struct IndexDefinition {
 // (values in field order); true when every step succeeded and the table was
 // closed.
 bool make_table(const std::string& name, const std::vector<std::string>& fields,
-                const std::vector<IndexDefinition>& indexes,
+                const std::vector<IndexSpec>& indexes,
                 const std::vector<std::vector<std::string>>& records);
 
 // The door's player table as the door game stores it: its twelve fields in
 // order and its indexes "Name", "Pts" and "Number".
 extern const std::vector<std::string> door_userfile_fields;
-extern const std::vector<IndexDefinition> door_userfile_indexes;
+extern const std::vector<IndexSpec> door_userfile_indexes;
 
 // Creates the userfile table at `name` with that field list and those
 // indexes, and adds players 1 to count (sample_player). True when every

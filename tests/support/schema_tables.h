@@ -16,10 +16,10 @@ inline std::vector<std::string> schema_fields(const TableSchema& schema) {
 }
 
 // The schema's indexes with their key fields.
-inline std::vector<IndexDefinition> schema_indexes(const TableSchema& schema) {
-  std::vector<IndexDefinition> indexes;
+inline std::vector<IndexSpec> schema_indexes(const TableSchema& schema) {
+  std::vector<IndexSpec> indexes;
   for (const IndexSchema* index = schema.indexes; index->name != nullptr; ++index) {
-    IndexDefinition definition{index->name, {}};
+    IndexSpec definition{index->name, {}};
     for (int i = 0; index->key_fields[i] != nullptr; ++i)
       definition.key_fields.push_back(index->key_fields[i]);
     indexes.push_back(definition);

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 void expect_table_contents(const std::string& name, const std::vector<std::string>& fields,
-                           std::vector<IndexDefinition> indexes,
+                           std::vector<IndexSpec> indexes,
                            const std::vector<std::vector<std::string>>& records) {
   SCOPED_TRACE(name);
   indexes.push_back({"Physical Index", fields});
   std::sort(indexes.begin(), indexes.end(),
-            [](const IndexDefinition& a, const IndexDefinition& b) { return a.name < b.name; });
+            [](const IndexSpec& a, const IndexSpec& b) { return a.name < b.name; });
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> keys;
-  for (const IndexDefinition& index : indexes) {
+  for (const IndexSpec& index : indexes) {
     names.push_back(index.name);
     keys.push_back(index.key_fields);
   }

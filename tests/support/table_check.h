@@ -11,5 +11,5 @@
 // the built-in "Physical Index" over every field, and through each of those
 // indexes exactly `records`, in that order. Reports through gtest failures.
 void expect_table_contents(const std::string& name, const std::vector<std::string>& fields,
-                           std::vector<IndexDefinition> indexes,
+                           std::vector<IndexSpec> indexes,
                            const std::vector<std::vector<std::string>>& records);
