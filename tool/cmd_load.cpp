@@ -1,5 +1,6 @@
 #include "door/record_rules.h"
 #include "door/text/storable.h"
+#include "tool/backup.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/formats.h"
@@ -42,7 +43,7 @@ bool keeps_door_rules(DoorTableCheck* check, const std::vector<std::string>& fie
 }  // namespace
 
 int run_load(const std::string& name, const std::string& file, std::optional<DataFormat> format,
-             bool raw, bool skip_invalid, Streams io) {
+             bool raw, bool skip_invalid, const std::string& backup, Streams io) {
   TableFiles files;
   if (!named_files(name, &files, io)) return 2;
   std::string text;
@@ -53,6 +54,7 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
     report_input_error(file, error, io);
     return 1;
   }
+  if (int status = backup_before_writing(name, backup, io); status != 0) return status;
   Table* table = open_table(files, true, io);
   if (table == nullptr) return 2;
   if (tbl_error != kTblOk) {

@@ -7,6 +7,7 @@
 #include "door/decimal.h"
 #include "door/question_number.h"
 #include "door/schema.h"
+#include "tool/backup.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/duplicates.h"
@@ -304,6 +305,10 @@ int run_questions_import(const QuestionImport& args, Streams io) {
     std::fprintf(io.err, "trivia-db: %s: warning: %s ignored: %s (--map COLUMN=FIELD uses %s)\n",
                  args.file.c_str(), columns.ignored.size() == 1 ? "column" : "columns",
                  names.c_str(), columns.ignored.size() == 1 ? "it" : "one");
+  }
+  if (!args.dry_run) {
+    int status = backup_before_writing(bank_table(options.bank), args.backup, io);
+    if (status != 0) return status;
   }
   OpenBank bank;
   if (int status = open_bank(options.bank, &bank, io); status != 0) return status;

@@ -37,9 +37,10 @@ int run_dump(const std::string& table, const std::string& index, DataFormat form
              Streams io);
 // Rows that break the door's rules (a table of the door's) or cannot be
 // stored are refused, and then nothing is written; with skip_invalid the
-// others are stored (exit status 1 all the same).
+// others are stored (exit status 1 all the same). backup: "" or the
+// directory every table is copied into first.
 int run_load(const std::string& table, const std::string& file, std::optional<DataFormat> format,
-             bool raw, bool skip_invalid, Streams io);
+             bool raw, bool skip_invalid, const std::string& backup, Streams io);
 
 struct QuestionImport {
   std::string bank;
@@ -55,6 +56,7 @@ struct QuestionImport {
   char delimiter = 0;             // --delimiter (0: detected)
   std::string decode;             // --html ("html") or --decode url|base64; "" detected
   std::vector<std::pair<std::string, std::string>> map;  // --map COLUMN=FIELD
+  std::string backup;  // --backup DEST: every table copied there first ("" none)
 };
 int run_questions_import(const QuestionImport& args, Streams io);
 int run_questions_export(const std::string& bank, DataFormat format, bool raw, Streams io);
@@ -68,6 +70,14 @@ int run_players_top(int count, bool json, Streams io);
 // Lists on out the questions the bank holds more than once (compared as
 // the import compares them), one line each: their numbers and the text.
 int run_questions_duplicates(const std::string& bank, Streams io);
+
+// Copies every table of the data directory into dest as one consistent
+// set (shared locks on all of them while copying).
+int run_backup(const std::string& dest, Streams io);
+// Puts the set in src back, after checking it: each table whole or not at
+// all, under exclusive locks, through the rollback journal. 1 when a table
+// was in use (it stays as it was) or the set is damaged (nothing changes).
+int run_restore(const std::string& src, Streams io);
 
 int run_reindex(const std::string& table, Streams io);
 int run_compact(const std::string& table, Streams io);

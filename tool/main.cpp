@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
   bool load_skip_invalid = false;
   load->add_flag("--skip-invalid", load_skip_invalid,
                  "store the rows that can be stored and list the others, instead of refusing all");
+  std::string load_backup;
+  load->add_option("--backup", load_backup, "first copy every table into DEST (as backup does)");
   load->footer(
       "Columns: the table's own field names (trivia-db info TABLE lists them), in any "
       "order; a field no column gives is stored empty. Into the door's tables only records "
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
   import->add_flag("--dry-run", import_args.dry_run,
                    "check every row and report, without writing anything");
   import->add_flag("--raw", import_args.raw, "the file holds code page 437 bytes, not UTF-8");
+  import->add_option("--backup", import_args.backup,
+                     "first copy every table into DEST (as backup does)");
   import->footer(kQuestionColumnsHelp);
   std::string bank;
   CLI::App* export_cmd = questions->add_subcommand("export", "write a bank as CSV or JSON");
@@ -210,6 +214,14 @@ int main(int argc, char** argv) {
   CLI::App* duplicates =
       questions->add_subcommand("duplicates", "list the questions a bank holds more than once");
   duplicates->add_option("BANK", bank, "standard or advanced")->required();
+
+  std::string backup_dir;
+  CLI::App* backup = app.add_subcommand(
+      "backup", "copy every table into DEST as one consistent set (while no program writes)");
+  backup->add_option("DEST", backup_dir, "the directory of the copy (new or empty)")->required();
+  CLI::App* restore = app.add_subcommand(
+      "restore", "put a backup back after checking it, each table whole or not at all");
+  restore->add_option("SRC", backup_dir, "the directory of the backup")->required();
 
   CLI::App* reindex = app.add_subcommand("reindex", "rebuild a table's .IDX file from its records");
   reindex->add_option("TABLE", table, "the table")->required();
@@ -296,9 +308,12 @@ int main(int argc, char** argv) {
     int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (start >= 0) set_input_directory(start);
   }
-  // What the commands write is named from there too.
+  // What the commands write or read as a set is named from there too.
   bulletin_args.output = from_start(bulletin_args.output);
   site_dir = from_start(site_dir);
+  backup_dir = from_start(backup_dir);
+  import_args.backup = from_start(import_args.backup);
+  load_backup = from_start(load_backup);
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "trivia-db: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
@@ -311,7 +326,7 @@ int main(int argc, char** argv) {
   if (dump->parsed()) return run_dump(table, index, format_named(format), raw, io);
   if (load->parsed()) {
     if (load_format->count() > 0) in_format = format_named(in_format_value);
-    return run_load(table, file, in_format, raw, load_skip_invalid, io);
+    return run_load(table, file, in_format, raw, load_skip_invalid, load_backup, io);
   }
   if (import->parsed()) {
     if (import_format->count() > 0) import_args.format = format_named(in_format_value);
@@ -321,6 +336,8 @@ int main(int argc, char** argv) {
   if (find->parsed()) return run_questions_find(bank, words, json, io);
   if (top->parsed()) return run_players_top(top_count, json, io);
   if (duplicates->parsed()) return run_questions_duplicates(bank, io);
+  if (backup->parsed()) return run_backup(backup_dir, io);
+  if (restore->parsed()) return run_restore(backup_dir, io);
   if (reindex->parsed()) return run_reindex(table, io);
   if (compact->parsed()) return run_compact(table, io);
   if (bulletin->parsed()) {

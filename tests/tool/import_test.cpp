@@ -499,7 +499,7 @@ TEST_F(ImportTest, OneCommandLineStyle) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> unknown = {
       {{"frobnicate"},
        "unknown command \"frobnicate\" (the commands: check, info, dump, load, "
-       "questions, players, reindex, compact, bulletin, site)"},
+       "questions, players, backup, restore, reindex, compact, bulletin, site)"},
       {{"-d", ".", "questions", "frob", "standard"},
        "unknown command \"frob\" (the commands: import, export, find, duplicates)"},
   };
