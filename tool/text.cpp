@@ -36,6 +36,17 @@ bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* c
       return false;
     }
     if (direction_mark(ch)) continue;
+    // A letter written as its base and combining marks (decomposed form):
+    // the marks that make a letter of the code page with it are taken
+    // into it, the others dropped.
+    while (!cp437_combining_mark(ch) && at < text.size()) {
+      size_t next = at;
+      char32_t mark = 0;
+      if (!utf8_next(text, &next, &mark) || !cp437_combining_mark(mark)) break;
+      if (char32_t composed = cp437_compose(ch, mark)) ch = composed;
+      at = next;
+      ++col;
+    }
     // Control characters are refused even where the code page shows a
     // symbol for their code.
     TypedChar typed = ch < 0x20 || ch == 0x7F ? TypedChar{-1, nullptr} : cp437_typed(ch);

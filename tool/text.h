@@ -11,7 +11,8 @@
 // Converts UTF-8 text that a person wrote to code page 437 bytes the way
 // the editor takes it typed or pasted (door/text/typed.h): a character the
 // code page holds is its code, another its plain text (typographic quotes,
-// dashes, the ellipsis, letters with accents the code page lacks), the
+// dashes, the ellipsis, letters with accents the code page lacks), a
+// letter followed by combining marks the code page's letter they make, the
 // no-break space a space, a soft hyphen and the marks that show nothing
 // (zero-width spaces and joiners, direction marks) nothing. False for text
 // that is not UTF-8 and for a character with no code or plain text (a

@@ -187,3 +187,44 @@ TEST(Questions, DifficultyNamesAndNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypedText, ImportedTextIsTakenAsTheEditorTakesItTyped) {
+  struct Case {
+    std::string utf8;
+    bool ok;
+    std::string stored;  // when ok
+    size_t column;       // when not
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"\xE2\x80\x9CHamlet\xE2\x80\x9D \xE2\x80\x93 1603\xE2\x80\xA6", true, "\"Hamlet\" - 1603...",
+       0, ""},
+      {"S\xC3\x83O PAULO", true, "SAO PAULO", 0, ""},  // a letter the code page lacks
+      {"Cafe\xCC\x81", true, "Caf\x82", 0, ""},        // e and a combining acute
+      {"a\xCC\x81\xCC\xA3", true, "\xA0", 0, ""},      // a second mark that makes nothing
+      {"Galileo\xC2\xA0", true, "Galileo ", 0, ""},    // no-break space: a space
+      {"Thor\xC2\xADpe\xE2\x80\x8E\xE2\x80\x8B", true, "Thorpe", 0, ""},  // marks that show nothing
+      {"3\xC2\xB2", true, "3\xFD", 0, ""},
+      {"tab\there", false, "", 4, "control character U+0009"},
+      {"x\xC2\x85y", false, "", 2, "control character U+0085"},
+      {"a \xE2\x98\x83", false, "", 3, "character U+2603 has no code page 437 code"},
+      {"\xFF", false, "", 1, "invalid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string stored;
+    size_t column = 0;
+    std::string why;
+    EXPECT_EQ(typed_text_to_cp437(c.utf8, &stored, &column, &why), c.ok) << why;
+    if (c.ok) {
+      EXPECT_EQ(stored, c.stored);
+    } else {
+      EXPECT_EQ(column, c.column);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+}
+
+}  // namespace
