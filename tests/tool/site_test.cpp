@@ -117,4 +117,17 @@ TEST_F(SiteTest, ABankTheEditorNeverCreatedIsShownAsNotSetUp) {
   EXPECT_NE(files["questions.html"].find("Advanced questions (not set up)"), std::string::npos);
 }
 
+TEST_F(SiteTest, WhatIsWrittenIsNamedFromWhereTheCommandStarted) {
+  fs::create_directory(dir_.file("start"));
+  ToolRun site = tool_in(dir_.file("start"), {"-d", dir_.path(), "site", "www"});
+  ASSERT_EQ(site.status, 0) << site.err;
+  ToolRun bulletin = tool_in(dir_.file("start"), {"bulletin", "-o", "trivia.asc", "--format",
+                                                  "ascii", "--data", dir_.path()});
+  ASSERT_EQ(bulletin.status, 0) << bulletin.err;
+  EXPECT_TRUE(fs::exists(dir_.file("start/www/index.html")));
+  EXPECT_NE(file_text(dir_.file("start/trivia.asc")).find("Ada Quill"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_.file("www")));
+  EXPECT_FALSE(fs::exists(dir_.file("trivia.asc")));
+}
+
 }  // namespace
