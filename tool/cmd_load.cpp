@@ -50,7 +50,9 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
   if (!read_file(file, &text, io)) return 2;
   InputTable input;
   InputError error;
-  if (!parse_input(text, format.value_or(format_of_file(file)), &input, &error)) {
+  InputOptions reading;
+  reading.raw = raw;  // a --raw dump: code page bytes inside the JSON strings
+  if (!parse_input(text, format.value_or(format_of_file(file)), reading, &input, &error)) {
     report_input_error(file, error, io);
     return 1;
   }
@@ -135,16 +137,17 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
   }
   if (bad > 0 && !skip_invalid) {
     std::fprintf(io.err,
-                 "trivia-db: %s: %zu of %zu rows refused; nothing was written (--skip-invalid "
+                 "trivia-db: %s: %zu of %zu row%s refused; nothing was written (--skip-invalid "
                  "stores the others)\n",
-                 file.c_str(), bad, input.rows.size());
+                 file.c_str(), bad, input.rows.size(), input.rows.size() == 1 ? "" : "s");
     tbl_close(table);
     return 1;
   }
   bool done = rows.empty() || add_all(table, name, rows, io, "loading");
   if (!close_after_adding(table, name, done, io)) return 1;
-  std::fprintf(io.err, "trivia-db: %s: %zu records added", name.c_str(), rows.size());
-  if (bad > 0) std::fprintf(io.err, ", %zu rows skipped", bad);
+  std::fprintf(io.err, "trivia-db: %s: %zu record%s added", name.c_str(), rows.size(),
+               rows.size() == 1 ? "" : "s");
+  if (bad > 0) std::fprintf(io.err, ", %zu row%s skipped", bad, bad == 1 ? "" : "s");
   std::fprintf(io.err, "\n");
   return bad == 0 ? 0 : 1;
 }

@@ -46,7 +46,7 @@ TEST_F(DoorRulesTest, LoadRefusesQuestionsThatBreakTheRules) {
 
   run = tool({"load", "question", "bad.csv", "--skip-invalid"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("1 records added, 3 rows skipped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 record added, 3 rows skipped"), std::string::npos) << run.err;
   std::vector<std::vector<std::string>> stored = records_of("question");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0][0], "10000001");

@@ -460,6 +460,27 @@ TEST_F(ImportTest, RawExportsAndEmptyDumpsLoadBack) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_TRUE(has(bad.err, "retry limit \"\xC3\xA9\" is not 1 to 20")) << bad.err;
 
+  // A raw dump loads back as it was, in every format.
+  write("players.csv",
+        "usernum,username,date\n1,Ren\xC3\xA9"
+        "e,11/10/92\n2,Smith,01/02/93\n");
+  ASSERT_EQ(tool({"load", "userfile", "players.csv"}).status, 0);
+  ToolRun players = tool({"dump", "userfile", "--index", "Number", "--raw"});
+  for (const char* format : {"csv", "json", "jsonl"}) {
+    SCOPED_TRACE(format);
+    ToolRun dump = tool({"dump", "userfile", "--raw", "--format", format});
+    std::string file = std::string("players-raw.") + format;
+    write(file, dump.out);
+    ASSERT_TRUE(make_table("userfile", schema_fields(userfile_schema),
+                           schema_indexes(userfile_schema), {}));
+    ToolRun load = tool({"load", "userfile", file, "--raw"});
+    ASSERT_EQ(load.status, 0) << load.err;
+    EXPECT_TRUE(has(load.err, "2 records added")) << load.err;
+    EXPECT_EQ(tool({"dump", "userfile", "--index", "Number", "--raw"}).out, players.out);
+  }
+  ASSERT_TRUE(
+      make_table("userfile", schema_fields(userfile_schema), schema_indexes(userfile_schema), {}));
+
   // The dump of an empty table, in every format, loads back.
   for (const char* format : {"csv", "json", "jsonl"}) {
     SCOPED_TRACE(format);
