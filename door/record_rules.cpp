@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "door/decimal.h"
 #include "door/question_number.h"
 #include "door/question_record.h"
+#include "door/text/storable.h"
 #include "door/text/utf8.h"
 
 namespace {
@@ -142,6 +145,15 @@ bool check_field(const DoorField& field, const std::string& value, DoorProblem* 
     *problem = {DoorFault::kTooLong, name,
                 name + " is longer than " + std::to_string(field.length) + " characters (" +
                     quoted(value) + ")"};
+    return false;
+  }
+  if (size_t at = cp437_first_unstorable(value); at != std::string::npos) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", unsigned(uint8_t(value[at])));
+    *problem = {DoorFault::kCharacters, name,
+                name + " holds the control byte " + code + " at character " +
+                    std::to_string(at + 1) + " (" + quoted(value) +
+                    "): the door's callers' terminals would act on it"};
     return false;
   }
   if (!holds_only(value, field.chars)) {

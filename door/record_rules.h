@@ -1,5 +1,6 @@
 // The door's rules for the records of its four tables, whoever wrote them:
-// every field within its length and character set (the editor's forms),
+// every field within its length and character set (the editor's forms, and
+// no control byte: door/text/storable.h),
 // question numbers in the stored form and each once, the retry limit 1-20
 // and the difficulty 1-3 in the regular bank, the question and answer the
 // add form requires, and one configuration record with its values in

@@ -54,6 +54,8 @@ TEST(DoorRules, OneRecordAtATime) {
       {"a lower-case answer", q, 6, "four", {DoorFault::kCharacters}},
       {"a lower-case key word", q, 7, "red         ", {DoorFault::kCharacters}},
       {"an answer beyond ASCII stays as stored", q, 6, "CAF\x82", {}},
+      {"a control byte in a line", q, 2, "ring \x07 bell", {DoorFault::kCharacters}},
+      {"a player's name with ESC", userfile_schema, 1, "\x1B[2J", {DoorFault::kCharacters}},
       {"no answer", q, 6, "", {DoorFault::kRequired}},
       {"a first line of 4", q, 1, "Why?", {DoorFault::kRequired}},
       {"a line of 61", q, 3, std::string(61, 'x'), {DoorFault::kTooLong}},
