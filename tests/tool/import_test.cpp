@@ -80,6 +80,17 @@ TEST_F(ImportTest, AQuizShowCsvWithSpacedHeadersExtraColumnsAndTypographicText) 
   EXPECT_EQ(stored[1][kHint1], padded("Category: ESPN'S TOP 10", 59));
   EXPECT_EQ(stored[1][kRetries], "3");
   EXPECT_EQ(stored[1][kDifficulty], "2");
+
+  // References in another file are text unless --html asks for them.
+  write("refs.csv",
+        "question,answer,retries,difficulty\nWho wrote &quot;Hamlet&quot; &amp; more?,Shakespeare,"
+        "3,1\n");
+  ASSERT_EQ(tool({"questions", "import", "standard", "refs.csv"}).status, 0);
+  ASSERT_EQ(tool({"questions", "import", "standard", "refs.csv", "--html"}).status, 0);
+  stored = bank();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[2][kLine1], "Who wrote &quot;Hamlet&quot; &amp; more?");
+  EXPECT_EQ(stored[3][kLine1], "Who wrote \"Hamlet\" & more?");
 }
 
 TEST_F(ImportTest, SeparatorsAreDetectedOrGiven) {
