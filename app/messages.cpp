@@ -29,6 +29,9 @@ constexpr auto add_failed_text = [] {
   return text;
 }();
 
+// The text of kMsgFileProblem, filled in before it is shown.
+char file_problem[4 * 41 + 1] = "";
+
 }  // namespace
 
 const MessageEntry app_messages[] = {
@@ -45,6 +48,7 @@ const MessageEntry app_messages[] = {
     {kMsgConfigInUse, "ERROR: CONFIG DataBase is in USE\nby another program"},
     {kMsgQuestionInUse, "ERROR: QUESTION DataBase is in USE\nby another program"},
     {kMsgAdvancedInUse, "ERROR: ADVANCED DataBase is in USE\nby another program"},
+    {kMsgFileProblem, file_problem},
     {kMsgConfigOpenFailure, "ERROR: Config DataBase Open FAILURE\n(report code:301)"},
     {kMsgQuestionTooShort, "You have to have at LEAST a 5 character question!!"},
     {kMsgAnswerTooShort, "You have to have at LEAST a 1 character answer!!"},
@@ -67,6 +71,42 @@ void app_register_messages() {
 void app_show_error(int code) {
   msg_set_attr(kAppMessageAttr);
   msg_show(code);
+}
+
+void app_file_problem_text(const char* detail, int width, char* out, int out_size) {
+  constexpr char kHead[] = "What failed:";
+  int at = 0;
+  auto put = [&](char c) {
+    if (at + 1 < out_size) out[at++] = c;
+  };
+  for (const char* h = kHead; *h; ++h) put(*h);
+  const char* p = detail;
+  for (int line = 0; line < 3 && *p; ++line) {
+    while (*p == ' ') ++p;
+    int length = 0;
+    while (p[length] && length < width) ++length;
+    // Broken at the last space that fits, unless the rest fits or no
+    // space does.
+    if (p[length] && line < 2) {
+      int space = length;
+      while (space > 0 && p[space] != ' ') --space;
+      if (space > 0) length = space;
+    }
+    put('\n');
+    for (int i = 0; i < length; ++i) {
+      unsigned char c = static_cast<unsigned char>(p[i]);
+      put(c >= 0x20 && c < 0x7F ? char(c) : '?');
+    }
+    p += length;
+  }
+  out[at < out_size ? at : out_size - 1] = '\0';
+}
+
+void app_show_file_problem() {
+  const char* detail = tbl_error_detail();
+  if (!detail || !detail[0]) return;
+  app_file_problem_text(detail, 40, file_problem, sizeof file_problem);
+  app_show_error(kMsgFileProblem);
 }
 
 namespace {

@@ -21,6 +21,9 @@ constexpr int kMsgUserfileInUse = 266;
 constexpr int kMsgConfigInUse = 267;
 constexpr int kMsgQuestionInUse = 268;
 constexpr int kMsgAdvancedInUse = 269;
+// After a failed save or open: what failed, the file and the system's
+// reason as the table layer names them (filled in by app_show_file_problem).
+constexpr int kMsgFileProblem = 270;
 constexpr int kMsgConfigOpenFailure = 301;
 constexpr int kMsgQuestionTooShort = 500;  // app_check_question
 constexpr int kMsgAnswerTooShort = 501;    // app_check_answer
@@ -46,6 +49,17 @@ void app_register_messages();
 // Sets the message box attribute to kAppMessageAttr and shows the message
 // for code, which waits for a key and puts the screen back.
 void app_show_error(int code);
+
+// After the message of a failed save or open: when the table layer named
+// the file that failed and why (tbl_error_detail), shows that as a message
+// of its own (kMsgFileProblem), wrapped to the box's lines; else nothing.
+void app_show_file_problem();
+
+// The text of kMsgFileProblem for a detail: a head line, then the detail
+// broken at spaces into lines of at most `width` characters, at most
+// three of them (the last cut short), every byte outside printable ASCII
+// shown as '?'.
+void app_file_problem_text(const char* detail, int width, char* out, int out_size);
 
 // The message for a tbl_open or tbl_create of `table_name` that has just
 // failed: when another program holds that table open (the table layer's

@@ -281,6 +281,7 @@ bool save_record(EditorVisit* visit, int32_t stored) {
                       : edit_update(visit->table, visit->index, fields, count, &visit->record);
   if (result != kTblDone) {
     app_show_error(adding ? kMsgAddQuestionError : kMsgQuestionModifyError);
+    app_show_file_problem();
     return false;
   }
   return true;

@@ -50,6 +50,22 @@ TableReport examine_table(const std::string& name, std::FILE* progress) {
     report.why = table_error_text(kTblLocked);
     return report;
   }
+  // A journal that was refused (set aside) is a problem of its own, and the
+  // files are read as they are; one that could not be replayed leaves them
+  // in the middle of a change: they are not read.
+  std::vector<Problem> open_problems;
+  if (table == nullptr && (tbl_error == kTblJournal || tbl_error == kTblLink)) {
+    std::string detail = tbl_error_detail();
+    size_t colon = detail.find(": ");
+    std::string file = colon == std::string::npos ? report.files.db_file : detail.substr(0, colon);
+    std::string what = colon == std::string::npos ? detail : detail.substr(colon + 2);
+    if (tbl_error == kTblLink || what.rfind("refused: ", 0) != 0) {
+      report.readable = false;
+      report.why = table_error_text(tbl_error);
+      return report;
+    }
+    open_problems.push_back({file, "", what + " (kept as " + file + ".REFUSED)"});
+  }
   report.db = scan_db(report.files, progress);
   report.idx = scan_idx(report.files, report.db);
   if (table) tbl_close(table);
@@ -57,7 +73,9 @@ TableReport examine_table(const std::string& name, std::FILE* progress) {
     report.readable = false;
     report.why = report.files.db_file + " cannot be read";
   }
-  report.problems = report.db.problems;
+  report.problems = open_problems;
+  report.problems.insert(report.problems.end(), report.db.problems.begin(),
+                         report.db.problems.end());
   report.problems.insert(report.problems.end(), report.idx.problems.begin(),
                          report.idx.problems.end());
   std::vector<Problem> rules = door_rule_problems(report.files, report.db);

@@ -30,6 +30,7 @@ IndexFile* idx_of(const Table* table) {
 
 bool start(Table* table, int state) {
   clear_problem();
+  errno = 0;  // a failure's reason is its own, not one left from before
   if (table->read_only) {
     tbl_error = kTblReadOnly;
     return false;

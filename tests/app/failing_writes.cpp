@@ -23,7 +23,10 @@ bool holds_refused(const void* buffer, int64_t count) {
 DbFileOps ops;
 
 int64_t refusing_write(int fd, const void* buffer, int64_t count) {
-  if (holds_refused(buffer, count)) return -1;
+  if (holds_refused(buffer, count)) {
+    errno = EIO;  // as a write the disk refuses
+    return -1;
+  }
   return db_system_file_ops.write(fd, buffer, count);
 }
 

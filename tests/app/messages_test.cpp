@@ -34,6 +34,7 @@ const MessageCase kMessages[] = {
     {267, "ERROR: CONFIG DataBase is in USE\nby another program"},
     {268, "ERROR: QUESTION DataBase is in USE\nby another program"},
     {269, "ERROR: ADVANCED DataBase is in USE\nby another program"},
+    {270, nullptr},  // filled in before it is shown: app_file_problem_text
     {301, "ERROR: Config DataBase Open FAILURE\n(report code:301)"},
     {500, "You have to have at LEAST a 5 character question!!"},
     {501, "You have to have at LEAST a 1 character answer!!"},
@@ -61,7 +62,35 @@ TEST_F(MessagesTest, EveryCodeHasItsExactText) {
   for (const MessageCase& c : kMessages) {
     const char* text = msg_lookup(c.code);
     ASSERT_NE(text, nullptr) << c.code;
-    EXPECT_STREQ(text, c.text) << c.code;
+    if (c.text) {
+      EXPECT_STREQ(text, c.text) << c.code;
+    }
+  }
+}
+
+TEST_F(MessagesTest, TheFileProblemIsBrokenIntoTheBoxsLines) {
+  struct Case {
+    const char* detail;
+    const char* text;
+  } cases[] = {
+      {"QUESTION.DB: No space left on device",
+       "What failed:\nQUESTION.DB: No space left on device"},
+      {"QUESTION.JNL: refused: it was made for another file (another copy, or one put in its "
+       "place)",
+       "What failed:\nQUESTION.JNL: refused: it was made for\nanother file (another copy, or one "
+       "put\n"
+       "in its place)"},
+      {"A.JNL: refused: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo "
+       "pppp qqqq rrrr ssss",
+       "What failed:\nA.JNL: refused: aaaa bbbb cccc dddd eeee\nffff gggg hhhh iiii jjjj kkkk llll "
+       "mmmm\n"
+       "nnnn oooo pppp qqqq rrrr ssss"},
+      {"X.DB: \x1b[2Jbell\a", "What failed:\nX.DB: ?[2Jbell?"},
+  };
+  for (const Case& c : cases) {
+    char out[4 * 41 + 1];
+    app_file_problem_text(c.detail, 40, out, sizeof out);
+    EXPECT_STREQ(out, c.text) << c.detail;
   }
 }
 

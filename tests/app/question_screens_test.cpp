@@ -52,7 +52,7 @@ class QuestionScreensTest : public AppDirTest {
 // The message box discards keys typed ahead and waits for a fresh one;
 // with the script used up that wait reads Esc, counted as an exhausted
 // read. One exhausted read therefore means one message box and nothing
-// after it.
+// after it (two: the failure's message and the box that names the file).
 TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
   make_bank({});
   headless_push_keys({kKeyTab});
@@ -66,8 +66,10 @@ TEST_F(QuestionScreensTest, FailedAddShowsItsMessageAndEndsTheLoop) {
 
   EXPECT_TRUE(shown(7, "ERROR when adding question!!"));
   EXPECT_TRUE(shown(9, "Report this problem"));
+  // A second box names the file that failed and why.
+  EXPECT_TRUE(shown(9, "QUESTION.DB: Input/output error"));
   // Had the loop gone on, a new form would have waited for a key too.
-  EXPECT_EQ(headless_exhausted_reads(), 1);
+  EXPECT_EQ(headless_exhausted_reads(), 2);
   EXPECT_TRUE(stored().empty());
 }
 
@@ -82,7 +84,8 @@ TEST_F(QuestionScreensTest, FailedUpdateShowsItsMessage) {
   fail_db_writes_containing("");
 
   EXPECT_TRUE(shown(8, "ERROR when modifying record"));
-  EXPECT_EQ(headless_exhausted_reads(), 1);
+  EXPECT_TRUE(shown(9, "QUESTION.DB: Input/output error"));
+  EXPECT_EQ(headless_exhausted_reads(), 2);
   EXPECT_EQ(stored()[0], regular("10000001", "First question", "ONE"));
 }
 

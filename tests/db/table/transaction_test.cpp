@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +220,59 @@ TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_TRUE(journal_exists());  // spent: its magic is cleared
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr) << tbl_error;
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
+}
+
+// The disk goes away once the commit point's mark is written: its sync
+// and every later write fail. The change can then neither be confirmed
+// nor undone, and the call says so (kTblInDoubt, the journal named)
+// instead of that nothing was written; the next open decides: the cleared
+// mark had reached the file here, so the change is kept.
+bool disk_gone = false;
+int64_t pwrite_until_the_mark(int fd, const void* buffer, int64_t count, int64_t offset) {
+  if (disk_gone) {
+    errno = EIO;
+    return -1;
+  }
+  static const unsigned char cleared[4] = {0, 0, 0, 0};
+  int64_t n = file_io_system.pwrite(fd, buffer, count, offset);
+  if (count == 4 && offset == 0 && std::memcmp(buffer, cleared, 4) == 0) disk_gone = true;
+  return n;
+}
+int sync_until_the_mark(int fd) {
+  if (disk_gone) {
+    errno = EIO;
+    return -1;
+  }
+  return file_io_system.sync(fd);
+}
+int truncate_until_the_mark(int fd, int64_t length) {
+  if (disk_gone) {
+    errno = EIO;
+    return -1;
+  }
+  return file_io_system.truncate(fd, length);
+}
+
+TEST_F(TransactionTest, AFailedCommitPointSaysTheNextOpenDecides) {
+  Table* table = make_table({{"1", "ann"}});
+  static FileIo failing = file_io_system;
+  failing.pwrite = pwrite_until_the_mark;
+  failing.sync = sync_until_the_mark;
+  failing.truncate = truncate_until_the_mark;
+  disk_gone = false;
+  tbl_set_durable(true);
+  file_io_set(&failing);
+  EXPECT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblInDoubt);
+  EXPECT_STREQ(tbl_error_detail(), "T.JNL: Input/output error");
+  file_io_set(nullptr);
+  tbl_set_durable(false);
+  ASSERT_EQ(tbl_close(table), kTblDone);
+  EXPECT_TRUE(journal_exists());
   table = tbl_open("t");
   ASSERT_NE(table, nullptr) << tbl_error;
   EXPECT_FALSE(journal_exists());
