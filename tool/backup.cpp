@@ -171,6 +171,12 @@ int backup_before_writing(const std::string& table, const std::string& backup, S
   if (!backup.empty()) return backup_tables(backup, io);
   start_engine();
   Table* t = tbl_open_read_only(table.c_str());
+  if (t == nullptr && tbl_error == kTblJournal) {
+    // This first open set a refused journal aside (or could not replay
+    // one): the write that follows would not know it.
+    std::fprintf(io.err, "trivia-db: %s: %s\n", table.c_str(), table_error_text(tbl_error).c_str());
+    return 2;
+  }
   if (t == nullptr) return 0;  // the write that follows says why
   TableIndex* physical = tbl_index(t, "Physical Index");
   bool holds = physical != nullptr && tbl_first(t, physical) == kTblDone;
