@@ -53,6 +53,7 @@ package: build
 bench: build
 	@$(BUILD_DIR)/btree_bench
 	@$(BUILD_DIR)/search_bench
+	@$(BUILD_DIR)/import_bench
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -7,7 +7,7 @@
 # that is needed and fails.
 set -eu
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev tmux locales
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev sqlite3 tmux locales
           libcli11-dev nlohmann-json3-dev libcsv-dev liblmdb-dev
           man-db bash-completion dpkg-dev file
           chromium fonts-dejavu-core)
