@@ -122,6 +122,7 @@ void db_cache_free(DbCache* cache) {
 }
 
 int db_cache_begin(DbCache* cache) {
+  db_forget_reads();
   int64_t end = db_file_ops().seek(cache->fd, 0, SEEK_END);
   if (end < 0) return -1;
   cache->file_size = cache->size = end;

@@ -22,15 +22,21 @@ struct DbFileOps {
 extern const DbFileOps db_system_file_ops;
 
 // Installs ops for all later .DB file access; null puts the system's back.
+// db_file_ops gives operations that forward to the installed ones.
 void db_set_file_ops(const DbFileOps* ops);
 const DbFileOps& db_file_ops();
 
 // Reads count bytes at offset. 1 when all were read, 0 when the file ended
-// first, -1 on a failed seek or read.
+// first, -1 on a failed seek or read. Outside a transaction a read of up to
+// 4 KiB comes from a window of 64 KiB of the file read at once (db_io.cpp).
 int db_read_at(int fd, int64_t offset, void* buffer, int64_t count);
 
 // Writes count bytes at offset. true only when all were written.
 bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count);
+
+// Drops the window of small reads (a transaction starts, or the file may
+// have changed).
+void db_forget_reads();
 
 // The same on the file itself, past a transaction's cache (for the cache's
 // own transfers).
