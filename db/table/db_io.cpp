@@ -49,10 +49,11 @@ const DbFileOps* current_ops = &db_system_file_ops;
 // keys of a bank) costs one read per 64 KiB instead of two seeks and two
 // reads per record. While a table is open nobody else writes its .DB file
 // (the table's lock), and this process writes it only inside a
-// transaction, whose cache reads and writes the file itself; so the window
-// is dropped when a transaction starts, on every write past the cache, and
-// when a file is opened, created or closed (a descriptor's number may be
-// reused) or the operations are replaced.
+// transaction, whose cache reads and writes the file itself, or when it
+// replaces the table's contents (table_replace.cpp, which drops the window);
+// so the window is dropped when a transaction starts, on every write past
+// the cache, and when a file is opened, created or closed (a descriptor's
+// number may be reused) or the operations are replaced.
 constexpr int64_t kWindowBytes = 64 * 1024;
 constexpr int64_t kWindowedRead = 4 * 1024;
 

@@ -150,6 +150,7 @@ int recover_table(Table* table, const char* db_file_path, const char* idx_path,
     files.name[kJournalRecords] = base_of(db_file_path);
     files.name[kJournalIndex] = base_of(idx_file_path);
     int r = jnl_recover(journal_path, &files);
+    db_forget_reads();  // the .DB file may have been written back
     if (r < 0) {
       code = kTblJournal;
       char what[256];

@@ -13,6 +13,7 @@
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
+#include "db/table/db_io.h"
 #include "db/table/table.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_path.h"
@@ -157,6 +158,8 @@ int tbl_replace_files(Table* table, const char* db_source, const char* idx_sourc
     if (code == kTblLink) note_problem(base_of(idx_path), "a symbolic link, which is not followed");
   }
   if (code == kTblOk) code = replace_contents(targets, idx_source ? 2 : 1, journal_path);
+  // The .DB file was written past the layer's reads.
+  db_forget_reads();
   for (Target& t : targets) {
     if (t.source >= 0) io.close(t.source);
     if (t.fd >= 0 && t.fd != table->db_file) io.close(t.fd);

@@ -89,6 +89,7 @@ void roll_back(Table* table, int state_after) {
     note_failure(table, tbl_error, error);
   bool replayed = jnl_written(table->journal);
   int r = jnl_rollback(table->journal);
+  db_forget_reads();  // what reached the .DB file was written back
   db_cache_end(table->cache);
   if (IndexFile* idx = idx_of(table)) bt_txn_undo(idx, replayed);
   // Indexes made inside the transaction are gone from the file again.
