@@ -13,16 +13,20 @@
 #include "app/question_buffers.h"
 #include "app/question_list.h"
 #include "app/question_logic.h"
+#include "app/question_paste.h"
 #include "app/record_edit.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "db/table/table.h"
 #include "door/decimal.h"
 #include "door/schema.h"
+#include "door/text/storable.h"
 #include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
 #include "ui/prompt/prompt.h"
+#include "ui/screen/keyboard.h"
 #include "ui/screen/keys.h"
+#include "ui/screen/platform.h"
 #include "ui/screen/screen.h"
 
 namespace {
@@ -119,6 +123,41 @@ int16_t form_char_class(const char* name) {
   return kFldDigits;
 }
 
+// A pasted key's character as a question line takes it, or 0.
+char pasted_char(uint16_t key) {
+  int ch = fld_filter_char(key, kFldAny);
+  return ch != 0 && cp437_storable(static_cast<uint8_t>(ch)) ? static_cast<char>(ch) : 0;
+}
+
+// How long the rest of a paste may take to come, key after key.
+constexpr int kPasteGapMs = 50;
+
+// The question lines' buffers, in order.
+char* const kQuestionLines[kQuestionLineCount] = {b.Question1, b.Question2, b.Question3,
+                                                  b.Question4, b.Question5};
+
+// A paste that ran past the end of a question line: the rest of it is
+// read and goes on into the lines after it, wrapped as an imported
+// question; what does not fit the last line is dropped with the bell.
+int continue_question_paste(const FieldDescriptor* row, uint16_t key) {
+  int line = 0;
+  while (line < kQuestionLineCount && kQuestionLines[line] != row->buffer) ++line;
+  if (line == kQuestionLineCount) return 0;
+  std::string rest;
+  if (char ch = pasted_char(key)) rest += ch;
+  while (kbd_pasted_key_waiting(kPasteGapMs)) {
+    if (char ch = pasted_char(kbd_get())) rest += ch;
+  }
+  std::string lines[kQuestionLineCount];
+  for (int i = 0; i < kQuestionLineCount; ++i) lines[i] = kQuestionLines[i];
+  QuestionPaste paste = question_paste_on(lines, line, rest);
+  for (int i = line; i < kQuestionLineCount; ++i)
+    edit_set_text(kQuestionLines[i], kQuestionLineLength + 1, kQuestionLineLength,
+                  paste.lines[i].c_str());
+  if (!paste.all_fit) platform_bell();
+  return paste.last_line - line;
+}
+
 FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
   EditField buffer = form_buffer(r.buffer_name);
   ScreenField field = {r.buffer_name,
@@ -130,7 +169,9 @@ FieldDescriptor form_row(const QuestionRow& r, FieldChecks* checks) {
                        form_char_class(r.buffer_name),
                        r.help,
                        r.validate};
-  return screen_form_row(field, buffer.buffer, checks);
+  FieldDescriptor row = screen_form_row(field, buffer.buffer, checks);
+  if (std::strncmp(r.buffer_name, "Question", 8) == 0) row.paste_overflow = continue_question_paste;
+  return row;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/question_record.h"
 #include "tests/e2e/question_session.h"
 
 namespace {
@@ -180,6 +181,60 @@ TEST_F(PasteTerminal, EachCharacterIsStoredAsItsDueOrRingsTheBell) {
   std::vector<Record> stored = records("question", "Number");
   ASSERT_EQ(stored.size(), std::size(cases));
   for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i][1], cases[i].stored) << i;
+}
+
+// A paste of several lines into the question: its line breaks are word
+// breaks and it goes on from line to line, wrapped as trivia-db wraps an
+// imported question; what the fifth line cannot hold rings the bell.
+TEST_F(PasteTerminal, AMultiLinePasteFillsTheQuestionLinesAsTheImportWould) {
+  const std::string log = dir.path() + "/pane.log";
+  ASSERT_EQ(tmux.tmux({"pipe-pane", "-o", "-t", "main", "cat >> " + shell_quote(log)}), 0);
+  auto bells = [&] {
+    std::ifstream in(log, std::ios::binary);
+    std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::count(sent.begin(), sent.end(), '\a');
+  };
+  const std::string text =
+      "Which river rises in the mountains of Burundi,\nflows north through eleven countries\n"
+      "and reaches the sea in a delta\tafter some 6650 km?";
+  const std::string too_long = text + "\n" + text + "\n" + text;
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string* t : {&text, &too_long}) {
+    std::string spaced = *t;
+    for (char& c : spaced)
+      if (c == '\n' || c == '\t') c = ' ';
+    std::string lines[kQuestionLineCount];
+    wrap_question(spaced, lines);
+    expected.emplace_back(lines, lines + kQuestionLineCount);
+  }
+  ASSERT_FALSE(expected[0][2].empty());  // the text reaches the third line
+  ASSERT_FALSE(expected[1][4].empty());
+
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "five lines hold it" : "too long for five lines");
+    tmux.send_keys({"Tab"});
+    wait_cursor(6, 14);
+    long before = bells();
+    paste(i == 0 ? text : too_long);
+    int last = 4;  // the line the paste ended on, cursor at its end
+    while (expected[size_t(i)][size_t(last)].empty()) --last;
+    wait_field(6 + last, 14, 60, expected[size_t(i)][size_t(last)]);
+    wait_cursor(6 + last, 14 + int(expected[size_t(i)][size_t(last)].size()));
+    usleep(200 * 1000);
+    EXPECT_EQ(bells() - before, i == 0 ? 0 : 1);
+    for (int row = last + 1; row < 6; ++row) tmux.send_keys({"Tab"});  // on to the answer
+    tmux.send_text("nile");
+    wait_field(12, 14, 4, "NILE");
+    tmux.send_keys({"F10"});
+    wait_field(6, 14, 60, "");
+  }
+  tmux.send_keys({"Escape"});
+  quit();
+
+  std::vector<Record> stored = records("question", "Number");
+  ASSERT_EQ(stored.size(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Record(stored[i].begin() + 1, stored[i].begin() + 6), expected[i]) << i;
 }
 
 // A paste whose end marker never comes: Tab typed after a short quiet

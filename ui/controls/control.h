@@ -50,6 +50,8 @@ constexpr int16_t kCtlFieldFull = 6;         // text field: inserted, and now fu
 constexpr int16_t kCtlBadPosition = 7;       // a position outside the items was asked for
 constexpr int16_t kCtlMoved = 8;             // moved or changed (highlight, cursor, ...)
 constexpr int16_t kCtlNothingToDelete = 18;  // text field: Delete at the end of the text
+constexpr int16_t kCtlPasteOverflow = 19;    // text field: a pasted character past its end;
+                                             // in last_key
 constexpr int16_t kCtlNoItems = -2;          // menu or list without an item list
 
 // Type codes: the value of a form entry's type.

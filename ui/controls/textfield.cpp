@@ -288,15 +288,25 @@ int run(TextField* f) {
   set_shape(f);
   if (is_template(f, at(f, f->cursor))) move_right(f);
   place_cursor(f);
-  // Pasted text stays in this field: what does not fit is dropped rather
-  // than carried on into the next field, and a character the field's class
+  // Pasted text stays in this field: what does not fit is dropped, with
+  // one bell, rather than carried on into the next field (unless the
+  // caller carries it on itself), and a character the field's class
   // refuses is dropped without ending the run.
   bool paste_filled = false;
+  bool paste_rang = false;
   for (;;) {
     uint16_t key = kbd_get();
     bool pasted = kbd_last_key_pasted();
-    if (!pasted) paste_filled = false;
-    if (pasted && no_room_for_paste(f, paste_filled)) continue;
+    if (!pasted) paste_filled = paste_rang = false;
+    if (pasted && no_room_for_paste(f, paste_filled)) {
+      if (f->report_paste_overflow == 1) {
+        f->last_key = key;
+        return kCtlPasteOverflow;
+      }
+      if (!paste_rang) platform_bell();
+      paste_rang = true;
+      continue;
+    }
     // Ctrl-C inside a form that watches for it is the form's to answer,
     // not a character to type.
     if (key == kKeyCtrlC && platform_interrupt_check() != nullptr) {

@@ -71,6 +71,10 @@ struct TextField {
   uint16_t cursor;            // buffer position under the cursor
   uint16_t scroll;            // buffer position shown in the first cell
   uint16_t modified;          // set to 1 by every change of the text
+  // 1: a pasted character the field has no room for ends the run with
+  // kCtlPasteOverflow (the caller carries the paste on elsewhere); 0: it
+  // and the rest of that paste are dropped, with one bell.
+  uint16_t report_paste_overflow;
 };
 
 // Performs one operation on the field and returns its result code (the
@@ -96,7 +100,9 @@ struct TextField {
 //          5 key not used (in last_key) or refused character (last_key 0;
 //          a control byte, below 32 or 127, also rings the bell),
 //          6 character inserted and the field is now full, 8 the cursor
-//          moved (typing counts), 18 Delete at the end of the text.
+//          moved (typing counts), 18 Delete at the end of the text,
+//          19 a pasted character without room (in last_key) when
+//          report_paste_overflow is 1.
 //   op 4   key arg: an exit key gives 1; any other key is edited as in the
 //          run, with redraw, and gives the result the run would return for
 //          it, or 0 when it had nothing to report.

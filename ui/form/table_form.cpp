@@ -17,7 +17,7 @@ namespace {
 // every entry's extra points to it.
 struct TableRun {
   const FieldDescriptor* rows;
-  const TextField* fields;
+  TextField* fields;
   int count;
   uint16_t save_key;
   uint16_t help_key;
@@ -73,6 +73,7 @@ int form_run_table(int label_attr, int input_attr, int count, const FieldDescrip
     field.width = static_cast<uint16_t>(row.length);
     field.max_len = static_cast<uint16_t>(row.length);
     field.insert = 0;
+    field.report_paste_overflow = row.paste_overflow != nullptr ? 1 : 0;
     form[i].type = kCtlTypeTextField;
     form[i].control = &field;
     form[i].extra = &run;
@@ -99,6 +100,22 @@ int form_table_callback(FormState* state) {
   const auto* run = static_cast<const TableRun*>(state->entries[state->current].extra);
   if (run == nullptr) return r;  // not an entry of a table form
   const FieldDescriptor* d = &run->rows[state->current];
+  if (state->result == kCtlPasteOverflow && d->paste_overflow != nullptr) {
+    // The rows the paste went on into show their new text, count as
+    // changed, and the cursor follows to the end of it.
+    int on = d->paste_overflow(d, state->key);
+    int target = state->current + (on > 0 ? on : 0);
+    if (target >= run->count) target = run->count - 1;
+    for (int i = state->current; i <= target; ++i) {
+      TextField* field = &run->fields[i];
+      field->modified = 1;
+      fld_handle(kFldOpDrawValue, field);
+    }
+    fld_handle(kFldOpEnd, &run->fields[target]);
+    if (target == state->current) return kFormStay;
+    state->current = static_cast<int16_t>(target);
+    return kFormGoto;
+  }
   if (d->validate != nullptr && r != kFormStay && state->key != kKeyEsc) {
     if (d->validate(d) == 0) r = kFormStay;
     return r;

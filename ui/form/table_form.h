@@ -16,6 +16,11 @@ using FieldHelp = void (*)(const FieldDescriptor* field);
 // Checks the field's value: 0 keeps the user in the field, nonzero lets
 // the user leave it (or save).
 using FieldValidate = int (*)(const FieldDescriptor* field);
+// Carries on a paste that ran past the end of the field: `key` is the
+// first pasted key without room (the rest of the paste is still to be
+// read). It may change this row's buffer and those of the rows after it;
+// returns how many rows on the form goes to (0: stays in this one).
+using FieldPasteOverflow = int (*)(const FieldDescriptor* field, uint16_t key);
 
 // One row of an application's form table; read-only for the toolkit.
 struct FieldDescriptor {
@@ -32,6 +37,8 @@ struct FieldDescriptor {
   // What help and validate need besides the row, which they reach through
   // the row they are given; the toolkit never reads it. Null for none.
   void* context = nullptr;
+  // Null: a paste past the end of the field is dropped (with one bell).
+  FieldPasteOverflow paste_overflow = nullptr;
 };
 
 // Runs a form of count text fields described by table, labels in

@@ -158,7 +158,13 @@ void headless_push_mouse(uint16_t key, int row, int col) {
 }
 
 void headless_push_paste(const char* text) {
-  for (const char* p = text; *p != '\0'; p++) queue.push_back({key_from_ascii(uint8_t(*p)), true});
+  for (const char* p = text; *p != '\0'; p++) {
+    // As the terminal backend delivers a paste: a line break (CR LF as
+    // one) or a tab is a space.
+    if (*p == '\n' && p != text && p[-1] == '\r') continue;
+    uint8_t ch = *p == '\r' || *p == '\n' || *p == '\t' ? ' ' : uint8_t(*p);
+    queue.push_back({key_from_ascii(ch), true});
+  }
 }
 
 int headless_pending_keys() {

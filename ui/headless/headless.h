@@ -37,7 +37,8 @@ void headless_push_text(const char* text);
 // happened at screen cell (row, col).
 void headless_push_mouse(uint16_t key, int row, int col);
 // Queues text as the terminal delivers a paste: each character's key
-// (key_from_ascii), marked as pasted (platform_key_pasted).
+// (key_from_ascii), marked as pasted (platform_key_pasted); a line break
+// (CR LF as one) or a tab as a space.
 void headless_push_paste(const char* text);
 // Keys not yet read by the program (the queue plus the keyboard's
 // look-ahead).

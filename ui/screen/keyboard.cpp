@@ -61,6 +61,11 @@ bool kbd_last_key_pasted() {
   return last_pasted;
 }
 
+bool kbd_pasted_key_waiting(int timeout_ms) {
+  fill(timeout_ms);
+  return lookahead != 0 && lookahead_pasted;
+}
+
 void kbd_flush() {
   lookahead = 0;
   const PlatformBackend* backend = platform_backend();

@@ -16,6 +16,9 @@ uint16_t kbd_peek();
 uint16_t kbd_get();
 // True when the key kbd_get returned last came from pasted text.
 bool kbd_last_key_pasted();
+// Waits at most timeout_ms for a key, as kbd_peek_wait, and tells whether
+// one is waiting that came from pasted text (it is left waiting).
+bool kbd_pasted_key_waiting(int timeout_ms);
 // Discards every waiting key.
 void kbd_flush();
 // kbd_flush, then waits for a key and returns it.
