@@ -28,34 +28,29 @@ constexpr int kScreenAttr = 0x17;
 constexpr int kTitleAttr = 0x1F;
 constexpr int kLabelAttr = 0x17;
 constexpr int kInputAttr = 0x5A;
-constexpr int16_t kAny = kFldAny;
-constexpr int16_t kDigits = kFldDigits;
-constexpr int16_t kUpperLetters = kFldLetters | kFldUpper;
 
 constexpr int16_t kLabelCol = 15;
 constexpr int16_t kInputCol = 26;
 
-// The record's ten fields, each with its label and input area on one row;
-// every one has the not-done help and accepts anything.
+// A field of the record with its label and input area on one row, the
+// not-done help and no check; its length and characters are the door's.
+constexpr ScreenField field(const char* name, int16_t row, const char* label) {
+  return screen_rule_field(field_rule(kConfigFieldRules, name), row, kLabelCol, label, kInputCol,
+                           app_help_not_done, app_check_accept);
+}
+
+// The record's ten fields.
 constexpr ScreenField kConfigFields[] = {
-    {"BBS", 7, kLabelCol, " BBS Name:", kInputCol, 29, kAny, app_help_not_done, app_check_accept},
-    {"SysOp", 8, kLabelCol, "    SysOp:", kInputCol, 26, kAny, app_help_not_done, app_check_accept},
-    {"lomess", 10, kLabelCol, "   LogOff:", kInputCol, 40, kAny, app_help_not_done,
-     app_check_accept},
-    {"Time", 12, kLabelCol, "     Time:    (Time Limit PER Question 1-10 min)", kInputCol, 2,
-     kDigits, app_help_not_done, app_check_accept},
-    {"example", 13, kLabelCol, "Questions:    (How Many Questions 1-10)", kInputCol, 2, kDigits,
-     app_help_not_done, app_check_accept},
-    {"LocalM", 14, kLabelCol, "  Local M:    (Local Monitor On/Off)", kInputCol, 3, kUpperLetters,
-     app_help_not_done, app_check_accept},
-    {"LocalB", 15, kLabelCol, "  Local B:    (Local Beeps On/Off)", kInputCol, 3, kUpperLetters,
-     app_help_not_done, app_check_accept},
-    {"pt_hard", 17, kLabelCol, "PT - Hard:    (Point Value for HARD Questions)", kInputCol, 3,
-     kDigits, app_help_not_done, app_check_accept},
-    {"pt_med", 18, kLabelCol, "PT -  Med:    (Point Value for Medium Questions)", kInputCol, 3,
-     kDigits, app_help_not_done, app_check_accept},
-    {"pt_easy", 19, kLabelCol, "PT - Easy:    (Point Value for Easy Questions)", kInputCol, 3,
-     kDigits, app_help_not_done, app_check_accept},
+    field("BBS", 7, " BBS Name:"),
+    field("SysOp", 8, "    SysOp:"),
+    field("lomess", 10, "   LogOff:"),
+    field("Time", 12, "     Time:    (Time Limit PER Question 1-10 min)"),
+    field("example", 13, "Questions:    (How Many Questions 1-10)"),
+    field("LocalM", 14, "  Local M:    (Local Monitor On/Off)"),
+    field("LocalB", 15, "  Local B:    (Local Beeps On/Off)"),
+    field("pt_hard", 17, "PT - Hard:    (Point Value for HARD Questions)"),
+    field("pt_med", 18, "PT -  Med:    (Point Value for Medium Questions)"),
+    field("pt_easy", 19, "PT - Easy:    (Point Value for Easy Questions)"),
 };
 
 // The edit buffers (each one byte longer than its field; they keep their

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "app/record_edit.h"
+#include "door/field_rules.h"
+#include "ui/controls/char_class.h"
 #include "ui/form/table_form.h"
 
 struct ScreenField {
@@ -21,6 +23,38 @@ struct ScreenField {
   FieldHelp help;
   FieldValidate validate;
 };
+
+// The text field's character class for what the door lets a field hold.
+constexpr int16_t screen_char_class(FieldChars chars) {
+  switch (chars) {
+    case FieldChars::kDigits:
+      return kFldDigits;
+    case FieldChars::kNoLowerCase:
+      return kFldAny | kFldUpper;
+    case FieldChars::kCapitalsOnly:
+      return kFldLetters | kFldUpper;
+    case FieldChars::kAny:
+      break;
+  }
+  return kFldAny;
+}
+
+// A field of a form with its label and input area on one row, the not-done
+// help and no check: the length and character class of the door's rule
+// for it.
+constexpr ScreenField screen_rule_field(const FieldRule& rule, int16_t row, int16_t label_col,
+                                        const char* label, int16_t input_col, FieldHelp help,
+                                        FieldValidate validate) {
+  return {rule.name,
+          row,
+          label_col,
+          label,
+          input_col,
+          static_cast<int16_t>(rule.length),
+          screen_char_class(rule.chars),
+          help,
+          validate};
+}
 
 // Bytes of the edit buffers of the fields: length + 1 each, one after
 // another.

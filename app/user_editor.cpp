@@ -31,38 +31,30 @@
 
 namespace {
 
-constexpr int16_t kAny = kFldAny;
-constexpr int16_t kDigits = kFldDigits;
 constexpr int16_t kLabelCol = 15;
 constexpr int16_t kInputCol = 31;
 
-// The record's twelve fields, each with its label and input area on one
-// row; every one has the not-done help and accepts anything.
+// A field of the record with its label and input area on one row, the
+// not-done help and no check; its length and characters are the door's.
+constexpr ScreenField field(const char* name, int16_t row, const char* label) {
+  return screen_rule_field(field_rule(kUserfileFieldRules, name), row, kLabelCol, label, kInputCol,
+                           app_help_not_done, app_check_accept);
+}
+
+// The record's twelve fields.
 constexpr ScreenField kUserFields[] = {
-    {"usernum", 7, kLabelCol, "   User Number:", kInputCol, 8, kDigits, app_help_not_done,
-     app_check_accept},
-    {"username", 8, kLabelCol, "     User Name:", kInputCol, 26, kAny, app_help_not_done,
-     app_check_accept},
-    {"points", 10, kLabelCol, "        Points:", kInputCol, 10, kDigits, app_help_not_done,
-     app_check_accept},
-    {"alias", 11, kLabelCol, "         Alias:", kInputCol, 20, kAny, app_help_not_done,
-     app_check_accept},
-    {"prompt", 12, kLabelCol, "Command Prompt:", kInputCol, 20, kAny, app_help_not_done,
-     app_check_accept},
-    {"xpertmode", 13, kLabelCol, "    Xpert Mode:", kInputCol, 3, kAny, app_help_not_done,
-     app_check_accept},
-    {"hint", 14, kLabelCol, "          Hint:", kInputCol, 3, kAny, app_help_not_done,
-     app_check_accept},
-    {"letter", 15, kLabelCol, "        Letter:", kInputCol, 3, kAny, app_help_not_done,
-     app_check_accept},
-    {"question", 16, kLabelCol, "    Question #:", kInputCol, 8, kDigits, app_help_not_done,
-     app_check_accept},
-    {"xpertquest", 17, kLabelCol, " Adv Question#:", kInputCol, 8, kDigits, app_help_not_done,
-     app_check_accept},
-    {"libnum", 18, kLabelCol, "  Library Card:", kInputCol, 8, kDigits, app_help_not_done,
-     app_check_accept},
-    {"date", 19, kLabelCol, "  Last Date On:           (example: 11/10/92)", kInputCol, 8, kAny,
-     app_help_not_done, app_check_accept},
+    field("usernum", 7, "   User Number:"),
+    field("username", 8, "     User Name:"),
+    field("points", 10, "        Points:"),
+    field("alias", 11, "         Alias:"),
+    field("prompt", 12, "Command Prompt:"),
+    field("xpertmode", 13, "    Xpert Mode:"),
+    field("hint", 14, "          Hint:"),
+    field("letter", 15, "        Letter:"),
+    field("question", 16, "    Question #:"),
+    field("xpertquest", 17, " Adv Question#:"),
+    field("libnum", 18, "  Library Card:"),
+    field("date", 19, "  Last Date On:           (example: 11/10/92)"),
 };
 
 // The edit buffers (each one byte longer than its field), form rows and

@@ -3,42 +3,18 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "door/decimal.h"
+#include "door/field_rules.h"
 #include "door/question_number.h"
 #include "door/question_record.h"
 #include "door/text/storable.h"
 #include "door/text/utf8.h"
 
-namespace {
-
-// What a field's characters may be.
-enum class FieldChars {
-  kAny,           // every character (a stored value holds no NUL)
-  kDigits,        // 0-9
-  kNoLowerCase,   // every character but a-z: the form upper-cases them
-  kCapitalsOnly,  // A-Z
-};
-
-const char* const kOnOff[] = {"ON", "OFF", nullptr};
-
-struct DoorField {
-  const char* name;
-  int length;
-  FieldChars chars;
-  int shortest = 0;  // fewest characters the form accepts
-  // A number from lowest to highest (the empty value reads as 0), when
-  // highest is above 0.
-  int lowest = 0;
-  int highest = 0;
-  const char* const* choices = nullptr;  // the values allowed, when not null
-};
-
-}  // namespace
-
 struct DoorTableRules {
   const char* name;
-  std::vector<DoorField> fields;
+  std::vector<FieldRule> fields;
   bool question_numbers = false;  // field Number: stored form, each once
   bool one_record = false;        // exactly one record (the configuration)
 };
@@ -48,42 +24,17 @@ namespace {
 constexpr FieldChars kAny = FieldChars::kAny;
 constexpr FieldChars kDigits = FieldChars::kDigits;
 
-// The fields of the player and configuration tables as their forms hold
-// them; the date, which no form edits, as the door writes it (11/10/92).
-const DoorTableRules kUserfileRules = {"userfile",
-                                       {{"usernum", 8, kDigits},
-                                        {"username", 26, kAny},
-                                        {"points", 10, kDigits},
-                                        {"alias", 20, kAny},
-                                        {"prompt", 20, kAny},
-                                        {"xpertmode", 3, kAny},
-                                        {"hint", 3, kAny},
-                                        {"letter", 3, kAny},
-                                        {"question", 8, kDigits},
-                                        {"xpertquest", 8, kDigits},
-                                        {"libnum", 8, kDigits},
-                                        {"date", 8, kAny}}};
-
-const DoorTableRules kConfigRules = {"config",
-                                     {{"BBS", 29, kAny},
-                                      {"SysOp", 26, kAny},
-                                      {"lomess", 40, kAny},
-                                      {"Time", 2, kDigits, 0, 1, 10},
-                                      {"example", 2, kDigits, 0, 1, 10},
-                                      {"LocalM", 3, FieldChars::kCapitalsOnly, 0, 0, 0, kOnOff},
-                                      {"LocalB", 3, FieldChars::kCapitalsOnly, 0, 0, 0, kOnOff},
-                                      {"pt_hard", 3, kDigits},
-                                      {"pt_med", 3, kDigits},
-                                      {"pt_easy", 3, kDigits}},
-                                     false,
-                                     true};
+const DoorTableRules kUserfileRules = {
+    "userfile", {std::begin(kUserfileFieldRules), std::end(kUserfileFieldRules)}, false, false};
+const DoorTableRules kConfigRules = {
+    "config", {std::begin(kConfigFieldRules), std::end(kConfigFieldRules)}, false, true};
 
 // A bank's rules from the add form's own field rules and checks.
 DoorTableRules bank_rules(const char* name, QuestionBank bank) {
   DoorTableRules rules{name, {}, true, false};
   for (int f = 0; f < question_field_count(bank); ++f) {
     const QuestionFieldRule& q = kQuestionFieldRules[f];
-    DoorField field{q.name, q.length,
+    FieldRule field{q.name, q.length,
                     q.chars == QuestionChars::kDigits  ? kDigits
                     : q.chars == QuestionChars::kUpper ? FieldChars::kNoLowerCase
                                                        : kAny};
@@ -139,7 +90,7 @@ std::string quoted(const std::string& value) {
 }
 
 // The first rule `value` breaks of `field`, if any.
-bool check_field(const DoorField& field, const std::string& value, DoorProblem* problem) {
+bool check_field(const FieldRule& field, const std::string& value, DoorProblem* problem) {
   const std::string name = field.name;
   if (value.size() > size_t(field.length)) {
     *problem = {DoorFault::kTooLong, name,
@@ -227,7 +178,7 @@ std::vector<DoorProblem> door_check_record(DoorTableCheck* check,
       }
       continue;
     }
-    for (const DoorField& field : rules.fields) {
+    for (const FieldRule& field : rules.fields) {
       if (strcasecmp(field.name, fields[i].c_str()) != 0) continue;
       DoorProblem problem;
       if (!check_field(field, value, &problem)) problems.push_back(problem);
