@@ -7,6 +7,8 @@
 //
 //   schema.h           the four tables: fields, indexes, the default
 //                      configuration record
+//   field_rules.h      the player and configuration fields: lengths,
+//                      characters, ranges (the editor's forms take theirs)
 //   decimal.h          numbers as decimal text
 //   question_number.h  the stored form of question numbers, the next free
 //                      number, the rules for a given number
@@ -27,6 +29,7 @@
 #pragma once
 
 #include "door/decimal.h"
+#include "door/field_rules.h"
 #include "door/player_ranking.h"
 #include "door/question_number.h"
 #include "door/question_record.h"
