@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/field_help.h"
@@ -76,18 +77,6 @@ int digits_of(int32_t value) {
   return digits;
 }
 
-// Writes value with a comma between each group of three digits.
-void put_grouped(size_t value, char* out, size_t size) {
-  char plain[24];
-  std::snprintf(plain, sizeof plain, "%zu", value);
-  size_t length = std::strlen(plain), o = 0;
-  for (size_t i = 0; i < length && o + 1 < size; ++i) {
-    if (i > 0 && (length - i) % 3 == 0 && o + 2 < size) out[o++] = ',';
-    out[o++] = plain[i];
-  }
-  out[o] = '\0';
-}
-
 // Reads the lines of the page that holds entry `at`. False after showing
 // the message of a failed read.
 bool load_page(QuestionList* list) {
@@ -143,22 +132,18 @@ bool search(QuestionList* list) {
 void draw_screen(QuestionList* list, ListBox* box) {
   scr_clear(0x07, 0, 0, 24, 79);
   app_put_centred(kTextAttr, kKeysRow, "ENTER = Open   F3 or / = Search   ESC = Back");
-  char total[32], shown[32], pages[32], page[32], line[160];
-  put_grouped(list->bank_size, total, sizeof total);
   size_t page_count = (list->numbers.size() + kQuestionListRows - 1) / kQuestionListRows;
-  put_grouped(list->page_start / kQuestionListRows + 1, page, sizeof page);
-  put_grouped(page_count, pages, sizeof pages);
-  int n = 0;
-  if (list->words.count == 0) {
-    n = std::snprintf(line, sizeof line, "%s question%s", total, list->bank_size == 1 ? "" : "s");
-  } else {
-    put_grouped(list->numbers.size(), shown, sizeof shown);
-    n = std::snprintf(line, sizeof line, "%s of %s question%s match: %.30s", shown, total,
-                      list->bank_size == 1 ? "" : "s", list->typed);
+  std::string total = grouped_number(int64_t(list->bank_size));
+  std::string line = total + (list->bank_size == 1 ? " question" : " questions");
+  if (list->words.count != 0) {
+    char words[kSearchWidth + 1] = {};
+    std::snprintf(words, sizeof words, "%.30s", list->typed);
+    line = grouped_number(int64_t(list->numbers.size())) + " of " + line + " match: " + words;
   }
-  if (page_count > 1 && n > 0 && size_t(n) < sizeof line)
-    std::snprintf(line + n, sizeof line - size_t(n), ", page %s of %s", page, pages);
-  app_put_centred(kTextAttr, kCountRow, line);
+  if (page_count > 1)
+    line += ", page " + grouped_number(int64_t(list->page_start / kQuestionListRows + 1)) + " of " +
+            grouped_number(int64_t(page_count));
+  app_put_centred(kTextAttr, kCountRow, line.c_str());
   box->items = list->items;
   box->current = 0;
   box->first = 0;

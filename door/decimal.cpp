@@ -28,3 +28,14 @@ void decimal_text(int32_t value, char* buffer, int buffer_size) {
   std::memset(buffer, 0, static_cast<size_t>(buffer_size));
   std::snprintf(buffer, static_cast<size_t>(buffer_size), "%ld", static_cast<long>(value));
 }
+
+std::string grouped_number(int64_t value) {
+  std::string digits = std::to_string(value);
+  size_t first = digits[0] == '-' ? 1 : 0;
+  std::string out = digits.substr(0, first);
+  for (size_t i = first; i < digits.size(); ++i) {
+    if (i > first && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}

@@ -30,6 +30,10 @@ void rank_by_points(std::vector<PlayerPoints>* players) {
   std::stable_sort(players->begin(), players->end(), player_ranks_before);
 }
 
+size_t ranked_place(size_t index, int64_t points, int64_t previous_points, size_t previous_place) {
+  return index > 0 && points == previous_points ? previous_place : index + 1;
+}
+
 int read_players(Table* table, const char* index_name, std::vector<PlayerPoints>* players) {
   players->clear();
   TableIndex* index = tbl_index(table, index_name);

@@ -2,6 +2,7 @@
 // highest first, and by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ bool player_ranks_before(const PlayerPoints& a, const PlayerPoints& b);
 
 // Sorts the players in the order of player_ranks_before.
 void rank_by_points(std::vector<PlayerPoints>* players);
+
+// The place (1-based) of the player at `index` of a ranked list, given the
+// points and place of the one before it: equal points share the place of
+// the first of them ("1, 2, 2, 4").
+size_t ranked_place(size_t index, int64_t points, int64_t previous_points, size_t previous_place);
 
 // Reads every player of the open userfile `table` in the order of its
 // index `index_name` ("Pts" or "Name"). kTblDone, or kTblFailed with

@@ -23,16 +23,18 @@ int run_players_top(int count, bool as_json, Streams io) {
   rank_by_points(&players);
   if (count >= 0 && players.size() > size_t(count)) players.resize(size_t(count));
   json top = json::array();
+  size_t place = 0;
   for (size_t i = 0; i < players.size(); ++i) {
     const PlayerPoints& p = players[i];
+    place = ranked_place(i, p.points, i > 0 ? players[i - 1].points : 0, place);
     std::string name = cp437_to_utf8(p.name);
     if (as_json) {
-      top.push_back({{"rank", i + 1},
+      top.push_back({{"rank", place},
                      {"usernum", cp437_to_utf8(p.usernum)},
                      {"username", name},
                      {"points", p.points}});
     } else {
-      std::fprintf(io.out, "%zu\t%s\t%s\t%lld\n", i + 1, cp437_to_utf8(p.usernum).c_str(),
+      std::fprintf(io.out, "%zu\t%s\t%s\t%lld\n", place, cp437_to_utf8(p.usernum).c_str(),
                    name.c_str(), static_cast<long long>(p.points));
     }
   }

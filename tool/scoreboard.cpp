@@ -35,19 +35,9 @@ std::vector<RankedPlayer> rank_players(const std::vector<PlayerScore>& players, 
   std::vector<RankedPlayer> ranked;
   for (size_t i = 0; i < entries.size() && i < top; ++i) {
     int64_t points = entries[i].order.points;
-    size_t rank = i > 0 && points == ranked.back().points ? ranked.back().rank : i + 1;
+    size_t rank = i == 0 ? 1 : ranked_place(i, points, ranked.back().points, ranked.back().rank);
     ranked.push_back(
         {rank, points, shown_name(*entries[i].player), trimmed(entries[i].player->date)});
   }
   return ranked;
-}
-
-std::string grouped_number(int64_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
 }

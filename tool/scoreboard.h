@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "door/decimal.h"
+
 // The door's title, at the top of what is shown about it.
 inline constexpr const char* kDoorTitle = "Zentharo Trivia Door";
 
@@ -38,6 +40,3 @@ std::string shown_name(const PlayerScore& player);
 // points by name, letter case ignored, then by number); equal points share
 // the rank of the first of them ("1, 2, 2, 4").
 std::vector<RankedPlayer> rank_players(const std::vector<PlayerScore>& players, size_t top);
-
-// "12,345,678": a number with a comma between each group of three digits.
-std::string grouped_number(int64_t value);

@@ -43,4 +43,15 @@ TEST(RankByPointsTest, HighestFirstThenByNameWithoutCaseThenByNumber) {
   EXPECT_FALSE(player_ranks_before(players[1], players[1]));
 }
 
+TEST(RankedPlaceTest, EqualPointsShareThePlaceOfTheFirst) {
+  const int64_t points[] = {500, 300, 300, 300, 100, 100, 0};
+  std::vector<size_t> places;
+  size_t place = 0;
+  for (size_t i = 0; i < std::size(points); ++i)
+    places.push_back(place = ranked_place(i, points[i], i > 0 ? points[i - 1] : 0, place));
+  EXPECT_EQ(places, (std::vector<size_t>{1, 2, 2, 2, 5, 5, 7}));
+  // The first player is first whatever the points.
+  EXPECT_EQ(ranked_place(0, 0, 0, 0), 1u);
+}
+
 }  // namespace

@@ -51,7 +51,8 @@ TEST_F(FindAndTopTest, TopRanksPointsAsNumbers) {
   ASSERT_EQ(tool({"load", "userfile", "players.csv"}).status, 0);
   ToolRun top = tool({"players", "top", "3"});
   EXPECT_EQ(top.status, 0) << top.err;
-  EXPECT_EQ(top.out, "1\t2\talice\t1000\n2\t4\tdave\t1000\n3\t1\tCAROL\t900\n");
+  // Equal points share a place, as on the bulletin.
+  EXPECT_EQ(top.out, "1\t2\talice\t1000\n1\t4\tdave\t1000\n3\t1\tCAROL\t900\n");
   ToolRun all = tool({"players", "top", "--json"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("\"rank\": 5"), std::string::npos) << all.out;

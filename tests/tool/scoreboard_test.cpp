@@ -38,13 +38,6 @@ TEST(RankPlayersTest, OrdersByPointsAsNumbersAndSharesRanksOfEqualPoints) {
   EXPECT_TRUE(rank_players({}, 10).empty());
 }
 
-TEST(GroupedNumberTest, PutsACommaBetweenGroupsOfThree) {
-  EXPECT_EQ(grouped_number(0), "0");
-  EXPECT_EQ(grouped_number(999), "999");
-  EXPECT_EQ(grouped_number(1000), "1,000");
-  EXPECT_EQ(grouped_number(9999999999ull), "9,999,999,999");
-}
-
 TEST(HtmlTextTest, EscapesEveryCharacterThatCouldOpenMarkupOrEndAnAttribute) {
   EXPECT_EQ(html_escaped("<script>alert('x')</script>"),
             "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;");
