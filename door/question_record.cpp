@@ -76,7 +76,9 @@ bool in_range(const char* text, int lowest, int highest) {
   return value >= lowest && value <= highest;
 }
 
-std::string* record_field(QuestionRecord* record, int rule) {
+// For a record and for a const one alike.
+template <class Record>
+auto record_field(Record* record, int rule) -> decltype(&record->answer) {
   if (rule < kAnswer) return &record->lines[rule - kFirstLine];
   if (rule == kAnswer) return &record->answer;
   if (rule < kFirstHint) return &record->keywords[rule - kFirstKeyword];
@@ -265,22 +267,43 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
 std::vector<std::string> question_values(QuestionBank bank, const QuestionRecord& record,
                                          const std::vector<std::string>& table_fields) {
   std::vector<std::string> values;
-  QuestionRecord copy = record;
+  question_values_into(question_layout(bank, table_fields), record, &values);
+  return values;
+}
+
+QuestionLayout question_layout(QuestionBank bank, const std::vector<std::string>& table_fields) {
+  QuestionLayout layout;
   for (const std::string& name : table_fields) {
+    int source = kQuestionLayoutNone;
     if (strcasecmp(name.c_str(), "Number") == 0) {
-      char number[kQuestionNumberTextSize];
-      decimal_text(record.stored_number, number, sizeof number);
-      values.emplace_back(number);
-      continue;
-    }
-    std::string value;
-    for (int f = 0; f < question_field_count(bank); ++f) {
-      if (strcasecmp(name.c_str(), kQuestionFieldRules[f].name) == 0) {
-        value = *record_field(&copy, f);
-        break;
+      source = kQuestionLayoutNumber;
+    } else {
+      for (int f = 0; f < question_field_count(bank); ++f) {
+        if (strcasecmp(name.c_str(), kQuestionFieldRules[f].name) == 0) {
+          source = f;
+          break;
+        }
       }
     }
-    values.push_back(value);
+    layout.sources.push_back(source);
   }
-  return values;
+  return layout;
+}
+
+void question_values_into(const QuestionLayout& layout, const QuestionRecord& record,
+                          std::vector<std::string>* values) {
+  values->resize(layout.sources.size());
+  for (size_t i = 0; i < layout.sources.size(); ++i) {
+    std::string& value = (*values)[i];
+    int source = layout.sources[i];
+    if (source == kQuestionLayoutNumber) {
+      char number[kQuestionNumberTextSize];
+      decimal_text(record.stored_number, number, sizeof number);
+      value.assign(number);
+    } else if (source == kQuestionLayoutNone) {
+      value.clear();
+    } else {
+      value.assign(*record_field(&record, source));
+    }
+  }
 }

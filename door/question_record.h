@@ -140,3 +140,17 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input);
 // bank's text fields, "" for any other field.
 std::vector<std::string> question_values(QuestionBank bank, const QuestionRecord& record,
                                          const std::vector<std::string>& table_fields);
+
+// Where each of a table's fields takes its value from in question_values,
+// found once for the many records of a bulk import: -1 Number, -2 none
+// (stored empty), else the field's rule in kQuestionFieldRules.
+struct QuestionLayout {
+  std::vector<int> sources;
+};
+constexpr int kQuestionLayoutNumber = -1;
+constexpr int kQuestionLayoutNone = -2;
+QuestionLayout question_layout(QuestionBank bank, const std::vector<std::string>& table_fields);
+// question_values's values of `record` by a layout, into *values (its
+// strings reused).
+void question_values_into(const QuestionLayout& layout, const QuestionRecord& record,
+                          std::vector<std::string>* values);

@@ -1,8 +1,13 @@
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <map>
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
 
 #include "door/decimal.h"
 #include "door/question_number.h"
@@ -10,8 +15,10 @@
 #include "tool/backup.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
+#include "tool/csv_stream.h"
 #include "tool/duplicates.h"
 #include "tool/formats.h"
+#include "tool/progress.h"
 #include "tool/questions.h"
 #include "tool/text.h"
 
@@ -57,16 +64,7 @@ struct OpenBank {
   int32_t next = 0;  // the stored form the editor's add form would offer
 };
 
-// What the rows of the file come to.
-struct ImportPlan {
-  std::vector<std::vector<std::string>> records;  // to add, in the file's order
-  std::vector<int32_t> numbers;                   // n of each record
-  std::vector<RowError> errors;                   // every reason of every refused row
-  std::vector<RowError> warnings;
-  size_t refused = 0;     // rows
-  size_t duplicates = 0;  // rows skipped as the same question again
-};
-
+// What the numbers, counts and runs of a message look like.
 std::string with_commas(int64_t n) {
   std::string digits = std::to_string(n);
   std::string out;
@@ -79,38 +77,6 @@ std::string with_commas(int64_t n) {
 
 std::string count_of(size_t n, const char* one, const char* many) {
   return with_commas(int64_t(n)) + " " + (n == 1 ? one : many);
-}
-
-// "7", "7-1,206" or "3, 5-9, 12": the numbers as runs.
-std::string number_runs(std::vector<int32_t> numbers) {
-  std::sort(numbers.begin(), numbers.end());
-  std::string out;
-  for (size_t i = 0; i < numbers.size();) {
-    size_t j = i;
-    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += with_commas(numbers[i]);
-    if (j > i) out += "-" + with_commas(numbers[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
-// Reads and parses the file with the reading options of the import. The
-// exit status when it cannot be read (said on err), else 0.
-int read_question_file(const QuestionImport& args, InputTable* input, Streams io) {
-  std::string text;
-  if (!read_file(args.file, &text, io)) return 2;
-  InputOptions reading;
-  reading.delimiter = args.delimiter;
-  reading.lists = true;
-  reading.raw = args.raw;
-  InputError error;
-  if (!parse_input(text, args.format.value_or(format_of_file(args.file)), reading, input, &error)) {
-    report_input_error(args.file, error, io);
-    return 1;
-  }
-  return 0;
 }
 
 // Opens the bank for writing and finds its next number. The exit status
@@ -141,10 +107,63 @@ int open_bank(Bank bank, OpenBank* open, Streams io) {
   return 0;
 }
 
-// The question of each record of the bank by its duplicate key, with its
-// number n (the first when the bank holds it more than once). False when
-// the bank cannot be read.
-bool bank_question_keys(const OpenBank& bank, std::map<std::string, int32_t>* keys) {
+// The numbers a file's rows took, as runs of consecutive ones: a file
+// numbered in order is one run, whatever its length.
+class NumberSet {
+ public:
+  bool contains(int32_t n) const {
+    auto after = runs_.upper_bound(n);
+    return after != runs_.begin() && std::prev(after)->second >= n;
+  }
+  // n must not be in the set yet.
+  void insert(int32_t n) {
+    ++count_;
+    auto after = runs_.upper_bound(n);
+    bool joins_before = after != runs_.begin() && std::prev(after)->second == n - 1;
+    bool joins_after = after != runs_.end() && after->first == n + 1;
+    if (joins_before && joins_after) {
+      std::prev(after)->second = after->second;
+      runs_.erase(after);
+    } else if (joins_before) {
+      std::prev(after)->second = n;
+    } else if (joins_after) {
+      int32_t last = after->second;
+      runs_.erase(after);
+      runs_.emplace(n, last);
+    } else {
+      runs_.emplace(n, n);
+    }
+  }
+  size_t size() const { return count_; }
+  // "7", "7-1,206" or "3, 5-9, 12", each number less `base`.
+  std::string text(int32_t base) const {
+    std::string out;
+    for (const auto& [first, last] : runs_) {
+      if (!out.empty()) out += ", ";
+      out += with_commas(first - base);
+      if (last > first) out += "-" + with_commas(last - base);
+    }
+    return out;
+  }
+
+ private:
+  std::map<int32_t, int32_t> runs_;  // first: last
+  size_t count_ = 0;
+};
+
+// Where a question was seen first, by the hash of its duplicate key: a
+// record of the bank (its n) or a row of the file (its line).
+struct SeenQuestion {
+  bool in_bank;
+  int64_t at;
+};
+using SeenQuestions = std::unordered_map<uint64_t, SeenQuestion>;
+
+// The questions of the bank by the hash of their duplicate keys, each
+// with its number n (the first in the order of index "Number" when the
+// bank holds it more than once). The records are read into one buffer
+// reused from record to record. False when the bank cannot be read.
+bool bank_question_keys(const OpenBank& bank, SeenQuestions* seen) {
   std::vector<size_t> line_pos;
   size_t number_pos = bank.fields.size();
   for (size_t i = 0; i < bank.fields.size(); ++i) {
@@ -152,16 +171,26 @@ bool bank_question_keys(const OpenBank& bank, std::map<std::string, int32_t>* ke
       if (strcasecmp(bank.fields[i].c_str(), n) == 0) line_pos.push_back(i);
     if (strcasecmp(bank.fields[i].c_str(), "Number") == 0) number_pos = i;
   }
-  int r = each_record(bank.table, bank.number_index, bank.fields.size(),
-                      [&](const std::vector<std::string>& values) {
-                        std::string lines[5];
-                        for (size_t k = 0; k < line_pos.size() && k < 5; ++k)
-                          lines[k] = values[line_pos[k]];
-                        std::string key = duplicate_key(question_text(lines));
-                        if (key.empty() || number_pos >= values.size()) return;
-                        int32_t stored = decimal_value(values[number_pos].c_str());
-                        keys->emplace(key, stored - question_number_base);
-                      });
+  if (line_pos.size() > 5) line_pos.resize(5);
+  std::vector<char> buffer;
+  std::vector<char*> ptrs(bank.fields.size() + 1);
+  int r;
+  for (r = tbl_first(bank.table, bank.number_index); r == kTblDone;
+       r = tbl_next(bank.table, bank.number_index)) {
+    uint16_t size = 0;
+    if (tbl_record_size(bank.table, bank.number_index, &size) != kTblDone) return false;
+    if (buffer.size() < size + 1u) buffer.resize(size + 1u);
+    if (tbl_read(bank.table, bank.number_index, ptrs.data(), buffer.data(), int(buffer.size())) !=
+        kTblDone)
+      return false;
+    if (number_pos >= bank.fields.size()) continue;
+    DuplicateHash hash;
+    for (size_t pos : line_pos)
+      if (ptrs[pos]) hash.add(ptrs[pos]);
+    if (hash.value() == 0) continue;
+    int32_t stored = decimal_value(ptrs[number_pos] ? ptrs[number_pos] : "");
+    seen->emplace(hash.value(), SeenQuestion{true, stored - question_number_base});
+  }
   return r != kTblFailed;
 }
 
@@ -175,13 +204,12 @@ int number_in_bank(void* context, int32_t stored) {
 // The stored form of the number of `form`: its own, or the next free one
 // after the bank's and the file's. False with *why when its own is taken
 // or none is left.
-bool assign_number(const OpenBank& bank, const QuestionForm& form,
-                   const std::unordered_set<int32_t>& taken_in_file, int32_t next, int32_t* stored,
-                   std::string* why) {
+bool assign_number(const OpenBank& bank, const QuestionForm& form, const NumberSet& taken_in_file,
+                   int32_t next, int32_t* stored, std::string* why) {
   void* context = const_cast<OpenBank*>(&bank);
   if (form.number > 0) {
     *stored = question_number_base + form.number;
-    if (taken_in_file.count(*stored) != 0 || number_in_bank(context, *stored) == 1) {
+    if (taken_in_file.contains(*stored) || number_in_bank(context, *stored) == 1) {
       *why = "number " + std::to_string(form.number) + " is taken";
       return false;
     }
@@ -197,80 +225,200 @@ bool assign_number(const OpenBank& bank, const QuestionForm& form,
   return true;
 }
 
-// Turns every row into the record to add, or into its reasons; skips the
-// questions the bank or an earlier row holds already (unless allowed).
-void plan_rows(const InputTable& input, const ColumnPlan& columns, const ImportOptions& options,
-               bool allow_duplicates, OpenBank* bank,
-               const std::map<std::string, int32_t>& bank_keys, ImportPlan* plan) {
-  std::unordered_set<int32_t> taken_in_file;
-  std::map<std::string, size_t> file_keys;  // duplicate key: line of the row to add
-  int32_t next = bank->next;
-  for (const InputRow& row : input.rows) {
-    QuestionForm form;
-    size_t errors_before = plan->errors.size();
-    bool ok =
-        question_from_row(input, columns, row, options, &form, &plan->errors, &plan->warnings);
-    int32_t stored = 0;
-    std::string why;
-    if (ok && !assign_number(*bank, form, taken_in_file, next, &stored, &why)) {
-      plan->errors.push_back({row.line, why});
-      ok = false;
-    }
-    std::vector<std::string> record;
-    if (ok) {
-      record = stored_question(options.bank, form, stored, bank->fields);
-      why = storable(record, bank->fields, bank->indexes, bank->page_size);
-      if (!why.empty()) {
-        plan->errors.push_back({row.line, why});
-        ok = false;
-      }
-    }
-    if (!ok) {
-      if (plan->errors.size() > errors_before) ++plan->refused;
-      continue;
-    }
-    std::string key = duplicate_key(form.text);
-    if (!key.empty()) {
-      std::string again;
-      if (auto in_bank = bank_keys.find(key); in_bank != bank_keys.end())
-        again = "question " + std::to_string(in_bank->second) + " of the bank";
-      else if (auto in_file = file_keys.find(key); in_file != file_keys.end())
-        again = "the question of line " + std::to_string(in_file->second);
-      if (!again.empty()) {
-        if (!allow_duplicates) {
-          plan->warnings.push_back({row.line, "the same question as " + again +
-                                                  ": skipped "
-                                                  "(--allow-duplicates stores it)"});
-          ++plan->duplicates;
-          continue;
-        }
-        plan->warnings.push_back({row.line, "the same question as " + again + ": stored again"});
-      }
-      file_keys.emplace(key, row.line);
-    }
-    taken_in_file.insert(stored);
-    if (stored >= next) next = stored + 1;
-    plan->numbers.push_back(stored - question_number_base);
-    plan->records.push_back(std::move(record));
+// Where the rows come from: a CSV file read as it goes, or a file parsed
+// whole (JSON, and CSV in UTF-16).
+struct RowSource {
+  InputTable table;  // the columns; the rows too when parsed whole
+  CsvStream* csv = nullptr;
+  size_t next = 0;  // of table.rows
+  InputRow row;     // the CSV row being read
+};
+
+// The file an import streams from.
+struct InputFile {
+  int fd = -1;
+  int error = 0;  // errno of a failed read
+};
+
+size_t input_bytes(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+long read_input(void* context, char* buffer, size_t size) {
+  auto* file = static_cast<InputFile*>(context);
+  for (;;) {
+    ssize_t got = read(file->fd, buffer, size);
+    if (got >= 0) return long(got);
+    if (errno == EINTR) continue;
+    file->error = errno;
+    return -1;
   }
 }
 
-// Every reason and warning, by line.
-void report_rows(const std::string& file, const ImportPlan& plan, Streams io) {
-  std::vector<std::pair<RowError, bool>> all;  // bool: a warning
-  for (const RowError& e : plan.errors) all.push_back({e, false});
-  for (const RowError& w : plan.warnings) all.push_back({w, true});
-  std::stable_sort(all.begin(), all.end(),
-                   [](const auto& a, const auto& b) { return a.first.line < b.first.line; });
-  for (const auto& [e, warning] : all)
-    std::fprintf(io.err, "trivia-db: %s:%zu: %s%s\n", file.c_str(), e.line,
-                 warning ? "warning: " : "", e.what.c_str());
+// One import on its way through the rows: each checked, numbered and
+// stored as it comes, inside one transaction that a refused row (without
+// --skip-invalid) rolls back. What it says about the rows waits in `held`
+// until the whole file has been read, since a file refused at its end
+// gets that refusal alone.
+struct ImportRun {
+  const QuestionImport* args = nullptr;
+  ImportOptions options;
+  ColumnPlan columns;
+  OpenBank bank;
+  QuestionLayout layout;
+  std::vector<KeyLayout> keys;
+  SeenQuestions seen;
+  NumberSet taken;  // the stored numbers the rows took
+  int32_t next = 0;
+  bool storing = false;      // a transaction is open with every row taken so far
+  bool store_ended = false;  // no row is stored any more (a refusal or a failure)
+  std::string add_failure;   // the message of a failed begin or add
+  size_t rows = 0, refused = 0, duplicates = 0;
+  Streams held{nullptr, nullptr};
+  // Reused from row to row.
+  QuestionForm form;
+  std::vector<RowError> errors, warnings;
+  std::vector<std::string> record;
+  std::vector<const char*> values;
+};
+
+// Ends the transaction without its rows; no row is stored after.
+void stop_storing(ImportRun* run) {
+  if (run->storing) tbl_rollback(run->bank.table);
+  run->storing = false;
+  run->store_ended = true;
 }
+
+// Adds the record of a row that was taken. False (with the message kept)
+// when the table layer fails.
+void store_row(ImportRun* run) {
+  if (run->store_ended || run->args->dry_run) return;
+  Table* table = run->bank.table;
+  if (!run->storing) {
+    if (tbl_begin(table) != kTblDone) {
+      run->add_failure = "trivia-db: " + run->bank.name + ": cannot begin a transaction (" +
+                         table_error_text(tbl_error) + ")\n";
+      stop_storing(run);
+      return;
+    }
+    run->storing = true;
+  }
+  run->values.clear();
+  for (const std::string& v : run->record) run->values.push_back(v.c_str());
+  run->values.push_back(nullptr);
+  if (tbl_add(table, nullptr, run->values.data()) != kTblDone) {
+    int code = tbl_error;
+    stop_storing(run);
+    run->add_failure = "trivia-db: " + run->bank.name + ": adding record " +
+                       std::to_string(run->taken.size()) + " failed (" + table_error_text(code) +
+                       "); " + outcome_text(code, "written") + "\n";
+  }
+}
+
+// Says a row's reasons, then its warnings.
+void say_row(ImportRun* run) {
+  for (const RowError& e : run->errors)
+    std::fprintf(run->held.err, "trivia-db: %s:%zu: %s\n", run->args->file.c_str(), e.line,
+                 e.what.c_str());
+  for (const RowError& w : run->warnings)
+    std::fprintf(run->held.err, "trivia-db: %s:%zu: warning: %s\n", run->args->file.c_str(), w.line,
+                 w.what.c_str());
+}
+
+// Turns one row into its record and stores it, or into its reasons; skips
+// a question the bank or an earlier row holds already (unless allowed).
+void take_row(ImportRun* run, const InputTable& table, const InputRow& row) {
+  ++run->rows;
+  run->errors.clear();
+  run->warnings.clear();
+  QuestionForm& form = run->form;
+  bool ok = question_from_row(table, run->columns, row, run->options, &form, &run->errors,
+                              &run->warnings);
+  int32_t stored = 0;
+  std::string why;
+  if (ok && !assign_number(run->bank, form, run->taken, run->next, &stored, &why)) {
+    run->errors.push_back({row.line, why});
+    ok = false;
+  }
+  if (ok) {
+    form.record.stored_number = stored;
+    question_values_into(run->layout, form.record, &run->record);
+    why = storable(run->record, run->keys, run->bank.page_size);
+    if (!why.empty()) {
+      run->errors.push_back({row.line, why});
+      ok = false;
+    }
+  }
+  if (!ok) {
+    if (!run->errors.empty()) {
+      ++run->refused;
+      if (!run->args->skip_invalid) stop_storing(run);
+    }
+    say_row(run);
+    return;
+  }
+  DuplicateHash hash;
+  hash.add(form.text);
+  if (uint64_t key = hash.value()) {
+    std::string again;
+    if (auto seen = run->seen.find(key); seen != run->seen.end())
+      again = seen->second.in_bank ? "question " + std::to_string(seen->second.at) + " of the bank"
+                                   : "the question of line " + std::to_string(seen->second.at);
+    if (!again.empty()) {
+      if (!run->args->allow_duplicates) {
+        run->warnings.push_back({row.line, "the same question as " + again +
+                                               ": skipped "
+                                               "(--allow-duplicates stores it)"});
+        ++run->duplicates;
+        say_row(run);
+        return;
+      }
+      run->warnings.push_back({row.line, "the same question as " + again + ": stored again"});
+    }
+    run->seen.emplace(key, SeenQuestion{false, int64_t(row.line)});
+  }
+  run->taken.insert(stored);
+  if (stored >= run->next) run->next = stored + 1;
+  store_row(run);
+  say_row(run);
+}
+
+// The next row of the source: kRow with *row, kEnd, or as CsvStream.
+CsvStep next_row(RowSource* source, const InputRow** row, InputError* error) {
+  if (source->csv == nullptr) {
+    if (source->next >= source->table.rows.size()) return CsvStep::kEnd;
+    *row = &source->table.rows[source->next++];
+    return CsvStep::kRow;
+  }
+  CsvStep step = source->csv->next(&source->row, error);
+  *row = &source->row;
+  return step;
+}
+
+// A memory stream the import's messages wait in.
+struct HeldMessages {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* file = nullptr;
+  HeldMessages() { file = open_memstream(&text, &size); }
+  ~HeldMessages() {
+    if (file) std::fclose(file);
+    std::free(text);
+  }
+  // Writes what waits to `to`.
+  void pass_on(std::FILE* to) {
+    std::fflush(file);
+    std::fwrite(text, 1, size, to);
+  }
+};
 
 }  // namespace
 
 int run_questions_import(const QuestionImport& args, Streams io) {
-  ImportOptions options;
+  ImportRun run;
+  run.args = &args;
+  ImportOptions& options = run.options;
   if (!parse_bank_name(args.bank, &options.bank)) {
     std::fprintf(io.err, "trivia-db: bank must be standard or advanced, not %s\n",
                  args.bank.c_str());
@@ -290,65 +438,164 @@ int run_questions_import(const QuestionImport& args, Streams io) {
     }
     options.encoding = encoding;
   }
-  InputTable input;
-  if (int status = read_question_file(args, &input, io); status != 0) return status;
-  ColumnPlan columns;
-  std::string column_error;
-  if (!plan_question_columns(input, options, &columns, &column_error)) {
-    std::fprintf(io.err, "trivia-db: %s: %s\n", args.file.c_str(), column_error.c_str());
-    return 1;
+  const DataFormat format = args.format.value_or(format_of_file(args.file));
+  InputOptions reading;
+  reading.delimiter = args.delimiter;
+  reading.lists = true;
+  reading.raw = args.raw;
+
+  // A CSV file is read as it goes; anything else (and a UTF-16 file) whole.
+  RowSource source;
+  InputFile input;
+  std::unique_ptr<CsvStream> csv;
+  InputError error;
+  auto read_whole = [&]() {
+    std::string text;
+    if (!read_file(args.file, &text, io)) return 2;
+    if (!parse_input(text, format, reading, &source.table, &error)) {
+      report_input_error(args.file, error, io);
+      return 1;
+    }
+    return 0;
+  };
+  auto cannot_read = [&]() {
+    std::fprintf(io.err, "trivia-db: %s: cannot be read: %s\n", args.file.c_str(),
+                 std::strerror(input.error));
+    return 2;
+  };
+  struct Closer {
+    InputFile* file;
+    ~Closer() {
+      if (file->fd >= 0) close(file->fd);
+    }
+  } closer{&input};
+  if (format == DataFormat::kCsv) {
+    input.fd = open_input(args.file, io);
+    if (input.fd < 0) return 2;
+    csv = std::make_unique<CsvStream>(read_input, &input, args.delimiter);
+    switch (csv->start(&source.table.columns, &error)) {
+      case CsvStep::kRow:
+      case CsvStep::kEnd:
+        source.csv = csv.get();
+        source.row.present.assign(source.table.columns.size(), true);
+        source.row.lists.resize(source.table.columns.size());
+        break;
+      case CsvStep::kBad:
+        report_input_error(args.file, error, io);
+        return 1;
+      case CsvStep::kReadFailed:
+        return cannot_read();
+      case CsvStep::kUtf16:
+        csv.reset();
+        if (int status = read_whole(); status != 0) return status;
+        break;
+    }
+  } else if (int status = read_whole(); status != 0) {
+    return status;
   }
-  if (!columns.ignored.empty()) {
+
+  // From here on the messages wait until the file has been read to its
+  // end: a refusal of the file says only that.
+  HeldMessages held;
+  run.held = {io.out, held.file};
+  // Reads what is left of the file; its refusal replaces what waits.
+  auto finish = [&](int status) {
+    CsvStep step = source.csv ? source.csv->finish(&error) : CsvStep::kEnd;
+    if (step == CsvStep::kBad) {
+      report_input_error(args.file, error, io);
+      return 1;
+    }
+    if (step == CsvStep::kReadFailed) return cannot_read();
+    held.pass_on(io.err);
+    return status;
+  };
+  std::string column_error;
+  if (!plan_question_columns(source.table, options, &run.columns, &column_error)) {
+    std::fprintf(run.held.err, "trivia-db: %s: %s\n", args.file.c_str(), column_error.c_str());
+    return finish(1);
+  }
+  if (!run.columns.ignored.empty()) {
     std::string names;
-    for (const std::string& c : columns.ignored)
+    for (const std::string& c : run.columns.ignored)
       names += (names.empty() ? "" : ", ") + (args.raw ? cp437_to_utf8(c) : c);
-    std::fprintf(io.err, "trivia-db: %s: warning: %s ignored: %s (--map COLUMN=FIELD uses %s)\n",
-                 args.file.c_str(), columns.ignored.size() == 1 ? "column" : "columns",
-                 names.c_str(), columns.ignored.size() == 1 ? "it" : "one");
+    std::fprintf(run.held.err,
+                 "trivia-db: %s: warning: %s ignored: %s (--map COLUMN=FIELD uses %s)\n",
+                 args.file.c_str(), run.columns.ignored.size() == 1 ? "column" : "columns",
+                 names.c_str(), run.columns.ignored.size() == 1 ? "it" : "one");
   }
   if (!args.dry_run) {
-    int status = backup_before_writing(bank_table(options.bank), args.backup, io);
-    if (status != 0) return status;
+    int status = backup_before_writing(bank_table(options.bank), args.backup, run.held);
+    if (status != 0) return finish(status);
   }
-  OpenBank bank;
-  if (int status = open_bank(options.bank, &bank, io); status != 0) return status;
-  std::map<std::string, int32_t> bank_keys;
-  if (!bank_question_keys(bank, &bank_keys)) {
-    std::fprintf(io.err, "trivia-db: %s: the questions cannot be read (%s)\n", bank.name.c_str(),
-                 table_error_text(tbl_error).c_str());
+  OpenBank& bank = run.bank;
+  if (int status = open_bank(options.bank, &bank, run.held); status != 0) return finish(status);
+  if (!bank_question_keys(bank, &run.seen)) {
+    std::fprintf(run.held.err, "trivia-db: %s: the questions cannot be read (%s)\n",
+                 bank.name.c_str(), table_error_text(tbl_error).c_str());
     tbl_close(bank.table);
+    return finish(1);
+  }
+  run.next = bank.next;
+  run.layout = question_layout(
+      options.bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced,
+      bank.fields);
+  run.keys = key_layouts(bank.indexes, bank.fields);
+
+  Progress progress(io.err, "importing",
+                    source.csv ? input_bytes(input.fd) : source.table.rows.size());
+  const InputRow* row = nullptr;
+  CsvStep step;
+  while ((step = next_row(&source, &row, &error)) == CsvStep::kRow) {
+    take_row(&run, source.table, *row);
+    progress.step(source.csv ? source.csv->bytes_read() : source.next);
+  }
+  if (step != CsvStep::kEnd) {
+    stop_storing(&run);
+    tbl_close(bank.table);
+    if (step == CsvStep::kReadFailed) return cannot_read();
+    report_input_error(args.file, error, io);
     return 1;
   }
-  ImportPlan plan;
-  plan_rows(input, columns, options, args.allow_duplicates, &bank, bank_keys, &plan);
-  report_rows(args.file, plan, io);
+  held.pass_on(io.err);
+
   const std::string bank_words =
       options.bank == Bank::kAdvanced ? "the advanced bank" : "the standard bank";
-  if (plan.refused > 0 && !args.skip_invalid) {
+  if (run.refused > 0 && !args.skip_invalid) {
     std::fprintf(io.err,
                  "trivia-db: %s: %s of %s refused; nothing was written (--skip-invalid "
                  "stores the others)\n",
-                 args.file.c_str(), with_commas(int64_t(plan.refused)).c_str(),
-                 count_of(input.rows.size(), "row", "rows").c_str());
+                 args.file.c_str(), with_commas(int64_t(run.refused)).c_str(),
+                 count_of(run.rows, "row", "rows").c_str());
+    stop_storing(&run);
     tbl_close(bank.table);
     return 1;
   }
-  std::string added = plan.numbers.empty()       ? "no question"
-                      : plan.numbers.size() == 1 ? "question " + number_runs(plan.numbers)
-                                                 : "questions " + number_runs(plan.numbers);
+  std::string numbers = run.taken.text(question_number_base);
+  std::string added = run.taken.size() == 0   ? "no question"
+                      : run.taken.size() == 1 ? "question " + numbers
+                                              : "questions " + numbers;
   std::string after;
-  if (plan.refused > 0) after += "; " + count_of(plan.refused, "row", "rows") + " refused";
-  if (plan.duplicates > 0)
-    after += "; " + count_of(plan.duplicates, "duplicate", "duplicates") + " skipped";
+  if (run.refused > 0) after += "; " + count_of(run.refused, "row", "rows") + " refused";
+  if (run.duplicates > 0)
+    after += "; " + count_of(run.duplicates, "duplicate", "duplicates") + " skipped";
   if (args.dry_run) {
     tbl_close(bank.table);
     std::fprintf(io.err, "trivia-db: dry run: %s would be added to %s%s; nothing was written\n",
                  added.c_str(), bank_words.c_str(), after.c_str());
-    return plan.refused > 0 ? 1 : 0;
+    return run.refused > 0 ? 1 : 0;
   }
-  bool done = plan.records.empty() || add_all(bank.table, bank.name, plan.records, io, "importing");
+  bool done = run.add_failure.empty();
+  if (!done) std::fputs(run.add_failure.c_str(), io.err);
+  if (done && run.storing) {
+    run.storing = false;
+    if (tbl_commit(bank.table) != kTblDone) {
+      std::fprintf(io.err, "trivia-db: %s: the commit failed (%s); %s\n", bank.name.c_str(),
+                   table_error_text(tbl_error).c_str(), outcome_text(tbl_error, "written"));
+      done = false;
+    }
+  }
   if (!close_after_adding(bank.table, bank.name, done, io)) return 1;
   std::fprintf(io.err, "trivia-db: %s added to %s%s\n", added.c_str(), bank_words.c_str(),
                after.c_str());
-  return plan.refused > 0 ? 1 : 0;
+  return run.refused > 0 ? 1 : 0;
 }

@@ -117,13 +117,17 @@ void set_input_directory(int dir_fd) {
   input_directory = dir_fd;
 }
 
-bool read_file(const std::string& path, std::string* text, Streams io) {
+int open_input(const std::string& path, Streams io) {
   int fd = openat(input_directory, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  if (fd < 0)
     std::fprintf(io.err, "trivia-db: %s: cannot be opened: %s\n", path.c_str(),
                  std::strerror(errno));
-    return false;
-  }
+  return fd;
+}
+
+bool read_file(const std::string& path, std::string* text, Streams io) {
+  int fd = open_input(path, io);
+  if (fd < 0) return false;
   text->clear();
   char buffer[1 << 16];
   ssize_t got;
@@ -176,16 +180,32 @@ std::vector<NamedIndex> table_indexes(Table* table) {
 
 std::string storable(const std::vector<std::string>& values, const std::vector<std::string>& fields,
                      const std::vector<NamedIndex>& indexes, uint16_t page_size) {
+  return storable(values, key_layouts(indexes, fields), page_size);
+}
+
+std::vector<KeyLayout> key_layouts(const std::vector<NamedIndex>& indexes,
+                                   const std::vector<std::string>& fields) {
+  std::vector<KeyLayout> keys;
+  for (const NamedIndex& index : indexes) {
+    KeyLayout key{index.name, {}};
+    for (const std::string& f : index.fields) {
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (strcasecmp(fields[i].c_str(), f.c_str()) == 0) key.positions.push_back(i);
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+std::string storable(const std::vector<std::string>& values, const std::vector<KeyLayout>& keys,
+                     uint16_t page_size) {
   size_t payload = 0;
   for (const std::string& v : values) payload += v.size() + 1;
   if (payload > 32767)
     return "the record would be " + std::to_string(payload) + " bytes, more than 32767";
-  for (const NamedIndex& index : indexes) {
+  for (const KeyLayout& index : keys) {
     size_t key = 1;
-    for (const std::string& f : index.fields) {
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (strcasecmp(fields[i].c_str(), f.c_str()) == 0) key += values[i].size() + 1;
-    }
+    for (size_t i : index.positions) key += values[i].size() + 1;
     if (page_size > 28 && key > size_t(page_size - 28))
       return "its key in index " + index.name + " would be " + std::to_string(key) +
              " bytes, more than the index file's " + std::to_string(page_size - 28);

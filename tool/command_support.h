@@ -53,6 +53,10 @@ bool read_current(Table* table, TableIndex* index, size_t field_count,
 // into the data directory. The current directory until it is set.
 void set_input_directory(int dir_fd);
 
+// Opens the input file at path (from the input directory) for reading,
+// saying on err why it cannot be: its descriptor, or -1.
+int open_input(const std::string& path, Streams io);
+
 // Reads the whole input file at path (from the input directory), saying
 // on err why it cannot be.
 bool read_file(const std::string& path, std::string* text, Streams io);
@@ -78,6 +82,18 @@ std::vector<NamedIndex> table_indexes(Table* table);
 // cannot be stored, or "".
 std::string storable(const std::vector<std::string>& values, const std::vector<std::string>& fields,
                      const std::vector<NamedIndex>& indexes, uint16_t page_size);
+
+// Where the key fields of each named index are in a table's field list,
+// found once for the many rows of a bulk import.
+struct KeyLayout {
+  std::string name;
+  std::vector<size_t> positions;
+};
+std::vector<KeyLayout> key_layouts(const std::vector<NamedIndex>& indexes,
+                                   const std::vector<std::string>& fields);
+// storable() by the key layouts of the table's indexes.
+std::string storable(const std::vector<std::string>& values, const std::vector<KeyLayout>& keys,
+                     uint16_t page_size);
 
 // Closes a table rows were added to (done: all of them were committed),
 // saying on err when the close fails. True when the rows are stored and

@@ -2,7 +2,9 @@
 // letter case, spaces and punctuation left out.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 // The text a question is compared by, from its code page 437 bytes: its
 // letters and digits only, ASCII letters in lower case, the accented
@@ -12,3 +14,19 @@ std::string duplicate_key(const std::string& text);
 
 // The five lines of a question as one text (the lines joined by spaces).
 std::string question_text(const std::string lines[5]);
+
+// The duplicate key of a text kept as a 64-bit hash (FNV-1a over the
+// key's bytes), fed piece by piece: the pieces' keys joined give the
+// hash of the whole text's key. Equal keys give equal hashes; two
+// different keys the same one with a chance of about one in 2^64, so
+// that a bulk import remembers 8 bytes of each question instead of its
+// text. 0 for an empty key (no one's duplicate).
+class DuplicateHash {
+ public:
+  void add(std::string_view text);
+  uint64_t value() const { return any_ ? (hash_ == 0 ? 1 : hash_) : 0; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+  bool any_ = false;
+};
