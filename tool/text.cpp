@@ -6,13 +6,6 @@
 
 namespace {
 
-// Marks that set the direction of text and show nothing; the typed
-// mapping leaves them out of its table.
-bool direction_mark(char32_t ch) {
-  return ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
-         (ch >= 0x2066 && ch <= 0x2069);
-}
-
 std::string character_name(char32_t ch) {
   char buf[64];
   if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
@@ -35,7 +28,6 @@ bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* c
       *why = "invalid UTF-8";
       return false;
     }
-    if (direction_mark(ch)) continue;
     // A letter written as its base and combining marks (decomposed form):
     // the marks that make a letter of the code page with it are taken
     // into it, the others dropped.

@@ -44,6 +44,9 @@ TEST(TypedChar, OwnCodePlainTextOrNothing) {
       {0x00B6, -1, nullptr},
       {0x2302, -1, nullptr},
       {0x200B, -1, ""},
+      {0x200E, -1, ""},  // direction marks, embeddings and isolates
+      {0x202B, -1, ""},
+      {0x2069, -1, ""},
       {0xFEFF, -1, ""},  // show nothing
       {0x1F600, -1, nullptr},
       {0x4E2D, -1, nullptr},  // no equivalent
