@@ -22,6 +22,13 @@ bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* c
   stored->clear();
   size_t at = 0;
   for (size_t col = 1; at < text.size(); ++col) {
+    // A printable ASCII character not followed by a combining mark is its
+    // own code: most of a text, taken without the look-ups below.
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(at) >= 0x20 && byte(at) < 0x7F && (at + 1 == text.size() || byte(at + 1) < 0x80)) {
+      stored->push_back(text[at++]);
+      continue;
+    }
     char32_t ch = 0;
     if (!utf8_next(text, &at, &ch)) {
       *column = col;

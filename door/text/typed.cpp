@@ -50,6 +50,8 @@ static_assert(sorted_by_character(), "kPlainText must stay sorted by character")
 constexpr char32_t kNoBreakSpace = 0x00A0;
 
 const LatinLetter* bare_letter(char32_t ch) {
+  // Most characters typed lie below the table (ASCII): no search for them.
+  if (kBareLetterCount == 0 || ch < kBareLetters[0].ch) return nullptr;
   const LatinLetter* end = kBareLetters + kBareLetterCount;
   const LatinLetter* it = std::lower_bound(
       kBareLetters, end, ch, [](const LatinLetter& entry, char32_t c) { return entry.ch < c; });
@@ -60,8 +62,11 @@ const LatinLetter* bare_letter(char32_t ch) {
 
 const char* cp437_plain_text(char32_t ch) {
   const PlainText* end = std::end(kPlainText);
-  const PlainText* it = std::lower_bound(
-      kPlainText, end, ch, [](const PlainText& entry, char32_t c) { return entry.ch < c; });
+  const PlainText* it =
+      ch < kPlainText[0].ch
+          ? end
+          : std::lower_bound(kPlainText, end, ch,
+                             [](const PlainText& entry, char32_t c) { return entry.ch < c; });
   if (it != end && it->ch == ch) return it->text;
   const LatinLetter* letter = bare_letter(ch);
   if (letter != nullptr && letter->code == 0) return letter->bare;
@@ -79,6 +84,7 @@ TypedChar cp437_typed(char32_t ch) {
 }
 
 bool cp437_combining_mark(char32_t ch) {
+  if (kCombiningMarkRangeCount == 0 || ch < kCombiningMarks[0].first) return false;
   const CharRange* end = kCombiningMarks + kCombiningMarkRangeCount;
   const CharRange* it = std::lower_bound(
       kCombiningMarks, end, ch, [](const CharRange& range, char32_t c) { return range.last < c; });
