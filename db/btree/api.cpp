@@ -153,7 +153,7 @@ int release_handle(IndexFile* h) {
 // rolls back a change a crash interrupted and makes the file's journal.
 // Kinds 2 / 13 (attach), 22 (locked), 24 / 5 (journal).
 int attach_file(SharedIndexFile* sf, const char* path) {
-  sf->file = bt_file_attach(path, bt_engine.pool);
+  sf->file = bt_file_attach(path, bt_engine.pool, sf->read_only);
   if (!sf->file)
     return bt_fail(bt_pool_error == kPoolPageTooLarge ? kErrPageTooLarge : kErrOpen, kSiteOpenFile);
   int locked = file_lock(bt_file_descriptor(sf->file), !sf->read_only);

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -555,7 +556,7 @@ int bt_pool_buffer_count(const BufferPool* pool) {
 
 // --- files -------------------------------------------------------------------------
 
-PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
+PagedFile* bt_file_attach(const char* path, BufferPool* pool, bool read_only) {
   if (!pool_live(pool)) {
     bt_pool_error = kPoolNotLive;
     return nullptr;
@@ -568,6 +569,9 @@ PagedFile* bt_file_attach(const char* path, BufferPool* pool) {
   }
   const FileIo& io = file_io();
   file->fd = io.open(path, O_RDWR | O_NOFOLLOW, 0);
+  // A reader that may not write the file reads it all the same.
+  if (file->fd < 0 && read_only && (errno == EACCES || errno == EROFS))
+    file->fd = io.open(path, O_RDONLY | O_NOFOLLOW, 0);
   unsigned char size[2];
   if (file->fd < 0 || file_read_exact(file->fd, size, 2, kHeaderPageSizeAt) != 1) {
     if (file->fd >= 0) io.close(file->fd);

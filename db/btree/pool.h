@@ -116,11 +116,12 @@ int bt_pool_buffer_count(const BufferPool* pool);
 
 // --- files ----------------------------------------------------------------
 
-// Opens an existing file for reading and writing and reads its 16-bit
-// little-endian page size at offset 0. Refuses a page size larger than the
-// pool's buffers (error 7) and a failed open, a short read or a page size
-// of 0 (error 4); out of memory is error 2. Null on failure.
-PagedFile* bt_file_attach(const char* path, BufferPool* pool);
+// Opens an existing file for reading and writing (never through a link;
+// read_only: for reading only when this user may not write it) and reads
+// its 16-bit little-endian page size at offset 0. Refuses a page size
+// larger than the pool's buffers (error 7) and a failed open, a short read
+// or a page size of 0 (error 4); out of memory is error 2. Null on failure.
+PagedFile* bt_file_attach(const char* path, BufferPool* pool, bool read_only = false);
 
 // Page size read at attach (0 when the file is not open).
 uint16_t bt_file_page_size(const PagedFile* file);

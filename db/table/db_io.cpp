@@ -22,6 +22,10 @@ int sys_open(const char* path) {
   return file_io().open(path, O_RDWR | O_NOFOLLOW, 0);
 }
 
+int sys_open_read(const char* path) {
+  return file_io().open(path, O_RDONLY | O_NOFOLLOW, 0);
+}
+
 int64_t sys_seek(int fd, int64_t offset, int whence) {
   return file_io().seek(fd, offset, whence);
 }
@@ -91,6 +95,10 @@ int fwd_open(const char* path) {
   db_forget_reads();
   return current_ops->open(path);
 }
+int fwd_open_read(const char* path) {
+  db_forget_reads();
+  return current_ops->open_read(path);
+}
 int64_t fwd_seek(int fd, int64_t offset, int whence) {
   return current_ops->seek(fd, offset, whence);
 }
@@ -112,13 +120,13 @@ int fwd_remove(const char* path) {
 
 // What db_file_ops gives: the installed operations, dropping the window
 // where they may change what it holds.
-const DbFileOps forwarding_ops = {fwd_create, fwd_open,  fwd_seek,  fwd_read,
-                                  fwd_write,  fwd_close, fwd_remove};
+const DbFileOps forwarding_ops = {fwd_create, fwd_open,  fwd_seek,   fwd_read,
+                                  fwd_write,  fwd_close, fwd_remove, fwd_open_read};
 
 }  // namespace
 
-const DbFileOps db_system_file_ops = {sys_create, sys_open,  sys_seek,  sys_read,
-                                      sys_write,  sys_close, sys_remove};
+const DbFileOps db_system_file_ops = {sys_create, sys_open,  sys_seek,   sys_read,
+                                      sys_write,  sys_close, sys_remove, sys_open_read};
 
 void db_set_file_ops(const DbFileOps* ops) {
   db_forget_reads();

@@ -16,6 +16,7 @@ struct DbFileOps {
   int64_t (*write)(int fd, const void* buffer, int64_t count);  // bytes or -1
   int (*close)(int fd);                                         // 0 or -1
   int (*remove)(const char* path);                              // 0 or -1
+  int (*open_read)(const char* path);  // existing file, for reading only; fd or -1
 };
 
 // The operating system's file services.

@@ -305,6 +305,10 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
   std::strcpy(path, db_path);
   resolve_letter_case(path);
   table->db_file = db_file_ops().open(path);
+  // A reader that may not write the files reads them all the same.
+  bool writable = table->db_file >= 0;
+  if (!writable && read_only && (errno == EACCES || errno == EROFS))
+    table->db_file = db_file_ops().open_read(path);
   if (table->db_file < 0) {
     tbl_error = errno == ELOOP ? kTblLink : kTblDbOpen;
     note_problem(base_of(path), errno == ELOOP ? kLinkRefused : std::strerror(errno));
@@ -323,10 +327,15 @@ Table* open_table(const char* db_path, const char* idx_path, bool read_only) {
   int recovered = kTblJournal;
   if (jnl_path_for(path, journal_path, PATH_MAX)) {
     bool hot = access(journal_path, F_OK) == 0;
-    if (hot && read_only && file_lock(table->db_file, true) != 1)
+    if (hot && !writable) {
+      note_problem(base_of(journal_path),
+                   "cannot be replayed: this user may not write the table's files");
+      recovered = kTblJournal;
+    } else if (hot && read_only && file_lock(table->db_file, true) != 1) {
       recovered = kTblLocked;
-    else
+    } else {
       recovered = hot ? recover_table(table, path, idx_path, journal_path) : kTblOk;
+    }
     if (hot && read_only) file_lock(table->db_file, false);
   }
   if (recovered != kTblOk) {
