@@ -36,14 +36,18 @@ bool set_is_sound(const std::vector<TableFiles>& set, Streams io) {
   start_engine();
   bool sound = true;
   for (const TableFiles& t : set) {
-    DbScan db = scan_db(t);
-    IdxScan idx = scan_idx(t, db);
-    std::vector<Problem> problems = db.problems;
+    DbScan db = scan_db(t.db_path);
+    IdxScan idx = scan_idx(t.db_path, t.idx_path, db);
+    std::vector<FileProblem> problems = db.problems;
     problems.insert(problems.end(), idx.problems.begin(), idx.problems.end());
-    if (!db.read) problems.push_back({t.db_file, "", "cannot be read"});
-    for (const Problem& p : problems) {
-      std::fprintf(io.err, "trivia-db: %s: %s%s%s: %s\n", t.db_path.c_str(), p.file.c_str(),
-                   p.where.empty() ? "" : ", ", p.where.c_str(), p.what.c_str());
+    if (!db.read)
+      problems.push_back(
+          {TableFile::kDb, {}, FileProblemKind::kDbUnreadable, {}, "cannot be read"});
+    for (const FileProblem& p : problems) {
+      std::string where = place_text(p.place);
+      std::fprintf(io.err, "trivia-db: %s: %s%s%s: %s\n", t.db_path.c_str(),
+                   file_name(t, p.file).c_str(), where.empty() ? "" : ", ", where.c_str(),
+                   p.text.c_str());
       sound = false;
     }
   }

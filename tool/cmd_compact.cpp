@@ -15,11 +15,11 @@ int run_compact(const std::string& name, Streams io) {
   Table* table = rebuild.table;
   const DbScan& db = rebuild.db;
   const IdxScan& idx = rebuild.idx;
-  std::vector<IndexDefinition>& defs = rebuild.defs;
+  std::vector<DirectoryIndex>& defs = rebuild.defs;
   // Created in id order, the indexes get the same ids when the old ones
   // were 1, 2, 3 ...
   std::sort(defs.begin(), defs.end(),
-            [](const IndexDefinition& a, const IndexDefinition& b) { return a.id < b.id; });
+            [](const DirectoryIndex& a, const DirectoryIndex& b) { return a.id < b.id; });
   uint64_t before = file_bytes(files.db_path) + file_bytes(files.idx_path);
   std::string work = make_work_dir(files);
   std::string base = files.db_file.substr(0, files.db_file.size() - 3);
@@ -31,7 +31,7 @@ int run_compact(const std::string& name, Streams io) {
                      ? nullptr
                      : tbl_create(made.c_str(), idx.opened ? idx.page_size : 0, field_ptrs.data());
   bool ok = fresh != nullptr && tbl_begin(fresh) == kTblDone;
-  for (const IndexDefinition& d : defs) {
+  for (const DirectoryIndex& d : defs) {
     std::vector<const char*> keys;
     for (const std::string& f : d.key_fields) keys.push_back(f.c_str());
     keys.push_back(nullptr);

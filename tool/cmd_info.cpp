@@ -14,7 +14,7 @@ int report_info(const std::string& name, const TableReport& r, bool as_json, jso
   const DbScan& db = r.db;
   const IdxScan& idx = r.idx;
   json indexes = json::array();
-  for (const IndexDefinition& d : idx.indexes)
+  for (const DirectoryIndex& d : idx.indexes)
     indexes.push_back(
         {{"name", cp437_to_utf8(d.name)}, {"key_fields", d.key_fields}, {"entries", d.entries}});
   json t = {{"table", name},
@@ -53,7 +53,7 @@ int report_info(const std::string& name, const TableReport& r, bool as_json, jso
                  idx.height, idx.tree.tree_pages, idx.tree.free_pages);
   else
     std::fprintf(out, "  %s: cannot be opened\n", r.files.idx_file.c_str());
-  for (const IndexDefinition& d : idx.indexes) {
+  for (const DirectoryIndex& d : idx.indexes) {
     std::string keys;
     for (const std::string& f : d.key_fields) keys += (keys.empty() ? "" : ", ") + f;
     std::fprintf(out, "  index %s (%s): %u entries\n", cp437_to_utf8(d.name).c_str(), keys.c_str(),

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "db/btree/btree.h"
-#include "db/table/table_internal.h"
-#include "db/table/table_keys.h"
+#include "db/table/table.h"
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/progress.h"
@@ -16,8 +15,8 @@ namespace {
 // Finds each index's key fields among the record's fields. False, said on
 // err, when an index names a field the .DB file lacks.
 bool place_key_fields(const std::string& name, const Rebuild& rebuild,
-                      std::vector<IndexDefinition>* defs, Streams io) {
-  for (IndexDefinition& d : *defs) {
+                      std::vector<DirectoryIndex>* defs, Streams io) {
+  for (DirectoryIndex& d : *defs) {
     d.key_positions.clear();
     for (const std::string& f : d.key_fields) {
       int pos = field_position(rebuild.db.fields, f);
@@ -55,7 +54,7 @@ struct NewIndexFile {
 
 // The directory: "Physical Index" and each index with its key fields,
 // built as the table layer builds them.
-void insert_directory(NewIndexFile* out, const std::vector<IndexDefinition>& defs) {
+void insert_directory(NewIndexFile* out, const std::vector<DirectoryIndex>& defs) {
   std::vector<unsigned char> entry(UINT16_MAX);
   uint16_t entry_length = 0;
   auto insert_entry = [&](const char* index_name, const char* const* fields, int32_t id) {
@@ -65,7 +64,7 @@ void insert_directory(NewIndexFile* out, const std::vector<IndexDefinition>& def
     out->insert(out->tree, entry.data(), entry_length, id, false);
   };
   insert_entry(kPhysicalIndexName, nullptr, 0);
-  for (const IndexDefinition& d : defs) {
+  for (const DirectoryIndex& d : defs) {
     std::vector<const char*> fields;
     for (const std::string& f : d.key_fields) fields.push_back(f.c_str());
     fields.push_back(nullptr);
@@ -76,12 +75,12 @@ void insert_directory(NewIndexFile* out, const std::vector<IndexDefinition>& def
 // Every block of the .DB file: a data key of each index for a record, a
 // free-size and a free-address key for a free block.
 void insert_blocks(NewIndexFile* out, const std::string& name, const DbScan& db,
-                   const std::vector<IndexDefinition>& defs, uint16_t page_size, Streams io) {
+                   const std::vector<DirectoryIndex>& defs, uint16_t page_size, Streams io) {
   Progress progress(io.err, "reindexing", db.blocks.size());
   size_t done = 0;
   for (const DbBlock& b : db.blocks) {
     if (b.word > 0) {
-      for (const IndexDefinition& d : defs) {
+      for (const DirectoryIndex& d : defs) {
         std::string key = data_key(d, b.values);
         if (key.size() > size_t(max_key_length(page_size))) {
           std::fprintf(io.err,
@@ -106,7 +105,7 @@ void insert_blocks(NewIndexFile* out, const std::string& name, const DbScan& db,
 // Builds the whole new index file at path `made` ("": no place for it).
 // False, said on err, when any step failed.
 bool build_index_file(const std::string& name, const std::string& made, const Rebuild& rebuild,
-                      const std::vector<IndexDefinition>& defs, Streams io) {
+                      const std::vector<DirectoryIndex>& defs, Streams io) {
   uint16_t page_size = rebuild.idx.opened ? rebuild.idx.page_size : 512;
   NewIndexFile out;
   out.ok = true;
@@ -141,7 +140,7 @@ int run_reindex(const std::string& name, Streams io) {
                              io, &rebuild);
   if (status != 0) return status;
   const TableFiles& files = rebuild.files;
-  std::vector<IndexDefinition>& defs = rebuild.defs;
+  std::vector<DirectoryIndex>& defs = rebuild.defs;
   if (!place_key_fields(name, rebuild, &defs, io)) {
     tbl_close(rebuild.table);
     return 1;

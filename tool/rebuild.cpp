@@ -16,13 +16,8 @@ namespace {
 // The index definitions to rebuild: the old index file's directory when
 // it can be read, else the editor's schema of a known table.
 bool rebuild_definitions(const TableFiles& files, const IdxScan& idx,
-                         std::vector<IndexDefinition>* defs, std::string* source) {
-  bool directory = false;
-  for (const TreeEntry& e : idx.tree.leaf_entries)
-    if (e.key.size() > 1 && e.key[0] == '\0' &&
-        e.key.compare(1, 15, std::string("Physical Index\0", 15)) == 0)
-      directory = true;
-  if (idx.opened && directory) {
+                         std::vector<DirectoryIndex>* defs, std::string* source) {
+  if (idx.opened && idx.physical_entry) {
     *defs = idx.indexes;
     *source = "the old index file's directory";
     return true;
@@ -35,7 +30,7 @@ bool rebuild_definitions(const TableFiles& files, const IdxScan& idx,
     int32_t id = 1;
     defs->clear();
     for (const IndexSchema* i = s->indexes; i->name; ++i) {
-      IndexDefinition d;
+      DirectoryIndex d;
       d.name = i->name;
       d.id = id++;
       for (const char* const* f = i->key_fields; *f; ++f) d.key_fields.emplace_back(*f);
@@ -59,8 +54,9 @@ bool records_readable(const TableFiles& files, const DbScan& db, Streams io) {
     std::fprintf(io.err,
                  "trivia-db: %s: the records cannot all be read; nothing was changed. Problems:\n",
                  files.db_file.c_str());
-    for (const Problem& p : db.problems)
-      std::fprintf(io.err, "  %s, %s: %s\n", p.file.c_str(), p.where.c_str(), p.what.c_str());
+    for (const FileProblem& p : db.problems)
+      std::fprintf(io.err, "  %s, %s: %s\n", file_name(files, p.file).c_str(),
+                   place_text(p.place).c_str(), p.text.c_str());
   }
   return whole;
 }
@@ -120,8 +116,8 @@ int start_rebuild(const std::string& name, const std::string& no_definitions, St
   rebuild->table = open_table(files, true, io);
   if (rebuild->table == nullptr) return 2;
   remove_stale_work_dirs(files);
-  rebuild->db = scan_db(files);
-  rebuild->idx = scan_idx(files, rebuild->db);
+  rebuild->db = scan_db(files.db_path);
+  rebuild->idx = scan_idx(files.db_path, files.idx_path, rebuild->db);
   if (!records_readable(files, rebuild->db, io)) {
     tbl_close(rebuild->table);
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/check/table_inspect.h"
 #include "db/table/table.h"
 #include "tool/commands.h"
 #include "tool/on_disk.h"
@@ -19,7 +20,7 @@ struct Rebuild {
   Table* table = nullptr;
   DbScan db;
   IdxScan idx;
-  std::vector<IndexDefinition> defs;
+  std::vector<DirectoryIndex> defs;
   std::string source;
 };
 

@@ -1,14 +1,34 @@
 #include "tool/table_report.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "db/table/table.h"
 #include "door/record_rules.h"
 #include "tool/command_support.h"
+#include "tool/progress.h"
 
 using nlohmann::json;
 
 namespace {
+
+// The progress line of a .DB scan, made once the scan knows the file's size.
+struct ScanLine {
+  std::FILE* to;
+  std::string what;
+  std::unique_ptr<Progress> line;
+};
+
+void show_scan_progress(void* context, uint64_t done, uint64_t total) {
+  auto* s = static_cast<ScanLine*>(context);
+  if (!s->line) s->line = std::make_unique<Progress>(s->to, s->what, size_t(total));
+  s->line->step(size_t(done));
+}
+
+DbScan scan_with_progress(const TableFiles& files, std::FILE* progress) {
+  ScanLine line{progress, "checking " + files.db_file + " (bytes)", nullptr};
+  return scan_db(files.db_path, show_scan_progress, &line);
+}
 
 // The door's rules over every live record of a table of the door's.
 std::vector<Problem> door_rule_problems(const TableFiles& files, const DbScan& db) {
@@ -66,18 +86,18 @@ TableReport examine_table(const std::string& name, std::FILE* progress) {
     }
     open_problems.push_back({file, "", what + " (kept as " + file + ".REFUSED)"});
   }
-  report.db = scan_db(report.files, progress);
-  report.idx = scan_idx(report.files, report.db);
+  report.db = scan_with_progress(report.files, progress);
+  report.idx = scan_idx(report.files.db_path, report.files.idx_path, report.db);
   if (table) tbl_close(table);
   if (!report.db.read) {
     report.readable = false;
     report.why = report.files.db_file + " cannot be read";
   }
   report.problems = open_problems;
-  report.problems.insert(report.problems.end(), report.db.problems.begin(),
-                         report.db.problems.end());
-  report.problems.insert(report.problems.end(), report.idx.problems.begin(),
-                         report.idx.problems.end());
+  for (const std::vector<FileProblem>* found : {&report.db.problems, &report.idx.problems})
+    for (const FileProblem& p : *found)
+      report.problems.push_back(
+          {file_name(report.files, p.file), place_text(p.place), p.text, ProblemKind::kFile});
   std::vector<Problem> rules = door_rule_problems(report.files, report.db);
   report.problems.insert(report.problems.end(), rules.begin(), rules.end());
   return report;
@@ -91,6 +111,10 @@ std::vector<std::string> chosen_tables(const std::vector<std::string>& tables, S
 }
 
 }  // namespace
+
+const char* problem_kind_name(ProblemKind kind) {
+  return kind == ProblemKind::kDoorRule ? "door rule" : "file";
+}
 
 int report_tables(const std::vector<std::string>& tables, bool as_json, Streams io,
                   ReportTable report_table) {

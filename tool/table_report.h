@@ -8,8 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "db/check/table_inspect.h"
 #include "tool/commands.h"
 #include "tool/on_disk.h"
+
+// What a problem breaks: the files' own format (a damaged or inconsistent
+// file), or the door's rules for what its tables hold (door/record_rules.h).
+enum class ProblemKind { kFile, kDoorRule };
+
+// "file" or "door rule".
+const char* problem_kind_name(ProblemKind kind);
+
+// One problem as check shows it: the file, where in it (an offset, a page,
+// an entry), what.
+struct Problem {
+  std::string file;
+  std::string where;
+  std::string what;
+  ProblemKind kind = ProblemKind::kFile;
+};
 
 // One table as check and info see it.
 struct TableReport {
@@ -18,7 +35,7 @@ struct TableReport {
   std::string why;       // when not readable
   DbScan db;
   IdxScan idx;
-  std::vector<Problem> problems;
+  std::vector<Problem> problems;  // the files' (db, then idx), then the door rules'
 };
 
 // The per-table part of check and info: adds the table's report to doc

@@ -384,6 +384,16 @@ int bt_current(IndexFile* file, int32_t* record) {
   return cursor_record(file, record, kSiteCurrentRecord);
 }
 
+int bt_file_facts(IndexFile* file, BtFileFacts* facts) {
+  begin(kOpFileFacts, false);
+  if (bt_validate(file) < 0) return kBtFailed;
+  if (facts == nullptr) return bt_fail(kErrNotFound, kSiteValidate);
+  const SharedIndexFile* sf = file->shared;
+  *facts = {sf->page_size,  sf->height,    sf->root_page, sf->last_page,
+            sf->first_leaf, sf->last_leaf, sf->free_list, sf->disk_pages};
+  return kBtOk;
+}
+
 int bt_current_key(IndexFile* file, void* buffer, uint16_t buffer_size) {
   begin(kOpCurrentKey, false);
   if (bt_validate(file) < 0) return -1;

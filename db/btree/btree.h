@@ -126,6 +126,27 @@ int bt_flush(IndexFile* file);
 // gone all the same).
 int bt_close(IndexFile* file);
 
+// --- inspection -----------------------------------------------------------
+
+// What the header of an open file says of its tree, as the engine holds
+// it (changes of a running transaction included), for programs that show
+// or check a file. Page numbers count from 0 (the header page); 0 for a
+// tree page means none.
+struct BtFileFacts {
+  uint16_t page_size;
+  uint16_t height;  // levels of the tree, 0 when empty
+  uint32_t root_page;
+  uint32_t last_page;   // the highest page number the header claims
+  uint32_t first_leaf;  // the ends of the leaf chain
+  uint32_t last_leaf;
+  uint32_t free_list;   // the first page of the free list
+  uint32_t disk_pages;  // pages the file held on disk at the open, plus those appended since
+};
+
+// Fills *facts for the file behind the handle. kBtOk; kBtFailed with the
+// handle kinds (15, 14) or 21 for a null facts. Moves no cursor.
+int bt_file_facts(IndexFile* file, BtFileFacts* facts);
+
 // --- the cursor -----------------------------------------------------------
 
 // Moves the cursor to the last entry; *record gets its record number.

@@ -31,6 +31,7 @@ enum BtOperation : int16_t {
   kOpCommit = 24,
   kOpRollback = 25,
   kOpHoldLimit = 26,
+  kOpFileFacts = 27,
 };
 
 // bt_error_kind: what went wrong.

@@ -7,8 +7,74 @@
 #include "db/btree/page.h"
 #include "db/btree/tree.h"
 
-void TreeCheckResult::add(const std::string& problem, size_t max_problems) {
+void TreeCheckResult::add(const TreeProblem& problem, size_t max_problems) {
   if (problems.size() < max_problems) problems.push_back(problem);
+}
+
+namespace {
+
+// How a kind's message names its page.
+enum class Subject : uint8_t {
+  kNone,       // detail alone
+  kPage,       // "page N: detail"
+  kPageSpace,  // "page N detail"
+  kFreePage,   // "free page N: detail"
+  kLevel,      // "level L: detail"
+  kLevelPage,  // "level L: page N detail"
+};
+
+struct KindSubject {
+  TreeProblemKind kind;
+  Subject subject;
+};
+
+constexpr KindSubject kSubjects[] = {
+    {TreeProblemKind::kPageUnreadable, Subject::kPageSpace},
+    {TreeProblemKind::kRoots, Subject::kLevel},
+    {TreeProblemKind::kLeftLink, Subject::kLevelPage},
+    {TreeProblemKind::kRightLink, Subject::kLevelPage},
+    {TreeProblemKind::kEmptyTreeHeader, Subject::kNone},
+    {TreeProblemKind::kFirstLeaf, Subject::kNone},
+    {TreeProblemKind::kLastLeaf, Subject::kNone},
+    {TreeProblemKind::kHeight, Subject::kNone},
+    {TreeProblemKind::kFreeListCycle, Subject::kNone},
+    {TreeProblemKind::kFreeBeyondLast, Subject::kFreePage},
+    {TreeProblemKind::kFreeTwice, Subject::kFreePage},
+    {TreeProblemKind::kFreeNotMarked, Subject::kFreePage},
+    {TreeProblemKind::kLastPageBeyondFile, Subject::kNone},
+    {TreeProblemKind::kPageLost, Subject::kPageSpace},
+};
+
+Subject subject_of(TreeProblemKind kind) {
+  for (const KindSubject& k : kSubjects)
+    if (k.kind == kind) return k.subject;
+  return Subject::kPage;
+}
+
+}  // namespace
+
+std::string tree_problem_text(const TreeProblem& p) {
+  std::string page = std::to_string(p.page);
+  std::string level = std::to_string(p.level);
+  switch (subject_of(p.kind)) {
+    case Subject::kNone:
+      return p.detail;
+    case Subject::kPage:
+      return "page " + page + ": " + p.detail;
+    case Subject::kPageSpace:
+      return "page " + page + " " + p.detail;
+    case Subject::kFreePage:
+      return "free page " + page + ": " + p.detail;
+    case Subject::kLevel:
+      return "level " + level + ": " + p.detail;
+    case Subject::kLevelPage:
+      return "level " + level + ": page " + page + " " + p.detail;
+  }
+  return p.detail;
+}
+
+bool on_free_list(TreeProblemKind kind) {
+  return subject_of(kind) == Subject::kFreePage;
 }
 
 std::string describe_entry(const TreeEntry& e) {
@@ -53,13 +119,15 @@ struct Checker {
   std::map<uint32_t, std::vector<unsigned char>> pages;
   int leaf_depth = -1;
 
-  void problem(const std::string& s) { result.add(s, options.max_problems); }
+  void problem(TreeProblemKind kind, uint32_t page, const std::string& detail, int level = -1) {
+    result.add({kind, page, level, detail}, options.max_problems);
+  }
 
   bool load(uint32_t page, std::vector<unsigned char>* out) {
     PinnedPage pg(sf->file, bt_page_get(sf->file, page));
     if (!pg) {
-      problem("page " + std::to_string(page) + " cannot be read, pool error " +
-              std::to_string(bt_pool_error));
+      problem(TreeProblemKind::kPageUnreadable, page,
+              "cannot be read, pool error " + std::to_string(bt_pool_error));
       return false;
     }
     out->assign(pg.bytes(), pg.bytes() + sf->page_size);
@@ -68,10 +136,13 @@ struct Checker {
 
   // Checks the subtree of `page`; bounds are optional (null = open).
   void node(uint32_t page, int depth, const TreeEntry* lo, const TreeEntry* hi) {
-    std::string name = "page " + std::to_string(page);
-    if (depth > 64) return problem(name + ": tree too deep");
-    if (page == 0 || page > sf->last_page) return problem(name + ": link out of range");
-    if (seen[page]++ > 0) return problem(name + ": reached twice");
+    auto page_problem = [&](TreeProblemKind kind, const std::string& detail) {
+      problem(kind, page, detail);
+    };
+    if (depth > 64) return page_problem(TreeProblemKind::kTooDeep, "tree too deep");
+    if (page == 0 || page > sf->last_page)
+      return page_problem(TreeProblemKind::kLinkOutOfRange, "link out of range");
+    if (seen[page]++ > 0) return page_problem(TreeProblemKind::kReachedTwice, "reached twice");
     std::vector<unsigned char> pg;
     if (!load(page, &pg)) return;
     pages[page] = pg;
@@ -79,33 +150,38 @@ struct Checker {
     if (int(levels.size()) <= depth) levels.resize(depth + 1);
     levels[depth].push_back(page);
     const unsigned char* p = pg.data();
-    if (node_is_free(p)) return problem(name + ": free page inside the tree");
-    if (!node_layout_ok(p, sf->page_size, sf->last_page)) return problem(name + ": bad layout");
+    if (node_is_free(p))
+      return page_problem(TreeProblemKind::kFreeInTree, "free page inside the tree");
+    if (!node_layout_ok(p, sf->page_size, sf->last_page))
+      return page_problem(TreeProblemKind::kBadLayout, "bad layout");
     int n = node_count(p);
     bool leaf = node_is_leaf(p);
-    if (leaf && n < 1) problem(name + ": leaf without entries");
-    if (!leaf && n < 0) problem(name + ": branch without children");
+    if (leaf && n < 1) page_problem(TreeProblemKind::kEmptyLeaf, "leaf without entries");
+    if (!leaf && n < 0) page_problem(TreeProblemKind::kEmptyBranch, "branch without children");
     for (int i = 0; i < n; ++i) {
       TreeEntry e = entry_of(pg, i);
       if (i > 0 && compare(entry_of(pg, i - 1), e) >= 0)
-        problem(name + ": entries " + std::to_string(i - 1) + " and " + std::to_string(i) +
-                " out of order");
+        page_problem(TreeProblemKind::kOutOfOrder, "entries " + std::to_string(i - 1) + " and " +
+                                                       std::to_string(i) + " out of order");
       if (lo && compare(*lo, e) > 0)
-        problem(name + ": entry " + describe_entry(e) + " below bound");
+        page_problem(TreeProblemKind::kBelowBound, "entry " + describe_entry(e) + " below bound");
       if (hi && compare(e, *hi) >= 0)
-        problem(name + ": entry " + describe_entry(e) + " not below bound");
+        page_problem(TreeProblemKind::kNotBelowBound,
+                     "entry " + describe_entry(e) + " not below bound");
       if (i > 0) {
         bool same = entries_share(p, i - 1, i);
         bool equal = entry_of(pg, i - 1).key == e.key;
-        if (same && !equal) problem(name + ": shared key bytes of unequal keys");
+        if (same && !equal)
+          page_problem(TreeProblemKind::kSharedUnequal, "shared key bytes of unequal keys");
         if (options.strict_sharing && leaf && equal && !same)
-          problem(name + ": equal keys " + std::to_string(i - 1) + "," + std::to_string(i) +
-                  " not shared");
+          page_problem(
+              TreeProblemKind::kEqualUnshared,
+              "equal keys " + std::to_string(i - 1) + "," + std::to_string(i) + " not shared");
       }
     }
     if (leaf) {
       if (leaf_depth < 0) leaf_depth = depth;
-      if (leaf_depth != depth) problem(name + ": leaf at another depth");
+      if (leaf_depth != depth) page_problem(TreeProblemKind::kLeafDepth, "leaf at another depth");
       for (int i = 0; i < n; ++i) result.leaf_entries.push_back(entry_of(pg, i));
       return;
     }
@@ -128,18 +204,23 @@ struct Checker {
   void chains() {
     for (size_t d = 0; d < levels.size(); ++d) {
       const auto& lv = levels[d];
-      std::string name = "level " + std::to_string(d);
-      if (d == 0 && lv.size() != 1) problem(name + ": more than one root");
+      int level = int(d);
+      if (d == 0 && lv.size() != 1)
+        problem(TreeProblemKind::kRoots, kNoTreePage, "more than one root", level);
       for (size_t i = 0; i < lv.size(); ++i) {
         const unsigned char* p = pages[lv[i]].data();
         uint32_t want_left = i == 0 ? 0 : lv[i - 1];
         uint32_t want_right = i + 1 == lv.size() ? 0 : lv[i + 1];
         if (node_left(p) != want_left)
-          problem(name + ": page " + std::to_string(lv[i]) + " left link " +
-                  std::to_string(node_left(p)) + ", expected " + std::to_string(want_left));
+          problem(TreeProblemKind::kLeftLink, lv[i],
+                  "left link " + std::to_string(node_left(p)) + ", expected " +
+                      std::to_string(want_left),
+                  level);
         if (node_right(p) != want_right)
-          problem(name + ": page " + std::to_string(lv[i]) + " right link " +
-                  std::to_string(node_right(p)) + ", expected " + std::to_string(want_right));
+          problem(TreeProblemKind::kRightLink, lv[i],
+                  "right link " + std::to_string(node_right(p)) + ", expected " +
+                      std::to_string(want_right),
+                  level);
       }
     }
   }
@@ -147,13 +228,16 @@ struct Checker {
   void free_list() {
     uint32_t page = sf->free_list;
     for (uint32_t steps = 0; page != 0; ++steps) {
-      std::string name = "free page " + std::to_string(page);
-      if (steps > sf->last_page) return problem("free list has a cycle");
-      if (page > sf->last_page) return problem(name + ": beyond last_page");
-      if (seen[page]++ > 0) return problem(name + ": also in the tree or listed twice");
+      if (steps > sf->last_page)
+        return problem(TreeProblemKind::kFreeListCycle, kNoTreePage, "free list has a cycle");
+      if (page > sf->last_page)
+        return problem(TreeProblemKind::kFreeBeyondLast, page, "beyond last_page");
+      if (seen[page]++ > 0)
+        return problem(TreeProblemKind::kFreeTwice, page, "also in the tree or listed twice");
       std::vector<unsigned char> pg;
       if (!load(page, &pg)) return;
-      if (!node_is_free(pg.data())) return problem(name + ": not marked free");
+      if (!node_is_free(pg.data()))
+        return problem(TreeProblemKind::kFreeNotMarked, page, "not marked free");
       ++result.free_pages;
       page = node_left(pg.data());
     }
@@ -168,21 +252,25 @@ TreeCheckResult check_index_tree(IndexFile* handle, TreeEntryCompare compare,
   SharedIndexFile* sf = c.sf;
   if (sf->root_page == 0) {
     if (sf->first_leaf != 0 || sf->last_leaf != 0 || sf->height != 0)
-      c.problem("empty tree with leaf ends or height set");
+      c.problem(TreeProblemKind::kEmptyTreeHeader, kNoTreePage,
+                "empty tree with leaf ends or height set");
   } else {
     c.node(sf->root_page, 0, nullptr, nullptr);
     c.chains();
     if (!c.levels.empty()) {
       const auto& leaves = c.levels.back();
       if (sf->first_leaf != leaves.front())
-        c.problem("first_leaf " + std::to_string(sf->first_leaf) + ", expected " +
-                  std::to_string(leaves.front()));
+        c.problem(TreeProblemKind::kFirstLeaf, kNoTreePage,
+                  "first_leaf " + std::to_string(sf->first_leaf) + ", expected " +
+                      std::to_string(leaves.front()));
       if (sf->last_leaf != leaves.back())
-        c.problem("last_leaf " + std::to_string(sf->last_leaf) + ", expected " +
-                  std::to_string(leaves.back()));
+        c.problem(TreeProblemKind::kLastLeaf, kNoTreePage,
+                  "last_leaf " + std::to_string(sf->last_leaf) + ", expected " +
+                      std::to_string(leaves.back()));
       if (sf->height != c.levels.size())
-        c.problem("height " + std::to_string(sf->height) + ", expected " +
-                  std::to_string(c.levels.size()));
+        c.problem(TreeProblemKind::kHeight, kNoTreePage,
+                  "height " + std::to_string(sf->height) + ", expected " +
+                      std::to_string(c.levels.size()));
     }
   }
   c.free_list();
@@ -191,12 +279,13 @@ TreeCheckResult check_index_tree(IndexFile* handle, TreeEntryCompare compare,
     // pages past the file's end are one problem, not one each.
     uint32_t last = sf->last_page;
     if (sf->disk_pages > 0 && last > sf->disk_pages - 1) {
-      c.problem("last_page " + std::to_string(last) + " beyond the file's " +
-                std::to_string(sf->disk_pages) + " pages");
+      c.problem(TreeProblemKind::kLastPageBeyondFile, last,
+                "last_page " + std::to_string(last) + " beyond the file's " +
+                    std::to_string(sf->disk_pages) + " pages");
       last = sf->disk_pages - 1;
     }
     for (uint32_t p = 1; p <= last; ++p)
-      if (c.seen[p] == 0) c.problem("page " + std::to_string(p) + " lost");
+      if (c.seen[p] == 0) c.problem(TreeProblemKind::kPageLost, p, "lost");
   }
   return c.result;
 }

@@ -7,7 +7,8 @@
 // standard library, and nothing of the user interface or the programs above
 // it. Callers outside db/table include this header, and besides it only
 // table_path.h (how a table name becomes the paths of its files) and, for
-// tests that make file access fail, db_io.h.
+// tests that make file access fail, db_io.h. The keys of the .IDX file are
+// public too (below), for programs that read or rebuild a table's files.
 //
 // A record passes in and out as a values array: one NUL-terminated text per
 // field in table field order, ended by a null pointer.
@@ -352,6 +353,46 @@ int tbl_rollback(Table* table);
 // back); when the table cannot be read again it is
 // closed. tbl_error_detail names the file that failed.
 int tbl_replace_files(Table* table, const char* db_source, const char* idx_source);
+
+// --- the keys of the .IDX file ---------------------------------------------
+//
+// For programs that read or rebuild a table's files as they lie on disk.
+// The one B+-tree of NAME.IDX holds four kinds of keys, told apart by their
+// first byte:
+//
+//   directory entry   0x00, index name, NUL, each key field name and NUL;
+//                     record number = index id; duplicates refused
+//   data key          low byte of the index id, each key field value and
+//                     NUL in key order; record number = record address
+//   free-size key     0xFF, block size (2 bytes, high byte first);
+//                     record number = block address; duplicates allowed
+//   free-address key  0xFE, block address (4 bytes, high byte first);
+//                     record number = block size; duplicates refused
+//
+// Directory entries and data keys are compared by the engine's default
+// comparator (a-z folded to A-Z), the free-space keys byte-wise. The index
+// "Physical Index" (id 0, no key fields) has a directory entry and no data
+// keys; a named index's id is 1 to 32766, and its low byte is neither
+// 0x00 nor 0xFE or 0xFF.
+
+constexpr unsigned char kDirectoryByte = 0x00;
+constexpr unsigned char kFreeAddressByte = 0xFE;
+constexpr unsigned char kFreeSizeByte = 0xFF;
+constexpr int kFreeSizeKeyLength = 3;
+constexpr int kFreeAddressKeyLength = 5;
+extern const char kPhysicalIndexName[];  // "Physical Index"
+
+// Builds the directory entry key of index name with its null-terminated
+// key field names (null: none) into buffer. 0, or kTblKeyTooLong when it
+// exceeds size bytes.
+int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
+                        int size, uint16_t* length);
+
+// The two free-space keys of a block, and the address a free-address key
+// holds.
+void free_size_key(int size, unsigned char out[kFreeSizeKeyLength]);
+void free_address_key(int32_t address, unsigned char out[kFreeAddressKeyLength]);
+int32_t free_address_of(const unsigned char key[kFreeAddressKeyLength]);
 
 // --- the process ----------------------------------------------------------
 

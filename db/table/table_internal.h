@@ -76,8 +76,6 @@ struct TableIndex {
   int32_t saved_position;
 };
 
-extern const char kPhysicalIndexName[];  // "Physical Index"
-
 // The open-table list.
 extern Table* tbl_open_tables;
 

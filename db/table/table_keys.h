@@ -1,28 +1,12 @@
-// The keys the table layer keeps in a table's .IDX file, told apart by their
-// first byte:
-//
-//   directory entry   0x00, index name, NUL, each key field name and NUL;
-//                     record number = index id; duplicates refused
-//   data key          low byte of the index id, each key field value and
-//                     NUL in key order; record number = record address
-//   free-size key     0xFF, block size (2 bytes, high byte first);
-//                     record number = block address; duplicates allowed
-//   free-address key  0xFE, block address (4 bytes, high byte first);
-//                     record number = block size; duplicates refused
-//
-// Directory entries and data keys are compared by the engine's default
-// comparator (a-z folded to A-Z), the free-space keys byte-wise.
+// Building the keys of an open table's indexes. The layout of every key of
+// a table's .IDX file is public, in table.h.
 #pragma once
 
 #include <cstdint>
 
-struct TableIndex;
+#include "db/table/table.h"
 
-constexpr unsigned char kDirectoryByte = 0x00;
-constexpr unsigned char kFreeAddressByte = 0xFE;
-constexpr unsigned char kFreeSizeByte = 0xFF;
-constexpr int kFreeSizeKeyLength = 3;
-constexpr int kFreeAddressKeyLength = 5;
+struct TableIndex;
 
 // Byte-wise comparator of the free-space handle: unsigned bytes over the
 // shorter length, then the shorter key first; empty keys sort first.
@@ -49,13 +33,3 @@ int build_data_key(const TableIndex* index, const char* const* values, unsigned 
 // the first null value. 0 or kTblKeyTooLong.
 int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
                      int size, uint16_t* length);
-
-// Builds a directory entry key for name and its null-terminated key field
-// names. 0 or kTblKeyTooLong.
-int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
-                        int size, uint16_t* length);
-
-// The two free-space keys of a block.
-void free_size_key(int size, unsigned char out[kFreeSizeKeyLength]);
-void free_address_key(int32_t address, unsigned char out[kFreeAddressKeyLength]);
-int32_t free_address_of(const unsigned char key[kFreeAddressKeyLength]);

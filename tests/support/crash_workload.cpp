@@ -110,7 +110,7 @@ Image read_image(const std::string& name, bool read_only = false) {
       image.failure += " " + entry.path().filename().string();
     return image;
   }
-  if (tbl_error != 0)
+  if (tbl_error != kTblOk)
     image.failure = "tbl_open succeeded with tbl_error " + std::to_string(tbl_error);
   const char* const* fields = tbl_field_names(table);
   for (int i = 0; fields != nullptr && fields[i] != nullptr; ++i) image.fields.push_back(fields[i]);

@@ -63,7 +63,7 @@ TEST_F(DamagedWrite, EveryWriteIsRefusedOnceTheDamageIsMet) {
     std::function<void(const std::string&, const Chain&)> damage;
     // The operation that meets the damage, and the site it reports.
     std::function<int(IndexFile*, const Chain&)> meet;
-    int site;
+    BtErrorSite site;
   } cases[] = {
       {"leaf chain loops, met walking forward",
        [](const std::string& p, const Chain& c) {

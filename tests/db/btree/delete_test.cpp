@@ -36,7 +36,7 @@ TEST_F(DeleteBasics, OnlyEntryFreesTheLeafAndEmptiesTheIndex) {
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(bt_insert(h, "A", 1, 7, 0), 1);
   ASSERT_EQ(bt_delete(h, "A", 1, 7), 1);
-  EXPECT_EQ(bt_operation, 15);
+  EXPECT_EQ(bt_operation, kOpDelete);
   ASSERT_EQ(bt_flush(h), 1);
   std::vector<unsigned char> f = read_file_bytes(path("one.idx"));
   HeaderImage hd = header_of(f);
@@ -64,9 +64,9 @@ TEST_F(DeleteBasics, FailuresReportKindAndSiteAndChangeNothing) {
   IndexFile* h = bt_create(path("fail.idx").c_str(), nullptr, 512);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(bt_delete(h, "A", 1, 1), -1);
-  EXPECT_EQ(bt_error_kind, 19);
-  EXPECT_EQ(bt_error_site, 25);
-  EXPECT_EQ(bt_operation, 15);
+  EXPECT_EQ(bt_error_kind, kErrEmpty);
+  EXPECT_EQ(bt_error_site, kSiteDeleteEmpty);
+  EXPECT_EQ(bt_operation, kOpDelete);
   for (int i = 0; i < 300; ++i) {
     std::string k = padded("k" + std::to_string(i), 12);
     ASSERT_EQ(bt_insert(h, k.data(), uint16_t(k.size()), i, 0), 1);
@@ -80,14 +80,14 @@ TEST_F(DeleteBasics, FailuresReportKindAndSiteAndChangeNothing) {
   for (const Case& c : cases) {
     bt_error_kind = bt_error_site = 0;
     EXPECT_EQ(bt_delete(h, c.key.data(), uint16_t(c.key.size()), c.record), -1) << c.key;
-    EXPECT_EQ(bt_error_kind, 21) << c.key;
-    EXPECT_EQ(bt_error_site, 27) << c.key;
+    EXPECT_EQ(bt_error_kind, kErrNotFound) << c.key;
+    EXPECT_EQ(bt_error_site, kSiteDeleteLeaf) << c.key;
   }
   ASSERT_EQ(bt_flush(h), 1);
   EXPECT_EQ(read_file_bytes(path("fail.idx")), before);
   EXPECT_EQ(bt_delete(nullptr, "A", 1, 1), -1);
-  EXPECT_EQ(bt_error_kind, 15);
-  EXPECT_EQ(bt_error_site, 10);
+  EXPECT_EQ(bt_error_kind, kErrBadHandle);
+  EXPECT_EQ(bt_error_site, kSiteValidate);
   EXPECT_EQ(bt_close(h), 1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(DeleteBasics, FirstEntryOfALeafKeepsTheSeparator) {
   EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), kBtNextGreater);
   EXPECT_EQ(rec, 101);
   EXPECT_EQ(bt_delete(h, b[0].key.data(), 20, 100), -1);
-  EXPECT_EQ(bt_error_kind, 21);
+  EXPECT_EQ(bt_error_kind, kErrNotFound);
   ASSERT_EQ(bt_insert(h, b[0].key.data(), 20, 100, 0), 1);
   rec = 100;
   EXPECT_EQ(bt_find_entry(h, b[0].key.data(), 20, &rec), kBtFound);
@@ -312,8 +312,9 @@ TEST_F(DeleteBasics, DamagedTreesFailCleanly) {
   struct Case {
     const char* name;
     bool root_free;  // else the root's second child is free
-    int site;
-  } cases[] = {{"root is free", true, 26}, {"child is free", false, 27}};
+    BtErrorSite site;
+  } cases[] = {{"root is free", true, kSiteDeleteFreeRoot},
+               {"child is free", false, kSiteDeleteLeaf}};
   for (const Case& c : cases) {
     std::string p = path(std::string(c.name) + ".idx");
     FileImage img(512, 3);
@@ -329,10 +330,10 @@ TEST_F(DeleteBasics, DamagedTreesFailCleanly) {
     IndexFile* h = bt_open(p.c_str(), nullptr);
     ASSERT_NE(h, nullptr) << c.name;
     EXPECT_EQ(bt_delete(h, "z", 1, 1), -1) << c.name;
-    EXPECT_EQ(bt_error_kind, 20) << c.name;
+    EXPECT_EQ(bt_error_kind, kErrDamaged) << c.name;
     EXPECT_EQ(bt_error_site, c.site) << c.name;
     EXPECT_EQ(bt_replace(h, "z", 1, 1, "y", 1, 1, 1), -1) << c.name;
-    EXPECT_EQ(bt_error_kind, 20) << c.name;
+    EXPECT_EQ(bt_error_kind, kErrDamaged) << c.name;
     EXPECT_EQ(bt_close(h), 1);
     EXPECT_EQ(read_file_bytes(p), before) << c.name;
   }

@@ -70,7 +70,7 @@ TEST_F(HostileFileTest, DamagedHeaderRefusesTheOpen) {
     const char* what;
     std::function<void(const std::string&)> damage;
     bool fix_check;
-    int kind;
+    BtErrorKind kind;
   } cases[] = {
       {"check word", [](const std::string& p) { patch16(p, 0, 24, 0x1234); }, false, kErrCheckWord},
       {"truncated header", [](const std::string& p) { truncate_file(p, 10); }, false, kErrPageGet},
@@ -105,7 +105,7 @@ TEST_F(HostileFileTest, DamagedPagesGiveFailureCodes) {
     const char* what;
     // Damages the file given its root page, first leaf and last page.
     std::function<void(const std::string&, uint32_t, uint32_t, uint32_t)> damage;
-    int kind;
+    BtErrorKind kind;
   } cases[] = {
       {"entry count too large",
        [](const std::string& p, uint32_t, uint32_t leaf, uint32_t) {
@@ -154,7 +154,7 @@ TEST_F(HostileFileTest, DamagedPagesGiveFailureCodes) {
          // cursor step back from the end meets the real last leaf.
          patch32(p, leaf, 8, 0);
        },
-       0},
+       kErrNone},
       {"page missing from the file",
        [](const std::string& p, uint32_t, uint32_t, uint32_t last) {
          truncate_file(p, long(last) * kPage);

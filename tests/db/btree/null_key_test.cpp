@@ -21,16 +21,16 @@ TEST_F(NullKey, RefusedWithoutTouchingTheTree) {
   struct Case {
     const char* name;
     int (*call)(IndexFile*);
-    int kind;
-    int site;
+    BtErrorKind kind;
+    BtErrorSite site;
   } cases[] = {
-      {"insert", [](IndexFile* h) { return bt_insert(h, nullptr, 3, 2, 1); }, 0, 0},
+      {"insert", [](IndexFile* h) { return bt_insert(h, nullptr, 3, 2, 1); }, kErrNone, kSiteNone},
       {"delete", [](IndexFile* h) { return bt_delete(h, nullptr, 3, 1); }, kErrNotFound,
        kSiteDeleteLeaf},
       {"replace old", [](IndexFile* h) { return bt_replace(h, nullptr, 3, 1, "abd", 3, 2, 1); },
        kErrNotFound, kSiteTreeSearch},
-      {"replace new", [](IndexFile* h) { return bt_replace(h, "abc", 3, 1, nullptr, 3, 2, 1); }, 0,
-       0},
+      {"replace new", [](IndexFile* h) { return bt_replace(h, "abc", 3, 1, nullptr, 3, 2, 1); },
+       kErrNone, kSiteNone},
       {"find",
        [](IndexFile* h) {
          int32_t r = 0;
@@ -39,8 +39,8 @@ TEST_F(NullKey, RefusedWithoutTouchingTheTree) {
        kErrNotFound, kSiteTreeSearch},
   };
   for (const Case& c : cases) {
-    bt_error_kind = 0;
-    bt_error_site = 0;
+    bt_error_kind = kErrNone;
+    bt_error_site = kSiteNone;
     EXPECT_EQ(c.call(f), -1) << c.name;
     EXPECT_EQ(bt_error_kind, c.kind) << c.name;
     EXPECT_EQ(bt_error_site, c.site) << c.name;

@@ -71,7 +71,7 @@ TEST_F(PinnedPageTest, OnlyAMarkedPageGoesBackDirty) {
 TEST_F(PinnedPageTest, AFailedCheckedPutReportsItsKindAndSite) {
   struct Case {
     bool dirty;
-    int kind;
+    BtErrorKind kind;
   } cases[] = {{false, kErrPagePut}, {true, kErrPageWrite}};
   for (const Case& c : cases) {
     // A holder of bytes whose pin was already put back: the pool refuses

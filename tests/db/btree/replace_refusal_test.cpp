@@ -70,8 +70,8 @@ TEST_F(ReplaceRefusal, EqualKeyAcrossTheLeafEdge) {
                        c.new_entry.record, 0);
     if (c.after.empty()) {
       EXPECT_EQ(r, -1) << c.name;
-      EXPECT_EQ(bt_error_kind, 17) << c.name;
-      EXPECT_EQ(bt_error_site, 21) << c.name;
+      EXPECT_EQ(bt_error_kind, kErrDuplicateKey) << c.name;
+      EXPECT_EQ(bt_error_site, kSitePageInsert) << c.name;
       EXPECT_EQ(bt_current(h, &rec), 1) << c.name;
       EXPECT_EQ(rec, c.old_entry.record) << c.name;
       EXPECT_EQ(current_key(h), c.old_entry.key) << c.name;

@@ -47,7 +47,7 @@ TEST_F(Replace, WithinOneLeafChangesNoOtherPage) {
   uint16_t page = 512;
   // key1050 -> key1050a keeps its place between key1050 and key1051.
   ASSERT_EQ(replace(key_of(50), 50, key_of(50) + "a", 5000), 1);
-  EXPECT_EQ(bt_operation, 16);
+  EXPECT_EQ(bt_operation, kOpReplace);
   std::vector<unsigned char> after = flushed();
   ASSERT_EQ(after.size(), before.size());
   int changed_pages = 0;
@@ -84,7 +84,7 @@ TEST_F(Replace, EqualEntriesStepTheCursorOnAndChangeNothing) {
   EXPECT_EQ(bt_current(h_, &rec), 1);
   EXPECT_EQ(rec, 41);
   EXPECT_EQ(replace(key_of(70), 71, key_of(70), 71), -1);
-  EXPECT_EQ(bt_error_kind, 21);
+  EXPECT_EQ(bt_error_kind, kErrNotFound);
   // On the last entry the cursor steps to the end, which is no failure.
   ASSERT_EQ(bt_find(h_, key_of(99).data(), 7, &rec), kBtFound);
   EXPECT_EQ(replace(key_of(99), 99, key_of(99), 99), 1);
@@ -101,11 +101,13 @@ TEST_F(Replace, FailuresKeepTheOldEntry) {
     std::string new_key;
     int32_t new_record;
     int duplicates;
-    int kind, site;
+    BtErrorKind kind;
+    BtErrorSite site;
   } cases[] = {
-      {"new entry exists", key_of(10), 10, key_of(11), 11, 1, 18, 21},
-      {"equal key before, refused", key_of(10), 10, key_of(30), 31, 0, 17, 21},
-      {"old entry missing", key_of(10), 11, key_of(10) + "b", 1, 1, 21, 20},
+      {"new entry exists", key_of(10), 10, key_of(11), 11, 1, kErrEntryExists, kSitePageInsert},
+      {"equal key before, refused", key_of(10), 10, key_of(30), 31, 0, kErrDuplicateKey,
+       kSitePageInsert},
+      {"old entry missing", key_of(10), 11, key_of(10) + "b", 1, 1, kErrNotFound, kSiteTreeSearch},
   };
   for (const Case& c : cases) {
     bt_error_kind = bt_error_site = 0;
@@ -113,14 +115,14 @@ TEST_F(Replace, FailuresKeepTheOldEntry) {
         << c.name;
     EXPECT_EQ(bt_error_kind, c.kind) << c.name;
     EXPECT_EQ(bt_error_site, c.site) << c.name;
-    EXPECT_EQ(bt_operation, 16) << c.name;
+    EXPECT_EQ(bt_operation, kOpReplace) << c.name;
   }
   EXPECT_EQ(flushed(), before);
   // A new key longer than the page allows: -1 without an error kind.
-  bt_error_kind = 0;
+  bt_error_kind = kErrNone;
   std::string huge(512 - 27, 'z');
   EXPECT_EQ(replace(key_of(10), 10, huge, 10), -1);
-  EXPECT_EQ(bt_error_kind, 0);
+  EXPECT_EQ(bt_error_kind, kErrNone);
   EXPECT_EQ(flushed(), before);
 }
 
@@ -159,7 +161,7 @@ TEST_F(Replace, AcrossLeavesTheCursorLandsOnTheFollower) {
   EXPECT_EQ(bt_close(w), 1);
   for (const WalkedEntry& e : model) ASSERT_EQ(bt_delete(h_, e.key.data(), 7, e.record), 1);
   EXPECT_EQ(replace(key_of(1), 1, key_of(2), 2), -1);
-  EXPECT_EQ(bt_error_kind, 19);
+  EXPECT_EQ(bt_error_kind, kErrEmpty);
 }
 
 }  // namespace

@@ -57,24 +57,25 @@ CheckReport check_tree(IndexFile* handle, const Model& model,
   tree_options.strict_sharing = options.strict_sharing;
   tree_options.all_pages_accounted = options.all_pages_accounted;
   TreeCheckResult result = check_index_tree(handle, compare, tree_options);
+  CheckReport report;
+  auto add = [&](const std::string& problem) {
+    if (report.problems.size() < tree_options.max_problems) report.problems.push_back(problem);
+  };
+  for (const TreeProblem& p : result.problems) add(tree_problem_text(p));
   const std::vector<ModelEntry>& leaves = result.leaf_entries;
   std::vector<ModelEntry> want(model.begin(), model.end());
   if (want.size() != leaves.size()) {
-    result.add("leaves hold " + std::to_string(leaves.size()) + " entries, model " +
-                   std::to_string(want.size()),
-               tree_options.max_problems);
+    add("leaves hold " + std::to_string(leaves.size()) + " entries, model " +
+        std::to_string(want.size()));
   } else {
     for (size_t i = 0; i < want.size(); ++i) {
       if (want[i].key != leaves[i].key || want[i].record != leaves[i].record) {
-        result.add("entry " + std::to_string(i) + " is " + describe_entry(leaves[i]) + ", model " +
-                       describe_entry(want[i]),
-                   tree_options.max_problems);
+        add("entry " + std::to_string(i) + " is " + describe_entry(leaves[i]) + ", model " +
+            describe_entry(want[i]));
         break;
       }
     }
   }
-  CheckReport report;
-  report.problems = result.problems;
   return report;
 }
 

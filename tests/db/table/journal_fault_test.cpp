@@ -471,7 +471,7 @@ class JournalFaultTest : public ::testing::Test {
                         std::to_string(r) + ", tbl_error " + std::to_string(tbl_error) + "; ";
         } else if (r != 1) {
           failed_in = int(i);
-          if (r != -1 || tbl_error == 0)
+          if (r != -1 || tbl_error == kTblOk)
             problems += "the failing call gave " + std::to_string(r) + "; ";
         }
       }
