@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/journal/journal.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 
 struct DbCache {
   DbCache* next;  // the active caches

@@ -6,7 +6,8 @@
 // kSpillChunks writes its chunks out early, through the journal in the same way.
 //
 // While a cache is active for a descriptor, db_read_at, db_write_at and
-// db_file_end (db_io.h) go through it.
+// db_file_end (db_io.h) go through it; the cache reads and writes the file
+// itself through db_file.h.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 // a damaged map never makes a record overwrite another.
 #include "db/table/free_space.h"
 
-#include "db/table/db_io.h"
 #include "db/table/record_file.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_keys.h"

@@ -17,7 +17,7 @@
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 #include "db/table/record_file.h"
 #include "db/table/table_index_make.h"
 #include "db/table/table_internal.h"

@@ -7,7 +7,7 @@
 // standard library, and nothing of the user interface or the programs above
 // it. Callers outside db/table include this header, and besides it only
 // table_path.h (how a table name becomes the paths of its files) and, for
-// tests that make file access fail, db_io.h. The keys of the .IDX file are
+// tests that make file access fail, db_file.h. The keys of the .IDX file are
 // public too (below), for programs that read or rebuild a table's files.
 //
 // A record passes in and out as a values array: one NUL-terminated text per

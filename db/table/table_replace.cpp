@@ -13,7 +13,7 @@
 #include "db/journal/file_io.h"
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 #include "db/table/table.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_path.h"

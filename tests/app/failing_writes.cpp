@@ -8,7 +8,7 @@
 #include <set>
 
 #include "db/journal/file_io.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 
 namespace {
 

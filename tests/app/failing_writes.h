@@ -1,7 +1,7 @@
 // Makes the table layer's .DB writes fail when the bytes written contain a
 // chosen text, so that a screen meets a failed add or update. Writes are
 // refused through both seams a .DB write can take: the record files' own
-// (db_io.h) and that of every database file (file_io.h), there only for
+// (db_file.h) and that of every database file (file_io.h), there only for
 // files opened under a name ending in ".DB" after the call, so that index
 // and journal writes go through.
 #pragma once

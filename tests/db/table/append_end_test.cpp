@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 #include "db/table/table.h"
 #include "tests/db/table/table_engine_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 #include "tests/db/table/table_fixture.h"
 
 namespace {

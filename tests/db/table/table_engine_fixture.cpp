@@ -1,7 +1,7 @@
 #include "tests/db/table/table_engine_fixture.h"
 
 #include "db/btree/btree.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 
 void TableTest::TearDown() {
   db_set_file_ops(nullptr);

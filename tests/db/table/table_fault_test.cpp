@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/btree/btree.h"
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 #include "db/table/table.h"
 #include "tests/db/table/table_engine_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "db/table/db_io.h"
+#include "db/table/db_file.h"
 
 void TempDirTest::SetUp() {
   char cwd[PATH_MAX];
