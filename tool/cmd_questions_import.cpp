@@ -62,6 +62,9 @@ struct OpenBank {
   std::vector<NamedIndex> indexes;
   uint16_t page_size = 0;
   int32_t next = 0;  // the stored form the editor's add form would offer
+  // Index "Number" held no entry when the import began: a number the
+  // import's own rows did not take is free without a look-up.
+  bool empty = false;
 };
 
 // What the numbers, counts and runs of a message look like.
@@ -163,7 +166,9 @@ using SeenQuestions = std::unordered_map<uint64_t, SeenQuestion>;
 // with its number n (the first in the order of index "Number" when the
 // bank holds it more than once). The records are read into one buffer
 // reused from record to record. False when the bank cannot be read.
-bool bank_question_keys(const OpenBank& bank, SeenQuestions* seen) {
+bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
+  const OpenBank& bank = *open;
+  open->empty = true;
   std::vector<size_t> line_pos;
   size_t number_pos = bank.fields.size();
   for (size_t i = 0; i < bank.fields.size(); ++i) {
@@ -177,6 +182,7 @@ bool bank_question_keys(const OpenBank& bank, SeenQuestions* seen) {
   int r;
   for (r = tbl_first(bank.table, bank.number_index); r == kTblDone;
        r = tbl_next(bank.table, bank.number_index)) {
+    open->empty = false;
     uint16_t size = 0;
     if (tbl_record_size(bank.table, bank.number_index, &size) != kTblDone) return false;
     if (buffer.size() < size + 1u) buffer.resize(size + 1u);
@@ -191,13 +197,18 @@ bool bank_question_keys(const OpenBank& bank, SeenQuestions* seen) {
     int32_t stored = decimal_value(ptrs[number_pos] ? ptrs[number_pos] : "");
     seen->emplace(hash.value(), SeenQuestion{true, stored - question_number_base});
   }
+  if (r == kTblFailed) open->empty = false;
   return r != kTblFailed;
 }
 
 // Whether the bank holds `stored` (a failed look-up counts as free: the
-// add that follows reports it).
+// add that follows reports it). The rows stored by the import are in it
+// too, but the callers have ruled their numbers out already: a number of
+// the file is looked for among them first, and the next free one starts
+// past them.
 int number_in_bank(void* context, int32_t stored) {
   const auto* bank = static_cast<const OpenBank*>(context);
+  if (bank->empty) return 0;
   return question_number_taken(bank->table, bank->number_index, stored) == 1 ? 1 : 0;
 }
 
@@ -529,7 +540,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
   }
   OpenBank& bank = run.bank;
   if (int status = open_bank(options.bank, &bank, run.held); status != 0) return finish(status);
-  if (!bank_question_keys(bank, &run.seen)) {
+  if (!bank_question_keys(&bank, &run.seen)) {
     std::fprintf(run.held.err, "trivia-db: %s: the questions cannot be read (%s)\n",
                  bank.name.c_str(), table_error_text(tbl_error).c_str());
     tbl_close(bank.table);

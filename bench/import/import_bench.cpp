@@ -42,6 +42,7 @@ struct Run {
 Run run_process(const std::vector<std::string>& argv, const std::string& dir,
                 const char* sync_setting) {
   Run r;
+  std::fflush(stdout);  // else the child's freopen writes out what waits in the buffer
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) return r;
