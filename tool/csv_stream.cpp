@@ -1,6 +1,8 @@
 #include "tool/csv_stream.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -161,16 +163,17 @@ CsvStep CsvStream::start(std::vector<std::string>* columns, InputError* error) {
   ReadyRow& row = ready_[ready_taken_++];
   *columns = row.values;
   columns_ = columns->size();
+  // The names seen so far, in a set: a header of many columns is checked
+  // in time linear in its length.
+  std::unordered_set<std::string_view> names;
+  names.reserve(columns->size());
   for (size_t i = 0; i < columns->size() && !refused_; ++i) {
     if ((*columns)[i].empty()) {
       refused_ = true;
       refusal_ = {row.line, "column " + std::to_string(i + 1) + " has no name"};
-    }
-    for (size_t j = 0; j < i && !refused_; ++j) {
-      if ((*columns)[j] == (*columns)[i]) {
-        refused_ = true;
-        refusal_ = {row.line, "column " + (*columns)[i] + " named twice"};
-      }
+    } else if (!names.insert((*columns)[i]).second) {
+      refused_ = true;
+      refusal_ = {row.line, "column " + (*columns)[i] + " named twice"};
     }
   }
   if (refused_) return finish(error);

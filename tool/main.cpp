@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "cli_docs/generator_options.h"
 #include "program_version.h"
@@ -321,30 +322,42 @@ int main(int argc, char** argv) {
   for (std::string& t : tables) t = table_named(t);
   table = table_named(table);
   Streams io{stdout, stderr};
-  if (check->parsed()) return run_check(tables, json, io);
-  if (info->parsed()) return run_info(tables, json, io);
-  if (dump->parsed()) return run_dump(table, index, format_named(format), raw, io);
-  if (load->parsed()) {
-    if (load_format->count() > 0) in_format = format_named(in_format_value);
-    return run_load(table, file, in_format, raw, load_skip_invalid, load_backup, io);
+  auto run_command = [&]() -> int {
+    if (check->parsed()) return run_check(tables, json, io);
+    if (info->parsed()) return run_info(tables, json, io);
+    if (dump->parsed()) return run_dump(table, index, format_named(format), raw, io);
+    if (load->parsed()) {
+      if (load_format->count() > 0) in_format = format_named(in_format_value);
+      return run_load(table, file, in_format, raw, load_skip_invalid, load_backup, io);
+    }
+    if (import->parsed()) {
+      if (import_format->count() > 0) import_args.format = format_named(in_format_value);
+      return run_questions_import(import_args, io);
+    }
+    if (export_cmd->parsed()) return run_questions_export(bank, format_named(format), raw, io);
+    if (find->parsed()) return run_questions_find(bank, words, json, io);
+    if (top->parsed()) return run_players_top(top_count, json, io);
+    if (duplicates->parsed()) return run_questions_duplicates(bank, io);
+    if (backup->parsed()) return run_backup(backup_dir, io);
+    if (restore->parsed()) return run_restore(backup_dir, io);
+    if (reindex->parsed()) return run_reindex(table, io);
+    if (compact->parsed()) return run_compact(table, io);
+    if (bulletin->parsed()) {
+      bulletin_args.format =
+          bulletin_format == "ascii" ? BulletinFormat::kAscii : BulletinFormat::kAnsi;
+      return run_bulletin(bulletin_args, io);
+    }
+    if (site->parsed()) return run_site(site_dir, with_questions, io);
+    return 2;
+  };
+  // Memory that runs out in a command ends it with a message, never an
+  // uncaught exception: the exit rolls a running change back.
+  try {
+    return run_command();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr,
+                 "trivia-db: out of memory; nothing more was done (a change that was running is "
+                 "rolled back)\n");
+    return 2;
   }
-  if (import->parsed()) {
-    if (import_format->count() > 0) import_args.format = format_named(in_format_value);
-    return run_questions_import(import_args, io);
-  }
-  if (export_cmd->parsed()) return run_questions_export(bank, format_named(format), raw, io);
-  if (find->parsed()) return run_questions_find(bank, words, json, io);
-  if (top->parsed()) return run_players_top(top_count, json, io);
-  if (duplicates->parsed()) return run_questions_duplicates(bank, io);
-  if (backup->parsed()) return run_backup(backup_dir, io);
-  if (restore->parsed()) return run_restore(backup_dir, io);
-  if (reindex->parsed()) return run_reindex(table, io);
-  if (compact->parsed()) return run_compact(table, io);
-  if (bulletin->parsed()) {
-    bulletin_args.format =
-        bulletin_format == "ascii" ? BulletinFormat::kAscii : BulletinFormat::kAnsi;
-    return run_bulletin(bulletin_args, io);
-  }
-  if (site->parsed()) return run_site(site_dir, with_questions, io);
-  return 2;
 }
