@@ -93,13 +93,17 @@ int question_field_count(QuestionBank bank) {
 }
 
 std::string typed_into(const QuestionFieldRule& rule, const std::string& text) {
-  std::string cells(size_t(rule.length), '\0');
-  for (int i = 0; i < rule.blanks; ++i) cells[size_t(i)] = ' ';
-  for (size_t i = 0; i < text.size() && i < cells.size(); ++i) {
-    char c = take_char(rule.chars, text[i]);
-    if (c != '\0') cells[i] = c;
+  // Cell by cell: the character typed into it when the field takes it,
+  // else what the cleared form left there (a blank, or nothing, which
+  // ends the value).
+  std::string value;
+  for (size_t i = 0; i < size_t(rule.length); ++i) {
+    char c = i < text.size() ? take_char(rule.chars, text[i]) : '\0';
+    if (c == '\0' && i < size_t(rule.blanks)) c = ' ';
+    if (c == '\0') break;
+    value.push_back(c);
   }
-  return cells.substr(0, cells.find('\0'));
+  return value;
 }
 
 bool question_first_line_ok(const char* question1) {

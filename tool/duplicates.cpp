@@ -9,6 +9,14 @@ unsigned char key_byte(unsigned char c) {
   return 0;
 }
 
+// key_byte of every byte, for the hash's loop.
+struct KeyBytes {
+  unsigned char of[256];
+  KeyBytes() {
+    for (int c = 0; c < 256; ++c) of[c] = key_byte(static_cast<unsigned char>(c));
+  }
+};
+
 }  // namespace
 
 std::string duplicate_key(const std::string& text) {
@@ -19,8 +27,9 @@ std::string duplicate_key(const std::string& text) {
 }
 
 void DuplicateHash::add(std::string_view text) {
+  static const KeyBytes key_bytes;
   for (unsigned char c : text) {
-    unsigned char k = key_byte(c);
+    unsigned char k = key_bytes.of[c];
     if (k == 0) continue;
     hash_ = (hash_ ^ k) * 0x100000001b3ull;
     any_ = true;
