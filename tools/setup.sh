@@ -2,12 +2,13 @@
 # Makes sure the Debian packages the build and the tests need are present
 # (man-db, bash-completion, dpkg-dev and file for the manual pages, the
 # completion and `make package` with its Depends; chromium, headless, and a
-# font for the browser tests of the web pages trivia-db site writes).
+# font for the browser tests of the web pages trivia-db site writes;
+# clang-format and python3 for the format and layer checks of make test).
 # As root, installs what is missing; otherwise prints the one apt-get line
 # that is needed and fails.
 set -eu
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libsqlite3-dev sqlite3 tmux locales
+packages=(g++ cmake make pkg-config git clang-format python3 libncurses-dev libgtest-dev libsqlite3-dev sqlite3 tmux locales
           libcli11-dev nlohmann-json3-dev libcsv-dev liblmdb-dev
           man-db bash-completion dpkg-dev file
           chromium fonts-dejavu-core)

@@ -19,8 +19,9 @@
 
 #ifdef GUARD_USES_SANITIZER_HOOKS
 // Part of the sanitizer runtime's public interface.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 void guard_malloc_hook(const volatile void*, size_t size) {
