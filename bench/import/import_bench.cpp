@@ -10,6 +10,7 @@
 // median is shown.
 //
 //   build/import_bench [repeat [N ...]]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ struct Run {
 Run run_process(const std::vector<std::string>& argv, const std::string& dir,
                 const char* sync_setting) {
   Run r;
-  std::fflush(stdout);  // else the child's freopen writes out what waits in the buffer
+  std::fflush(nullptr);  // the child must not write the parent's buffers again
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) return r;
@@ -52,7 +53,8 @@ Run run_process(const std::vector<std::string>& argv, const std::string& dir,
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd < 0 || dup2(null_fd, 1) < 0 || dup2(null_fd, 2) < 0) _exit(127);
     execvp(args[0], args.data());
     _exit(127);
   }
