@@ -10,7 +10,7 @@ ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX    ?= /usr/local
 
-.PHONY: all setup build run test asan bench format clean install uninstall package
+.PHONY: all setup build run test asan bench format clean install uninstall package fuzz
 
 all: build
 
@@ -32,6 +32,18 @@ asan: setup
 	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) -- --no-print-directory
 	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz targets (clang's libFuzzer) for FUZZ_SECONDS each (60 unless
+# set), in $(FUZZ_DIR); not part of make test.
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target journal_recovery_fuzz -- --no-print-directory
+	@mkdir -p $(FUZZ_DIR)/corpus/journal_recovery
+	@$(FUZZ_DIR)/journal_recovery_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  $(FUZZ_DIR)/corpus/journal_recovery
 
 # The killed-writer test at length: TRIVIA_CRASH_RUNS runs (500 unless
 # set) instead of the suite's few.
@@ -59,4 +71,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
