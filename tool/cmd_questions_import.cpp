@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "door/decimal.h"
 #include "door/question_number.h"
@@ -160,7 +160,52 @@ struct SeenQuestion {
   bool in_bank;
   int64_t at;
 };
-using SeenQuestions = std::unordered_map<uint64_t, SeenQuestion>;
+
+// The questions seen so far by hash (never 0), each where it was seen
+// first: an open-addressed table of 16 bytes a slot, kept at most half
+// full, so that a bank of 100,000 questions is a few megabytes read in
+// order of its hashes' slots rather than a node a question.
+class SeenQuestions {
+ public:
+  // Where `key` was seen first, or false.
+  bool find(uint64_t key, SeenQuestion* seen) const {
+    if (slots_.empty()) return false;
+    for (size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == 0) return false;
+      if (slots_[i].key == key) {
+        *seen = {(slots_[i].at & 1) != 0, slots_[i].at >> 1};
+        return true;
+      }
+    }
+  }
+  // Keeps `seen` for `key` unless the key was seen before.
+  void add(uint64_t key, SeenQuestion seen) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    size_t i = key & (slots_.size() - 1);
+    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].key == key) return;
+    slots_[i] = {key, int64_t(uint64_t(seen.at) << 1) | (seen.in_bank ? 1 : 0)};
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    int64_t at = 0;  // where, shifted left, with 1 for the bank
+  };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.key == 0) continue;
+      size_t i = slot.key & (slots_.size() - 1);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
 // The questions of the bank by the hash of their duplicate keys, each
 // with its number n (the first in the order of index "Number" when the
@@ -195,7 +240,7 @@ bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
       if (ptrs[pos]) hash.add(ptrs[pos]);
     if (hash.value() == 0) continue;
     int32_t stored = decimal_value(ptrs[number_pos] ? ptrs[number_pos] : "");
-    seen->emplace(hash.value(), SeenQuestion{true, stored - question_number_base});
+    seen->add(hash.value(), SeenQuestion{true, stored - question_number_base});
   }
   if (r == kTblFailed) open->empty = false;
   return r != kTblFailed;
@@ -373,9 +418,9 @@ void take_row(ImportRun* run, const InputTable& table, const InputRow& row) {
   hash.add(form.text);
   if (uint64_t key = hash.value()) {
     std::string again;
-    if (auto seen = run->seen.find(key); seen != run->seen.end())
-      again = seen->second.in_bank ? "question " + std::to_string(seen->second.at) + " of the bank"
-                                   : "the question of line " + std::to_string(seen->second.at);
+    if (SeenQuestion seen; run->seen.find(key, &seen))
+      again = seen.in_bank ? "question " + std::to_string(seen.at) + " of the bank"
+                           : "the question of line " + std::to_string(seen.at);
     if (!again.empty()) {
       if (!run->args->allow_duplicates) {
         run->warnings.push_back({row.line, "the same question as " + again +
@@ -387,7 +432,7 @@ void take_row(ImportRun* run, const InputTable& table, const InputRow& row) {
       }
       run->warnings.push_back({row.line, "the same question as " + again + ": stored again"});
     }
-    run->seen.emplace(key, SeenQuestion{false, int64_t(row.line)});
+    run->seen.add(key, SeenQuestion{false, int64_t(row.line)});
   }
   run->taken.insert(stored);
   if (stored >= run->next) run->next = stored + 1;

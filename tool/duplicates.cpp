@@ -36,6 +36,16 @@ void DuplicateHash::add(std::string_view text) {
   }
 }
 
+void DuplicateHash::add(const char* text) {
+  static const KeyBytes key_bytes;
+  for (; *text; ++text) {
+    unsigned char k = key_bytes.of[static_cast<unsigned char>(*text)];
+    if (k == 0) continue;
+    hash_ = (hash_ ^ k) * 0x100000001b3ull;
+    any_ = true;
+  }
+}
+
 std::string question_text(const std::string lines[5]) {
   std::string text;
   for (int i = 0; i < 5; ++i) {

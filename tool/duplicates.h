@@ -24,6 +24,7 @@ std::string question_text(const std::string lines[5]);
 class DuplicateHash {
  public:
   void add(std::string_view text);
+  void add(const char* text);  // up to its NUL
   uint64_t value() const { return any_ ? (hash_ == 0 ? 1 : hash_) : 0; }
 
  private:

@@ -41,6 +41,9 @@ TEST(DuplicateHash, TheLinesFedOneByOneGiveTheHashOfTheirText) {
   DuplicateHash by_line;
   for (const std::string& line : lines) by_line.add(line);
   EXPECT_EQ(by_line.value(), hash_of(question_text(lines)));
+  DuplicateHash by_c_string;  // as a record's values are read
+  for (const std::string& line : lines) by_c_string.add(line.c_str());
+  EXPECT_EQ(by_c_string.value(), by_line.value());
   EXPECT_NE(by_line.value(), 0u);
 }
 
