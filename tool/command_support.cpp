@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "db/btree/btree.h"
+#include "db/table/db_format.h"
 #include "tool/progress.h"
 #include "tool/text.h"
 
@@ -201,8 +202,9 @@ std::string storable(const std::vector<std::string>& values, const std::vector<K
                      uint16_t page_size) {
   size_t payload = 0;
   for (const std::string& v : values) payload += v.size() + 1;
-  if (payload > 32767)
-    return "the record would be " + std::to_string(payload) + " bytes, more than 32767";
+  if (payload > size_t(kMaxBlockPayload))
+    return "the record would be " + std::to_string(payload) + " bytes, more than " +
+           std::to_string(kMaxBlockPayload);
   for (const KeyLayout& index : keys) {
     size_t key = 1;
     for (size_t i : index.positions) key += values[i].size() + 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "db/table/db_format.h"
 #include "door/schema.h"
 #include "tool/command_support.h"
 
@@ -48,7 +49,7 @@ bool records_readable(const TableFiles& files, const DbScan& db, Streams io) {
   bool whole = db.read && !db.fields.empty();
   uint64_t end = db.first_record;
   for (const DbBlock& b : db.blocks)
-    end = b.address + 2 + uint64_t(b.word > 0 ? b.word : -int32_t(b.word));
+    end = b.address + kDbWordSize + uint64_t(b.word > 0 ? b.word : -int32_t(b.word));
   if (whole && end != db.file_size) whole = false;
   if (!whole) {
     std::fprintf(io.err,

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "db/btree/btree.h"
+#include "db/table/db_format.h"
 #include "db/table/table.h"
 
 namespace {
@@ -70,22 +71,24 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
   }
   scan.read = true;
   scan.file_size = b.size();
-  if (b.size() < 4) {
+  if (b.size() < size_t(kDbFixedHeaderSize)) {
     problem(0, FileProblemKind::kHeaderShort,
-            "file of " + std::to_string(b.size()) + " bytes is shorter than its 4-byte header");
+            "file of " + std::to_string(b.size()) + " bytes is shorter than its " +
+                std::to_string(kDbFixedHeaderSize) + "-byte header");
     return scan;
   }
-  uint16_t names_length = get16(b, 0);
-  uint16_t field_count = get16(b, 2);
-  if (4u + names_length > b.size()) {
+  uint16_t names_length = get16(b, kDbNamesLengthAt);
+  uint16_t field_count = get16(b, kDbFieldCountAt);
+  if (size_t(kDbNamesAt) + names_length > b.size()) {
     problem(
-        0, FileProblemKind::kNamesPastEnd,
+        kDbNamesLengthAt, FileProblemKind::kNamesPastEnd,
         "field names of " + std::to_string(names_length) + " bytes run past the end of the file");
     return scan;
   }
-  std::string names = b.substr(4, names_length);
+  std::string names = b.substr(kDbNamesAt, names_length);
   if (names_length == 0 || names.back() != '\0') {
-    problem(4, FileProblemKind::kNamesUnended, "the field-name list does not end with a NUL");
+    problem(kDbNamesAt, FileProblemKind::kNamesUnended,
+            "the field-name list does not end with a NUL");
   } else {
     size_t start = 0;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -96,20 +99,20 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
     }
   }
   if (scan.fields.size() != field_count)
-    problem(2, FileProblemKind::kFieldCount,
+    problem(kDbFieldCountAt, FileProblemKind::kFieldCount,
             "header counts " + std::to_string(field_count) + " fields, the name list holds " +
                 std::to_string(scan.fields.size()));
   for (size_t i = 0; i < scan.fields.size(); ++i)
     if (scan.fields[i].empty())
-      problem(4, FileProblemKind::kFieldNameEmpty,
+      problem(kDbNamesAt, FileProblemKind::kFieldNameEmpty,
               "field " + std::to_string(i) + " has an empty name");
-  scan.first_record = 4u + names_length;
+  scan.first_record = uint32_t(kDbNamesAt) + names_length;
   size_t fields = scan.fields.size();
 
   uint64_t at = scan.first_record;
   while (at < b.size()) {
     if (progress) progress(progress_context, at, b.size());
-    if (at + 2 > b.size()) {
+    if (at + kDbWordSize > b.size()) {
       problem(at, FileProblemKind::kStrayByte,
               "a single byte after the last block: no room for a length word");
       break;
@@ -121,7 +124,7 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
       break;
     }
     uint64_t size = word > 0 ? uint64_t(word) : uint64_t(-int32_t(word));
-    if (at + 2 + size > b.size()) {
+    if (at + kDbWordSize + size > b.size()) {
       problem(at, FileProblemKind::kBlockPastEnd,
               std::string(word > 0 ? "record" : "free block") + " of " + std::to_string(size) +
                   " bytes runs past the end of the file (" + std::to_string(b.size()) + " bytes)");
@@ -129,8 +132,8 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
     }
     DbBlock block{uint32_t(at), word, {}};
     if (word > 0) {
-      size_t p = at + 2;
-      size_t end = at + 2 + size;
+      size_t p = at + kDbWordSize;
+      size_t end = at + kDbWordSize + size;
       while (block.values.size() < fields && p < end) {
         size_t nul = b.find('\0', p);
         if (nul == std::string::npos || nul >= end) break;
@@ -141,7 +144,7 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
         problem(at, FileProblemKind::kValuesMissing,
                 "record holds " + std::to_string(block.values.size()) + " of the " +
                     std::to_string(fields) + " values the header names");
-      else if (end - p > 2)
+      else if (end - p > size_t(kDbSpareBytes))
         problem(at, FileProblemKind::kBytesAfterValues,
                 "record has " + std::to_string(end - p) +
                     " bytes after its values (at most 2 spare bytes are left by an update)");
@@ -152,7 +155,7 @@ DbScan scan_db(const std::string& db_path, ScanProgress progress, void* progress
       ++scan.free_blocks;
     }
     scan.blocks.push_back(std::move(block));
-    at += 2 + size;
+    at += kDbWordSize + size;
   }
   return scan;
 }

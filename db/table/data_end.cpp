@@ -10,6 +10,7 @@
 // start that is not live, an engine failure) goes back to the walk from the
 // first record, as does a zero length word at the first record.
 #include "db/btree/btree.h"
+#include "db/table/db_format.h"
 #include "db/table/db_io.h"
 #include "db/table/record_file.h"
 #include "db/table/table_internal.h"
@@ -43,7 +44,7 @@ int64_t late_block(Table* table, int64_t size) {
       int16_t word = 0;
       // Only a live record that fits the file.
       if (address > best && address < size && db_read_word(table->db_file, address, &word) == 1 &&
-          word > 0 && address + 2 + int64_t{word} <= size) {
+          word > 0 && address + kDbWordSize + int64_t{word} <= size) {
         best = address;
       }
     }
@@ -61,8 +62,8 @@ int64_t late_block(Table* table, int64_t size) {
         int16_t word = 0;
         if (record > 0 && record <= kMaxBlockPayload && address < size &&
             db_read_word(table->db_file, address, &word) == 1 && word == -record &&
-            address + 2 + record > best && address + 2 + record <= size) {
-          best = address + 2 + record;
+            address + kDbWordSize + record > best && address + kDbWordSize + record <= size) {
+          best = address + kDbWordSize + record;
         }
       }
     }
@@ -84,9 +85,10 @@ int64_t data_end(Table* table) {
   // A zero length word at the first record ends the records whatever
   // follows it: the walk from the first record says so at once.
   int16_t word = 0;
-  int64_t from = size >= first + 2 && db_read_word(table->db_file, first, &word) == 1 && word != 0
-                     ? late_block(table, size)
-                     : 0;
+  int64_t from =
+      size >= first + kDbWordSize && db_read_word(table->db_file, first, &word) == 1 && word != 0
+          ? late_block(table, size)
+          : 0;
   if (from == 0 || db_records_end(table->db_file, first, from, size, &at) != 1 || at != size) {
     if (db_records_end(table->db_file, first, first, size, &at) != 1) {
       tbl_error = kTblDbIo;

@@ -9,6 +9,7 @@
 // a damaged map never makes a record overwrite another.
 #include "db/table/free_space.h"
 
+#include "db/table/db_format.h"
 #include "db/table/record_file.h"
 #include "db/table/table_internal.h"
 #include "db/table/table_keys.h"
@@ -113,8 +114,8 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
     if (largest.address != 0 && n <= largest.size &&
         block_is_free(table, largest.address, largest.size)) {
       int s = largest.size;
-      if (n + 2 < s) {
-        Block rest = {largest.address + n + 2, s - n - 2};
+      if (n + kDbWordSize < s) {
+        Block rest = {largest.address + n + kDbWordSize, s - n - kDbWordSize};
         if (!db_write_word(table->db_file, rest.address, static_cast<int16_t>(-rest.size))) {
           return io_failure();
         }
@@ -130,10 +131,11 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
   }
   // Appended after the last whole block, never after a torn tail.
   int64_t end = data_end(table);
-  if (end < table->first_record_offset || end + n + 2 > INT32_MAX) return io_failure();
+  if (end < table->first_record_offset || end + kDbWordSize + n > kDbMaxAddress)
+    return io_failure();
   *address = static_cast<int32_t>(end);
   *length_word = static_cast<int16_t>(n);
-  table->data_end = end + n + 2;
+  table->data_end = end + kDbWordSize + n;
   return kTblDone;
 }
 
@@ -165,29 +167,31 @@ int fs_free(Table* table, int32_t address, int size) {
   if (next.address && !block_is_free(table, next.address, next.size)) next = {0, 0};
 
   bool previous_touches =
-      previous.address && int64_t{previous.address} + previous.size + 2 == address;
-  bool next_touches = next.address && int64_t{address} + size + 2 == next.address;
+      previous.address && int64_t{previous.address} + previous.size + kDbWordSize == address;
+  bool next_touches = next.address && int64_t{address} + size + kDbWordSize == next.address;
   // A merged block must still fit a length word; past that the blocks stay
   // apart (each keeps its own length word and map entries).
-  if (previous_touches && next_touches && previous.size + size + next.size + 4 > kMaxBlockPayload) {
-    if (previous.size + size + 2 <= kMaxBlockPayload) {
+  if (previous_touches && next_touches &&
+      previous.size + size + next.size + 2 * kDbWordSize > kMaxBlockPayload) {
+    if (previous.size + size + kDbWordSize <= kMaxBlockPayload) {
       next_touches = false;
     } else {
       previous_touches = false;
     }
   }
-  if (previous_touches && !next_touches && previous.size + size + 2 > kMaxBlockPayload) {
+  if (previous_touches && !next_touches && previous.size + size + kDbWordSize > kMaxBlockPayload) {
     previous_touches = false;
   }
-  if (next_touches && !previous_touches && size + next.size + 2 > kMaxBlockPayload) {
+  if (next_touches && !previous_touches && size + next.size + kDbWordSize > kMaxBlockPayload) {
     next_touches = false;
   }
 
   Block merged;
   if (previous_touches) {
-    merged = {previous.address, previous.size + size + 2 + (next_touches ? next.size + 2 : 0)};
+    merged = {previous.address,
+              previous.size + size + kDbWordSize + (next_touches ? next.size + kDbWordSize : 0)};
   } else if (next_touches) {
-    merged = {address, size + next.size + 2};
+    merged = {address, size + next.size + kDbWordSize};
   } else {
     merged = {address, size};
   }

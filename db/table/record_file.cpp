@@ -1,45 +1,30 @@
-// The .DB file of a table. All integers are little-endian.
-//
-//   offset 0   u16  names_length: bytes of the field-name list, NULs included
-//   offset 2   u16  field_count
-//   offset 4   names_length bytes: each field name followed by one NUL
-//   then       the record area, up to the end of the file
-//
-// The record area is a gapless sequence of blocks. A block is a signed 16-bit
-// length word n followed by |n| payload bytes: n > 0 is a live record whose
-// payload is its field values in field order, each followed by one NUL (up
-// to two spare bytes may follow the last value); n < 0 is a free block whose
-// payload bytes are left as they were. A record's address is the offset of
-// its length word. A zero length word met by a walk from the first record
-// ends the records; met by a step from one record to the next, it counts as
-// a record without payload. The file never shrinks.
+// The .DB record file of a table, as db_format.h describes it.
 #include "db/table/record_file.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "db/common/le.h"
+#include "db/table/db_format.h"
 #include "db/table/db_io.h"
 #include "db/table/table.h"
 
 namespace {
 
-constexpr int64_t kMaxAddress = INT32_MAX;
-
 // Bytes of the record area the walk to its end reads at a time.
 constexpr int64_t kWalkBlock = 64 * 1024;
 
 // The walk itself: word_at(at) gives the length word at at (1 read, -1 a
-// read failed), called only where at + 2 <= size.
+// read failed), called only where at + kDbWordSize <= size.
 template <typename WordAt>
 int walk_to_end(int64_t first, int64_t from, int64_t size, int64_t* end, WordAt word_at) {
   int64_t at = from;
-  while (at + 2 <= size) {
+  while (at + kDbWordSize <= size) {
     int16_t word = 0;
     if (word_at(at, &word) != 1) return -1;
     // A zero length word where the records begin ends them.
     if (word == 0 && at == first) break;
-    int64_t next = at + 2 + (word < 0 ? -int64_t{word} : int64_t{word});
+    int64_t next = at + kDbWordSize + (word < 0 ? -int64_t{word} : int64_t{word});
     if (next > size) break;  // a block cut off by the end of the file
     at = next;
   }
@@ -57,16 +42,16 @@ bool db_write_header(int fd, const char* const* field_names) {
     ++field_count;
     if (names_length > 0xFFFF || field_count > 0xFFFF) return false;
   }
-  int64_t offset = 4;
+  int64_t offset = kDbNamesAt;
   for (const char* const* name = field_names; name && *name; ++name) {
     int64_t length = static_cast<int64_t>(std::strlen(*name)) + 1;
     if (!db_write_at(fd, offset, *name, length)) return false;
     offset += length;
   }
-  unsigned char head[4];
-  put16(head, static_cast<uint16_t>(names_length));
-  put16(head + 2, static_cast<uint16_t>(field_count));
-  return db_write_at(fd, 0, head, 4);
+  unsigned char head[kDbFixedHeaderSize];
+  put16(head + kDbNamesLengthAt, static_cast<uint16_t>(names_length));
+  put16(head + kDbFieldCountAt, static_cast<uint16_t>(field_count));
+  return db_write_at(fd, 0, head, kDbFixedHeaderSize);
 }
 
 int db_read_header(int fd, DbHeader* header) {
@@ -74,10 +59,10 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_length = 0;
   header->names_storage = nullptr;
   header->field_names = nullptr;
-  unsigned char head[4];
-  if (db_read_at(fd, 0, head, 4) != 1) return kTblDbIo;
-  uint16_t names_length = get16(head);
-  uint16_t field_count = get16(head + 2);
+  unsigned char head[kDbFixedHeaderSize];
+  if (db_read_at(fd, 0, head, kDbFixedHeaderSize) != 1) return kTblDbIo;
+  uint16_t names_length = get16(head + kDbNamesLengthAt);
+  uint16_t field_count = get16(head + kDbFieldCountAt);
   // Every name needs at least its NUL.
   if (field_count > names_length) return kTblDbIo;
   char* storage = static_cast<char*>(std::malloc(static_cast<size_t>(names_length) + 1));
@@ -88,7 +73,7 @@ int db_read_header(int fd, DbHeader* header) {
     std::free(names);
     return kTblNoMemory;
   }
-  if (db_read_at(fd, 4, storage, names_length) != 1) {
+  if (db_read_at(fd, kDbNamesAt, storage, names_length) != 1) {
     std::free(storage);
     std::free(names);
     return kTblDbIo;
@@ -114,17 +99,17 @@ int db_read_header(int fd, DbHeader* header) {
 }
 
 int db_read_word(int fd, int64_t address, int16_t* word) {
-  unsigned char bytes[2];
-  int r = db_read_at(fd, address, bytes, 2);
+  unsigned char bytes[kDbWordSize];
+  int r = db_read_at(fd, address, bytes, kDbWordSize);
   if (r != 1) return r;
   *word = static_cast<int16_t>(get16(bytes));
   return 1;
 }
 
 bool db_write_word(int fd, int64_t address, int16_t word) {
-  unsigned char bytes[2];
+  unsigned char bytes[kDbWordSize];
   put16(bytes, static_cast<uint16_t>(word));
-  return db_write_at(fd, address, bytes, 2);
+  return db_write_at(fd, address, bytes, kDbWordSize);
 }
 
 int db_payload_length(const char* const* values, uint16_t field_count) {
@@ -141,10 +126,11 @@ bool db_write_record(int fd, int64_t address, int16_t length_word, const char* c
                      uint16_t field_count) {
   int payload = db_payload_length(values, field_count);
   if (payload < 0) return false;
-  auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(payload) + 2));
+  auto* block =
+      static_cast<unsigned char*>(std::malloc(static_cast<size_t>(payload) + kDbWordSize));
   if (!block) return false;
   put16(block, static_cast<uint16_t>(length_word));
-  size_t at = 2;
+  size_t at = kDbWordSize;
   for (int i = 0; i < field_count; ++i) {
     const char* value = values ? values[i] : nullptr;
     size_t length = value ? std::strlen(value) : 0;
@@ -173,7 +159,7 @@ int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, in
   if (db_read_word(fd, address, &word) != 1) return kTblDbIo;
   int length = word < 0 ? -static_cast<int>(word) : word;
   int count = length < buffer_size - 1 ? length : buffer_size - 1;
-  if (count > 0 && db_read_at(fd, address + 2, buffer, count) != 1) return kTblDbIo;
+  if (count > 0 && db_read_at(fd, address + kDbWordSize, buffer, count) != 1) return kTblDbIo;
   buffer[count] = '\0';
   db_split_values(buffer, count, field_count, values);
   return kTblOk;
@@ -193,7 +179,7 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
     std::free(values);
     return kTblNoMemory;
   }
-  if (db_read_at(fd, address + 2, payload, word) != 1) {
+  if (db_read_at(fd, address + kDbWordSize, payload, word) != 1) {
     std::free(payload);
     std::free(values);
     return kTblDbIo;
@@ -214,7 +200,7 @@ void db_free_full(FullRecord* record) {
 }
 
 int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
-  while (position <= kMaxAddress) {
+  while (position <= kDbMaxAddress) {
     int16_t word = 0;
     int r = db_read_word(fd, position, &word);
     if (r < 0) return -1;
@@ -224,7 +210,7 @@ int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
       *found = static_cast<int32_t>(position);
       return 1;
     }
-    position += -static_cast<int64_t>(word) + 2;
+    position += -static_cast<int64_t>(word) + kDbWordSize;
   }
   return 2;
 }
@@ -239,7 +225,7 @@ int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* e
   }
   int64_t block_start = 0, block_end = 0;  // the bytes in block
   int r = walk_to_end(first, from, size, end, [&](int64_t at, int16_t* word) {
-    if (at < block_start || at + 2 > block_end) {
+    if (at < block_start || at + kDbWordSize > block_end) {
       int64_t count = size - at < kWalkBlock ? size - at : kWalkBlock;
       if (db_read_at(fd, at, block, count) != 1) return -1;
       block_start = at;

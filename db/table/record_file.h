@@ -1,12 +1,10 @@
 // The .DB record file: header, record blocks and the walk in physical order.
-// The byte layout is described in record_file.cpp.
+// The byte layout is described in db_format.h.
 #pragma once
 
 #include <cstdint>
 
-// Largest payload of a record or a free block: the length word is a signed
-// 16-bit value.
-constexpr int kMaxBlockPayload = 32767;
+#include "db/table/db_format.h"
 
 // Writes the header for field_names (null-terminated list): names_length
 // and field_count at offset 0, the names with their NULs from offset 4.

@@ -18,6 +18,7 @@
 #include "db/journal/file_lock.h"
 #include "db/journal/journal.h"
 #include "db/table/db_file.h"
+#include "db/table/db_format.h"
 #include "db/table/record_file.h"
 #include "db/table/table_index_make.h"
 #include "db/table/table_internal.h"
@@ -396,7 +397,7 @@ bool load_table(Table* table) {
   table->field_count = header.field_count;
   table->field_names = header.field_names;
   table->names_storage = header.names_storage;
-  table->first_record_offset = header.names_length + 4;
+  table->first_record_offset = header.names_length + kDbNamesAt;
 
   char idx_file_path[PATH_MAX];
   std::strcpy(idx_file_path, idx_path);

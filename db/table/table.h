@@ -6,9 +6,11 @@
 // journal and locks (db/journal); it may include those, db/common and the
 // standard library, and nothing of the user interface or the programs above
 // it. Callers outside db/table include this header, and besides it only
-// table_path.h (how a table name becomes the paths of its files) and, for
-// tests that make file access fail, db_file.h. The keys of the .IDX file are
-// public too (below), for programs that read or rebuild a table's files.
+// table_path.h (how a table name becomes the paths of its files),
+// db_format.h (the bytes of a .DB file, for programs that read one as it
+// lies on disk) and, for tests that make file access fail, db_file.h. The
+// keys of the .IDX file are public too (below), for programs that read or
+// rebuild a table's files.
 //
 // A record passes in and out as a values array: one NUL-terminated text per
 // field in table field order, ended by a null pointer.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/common/intrusive_list.h"
+#include "db/table/db_format.h"
 #include "db/table/record_file.h"
 #include "db/table/table.h"
 #include "db/table/table_index_make.h"
@@ -269,7 +270,7 @@ int physical_next(TableIndex* index) {
   }
   int length = word < 0 ? -static_cast<int>(word) : word;
   int32_t address = 0;
-  int r = db_scan(table->db_file, int64_t{index->position} + length + 2, true, &address);
+  int r = db_scan(table->db_file, int64_t{index->position} + kDbWordSize + length, true, &address);
   if (r == 1) {
     index->position = address;
     index->state = kTblDone;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/table/db_format.h"
 #include "db/table/free_space.h"
 #include "db/table/record_file.h"
 #include "db/table/table.h"
@@ -238,13 +239,15 @@ int write_block(Table* table, int32_t address, int old_length, const char* const
     // Not longer: rewritten in place. A tail of more than two bytes becomes
     // a free block when there is a free-space map to record it in;
     // otherwise the length word stays and the tail is slack.
-    bool split = table->free_space_handle && n + 2 < old_length;
+    bool split = table->free_space_handle && n + kDbWordSize < old_length;
     int16_t word = static_cast<int16_t>(split ? n : old_length);
     if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
-    if (split && fs_free(table, address + n + 2, old_length - n - 2) != kTblDone) return kTblFailed;
+    if (split &&
+        fs_free(table, address + n + kDbWordSize, old_length - n - kDbWordSize) != kTblDone)
+      return kTblFailed;
   }
   return kTblDone;
 }

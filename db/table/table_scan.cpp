@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/table/db_format.h"
 #include "db/table/db_io.h"
 #include "db/table/record_file.h"
 #include "db/table/table.h"
@@ -13,7 +14,7 @@ namespace {
 // Bytes read at once; a block that starts near the end of one read is read
 // again from its start, so any block of at most kMaxBlockPayload bytes fits.
 constexpr int64_t kReadSize = 64 * 1024;
-static_assert(kReadSize >= kMaxBlockPayload + 2);
+static_assert(kReadSize >= kMaxBlockPayload + kDbWordSize);
 
 // The buffers of one scan, freed together.
 struct ScanBuffers {
@@ -55,16 +56,18 @@ int tbl_scan(Table* table, TblRecordVisitor visit, void* context) {
     tbl_error = kTblDbIo;
     return false;
   };
-  for (int64_t at = table->first_record_offset; at + 2 <= end;) {
-    if (at + 2 > block_start + block_length && !read_from(at)) return kTblFailed;
+  for (int64_t at = table->first_record_offset; at + kDbWordSize <= end;) {
+    if (at + kDbWordSize > block_start + block_length && !read_from(at)) return kTblFailed;
     int16_t word = word_at(b.block + (at - block_start));
     // A zero length word where the records begin ends them.
     if (word == 0 && at == table->first_record_offset) break;
     int64_t length = word < 0 ? -int64_t{word} : int64_t{word};
-    if (at + 2 + length > end) break;
+    if (at + kDbWordSize + length > end) break;
     if (word >= 0) {
-      if (at + 2 + length > block_start + block_length && !read_from(at)) return kTblFailed;
-      std::memcpy(b.payload, b.block + (at - block_start) + 2, static_cast<size_t>(length));
+      if (at + kDbWordSize + length > block_start + block_length && !read_from(at))
+        return kTblFailed;
+      std::memcpy(b.payload, b.block + (at - block_start) + kDbWordSize,
+                  static_cast<size_t>(length));
       b.payload[length] = '\0';
       db_split_values(b.payload, static_cast<int>(length), table->field_count, b.values);
       if (!visit(context, b.values)) break;
