@@ -82,6 +82,7 @@ void run_configuration(RecordEdit* visit, void*) {
   if (edit_update(visit->table, visit->index, config_screen.edit, kConfigFieldCount,
                   &visit->record) != 1) {
     app_show_error(kMsgConfigUpdateError);
+    app_show_file_problem();
     return;
   }
   visit->close_failure_message = kMsgConfigUpdateError;

@@ -275,8 +275,10 @@ void edit_player(UserVisit* visit) {
   app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
   app_put_centred(0x1F, 5, "F10 = Save & Exit");
   if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, kKeyF10, kKeyF1) != 1) return;
-  if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != 1)
+  if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != 1) {
     app_show_error(kMsgUpdateError);
+    app_show_file_problem();
+  }
 }
 
 void run_user_editor(UserVisit* visit) {

@@ -319,10 +319,16 @@ TEST_F(ConfigurationTest, AFailedSaveIsReportedOnce) {
   app_configuration_screen();
   fail_db_writes_containing("");
 
-  ASSERT_EQ(headless_exhausted_reads(), 1);  // one message box, closed by the first extra key
-  const ScreenShot& shot = last_screen();
-  EXPECT_EQ(shot.text(8, 24, 31), "ERROR updating door config file");
-  EXPECT_EQ(shot.attr(8, 24), 0x4F);
+  // The failure's message once (closing the table does not repeat it),
+  // then a box that names the file and why; each closed by an extra key.
+  ASSERT_EQ(headless_exhausted_reads(), 2);
+  int update_errors = 0;
+  for (const ScreenShot& shot : key_wait_screens())
+    update_errors +=
+        shot.text(8, 24, 31) == "ERROR updating door config file" && shot.attr(8, 24) == 0x4F;
+  EXPECT_EQ(update_errors, 1);
+  EXPECT_NE(last_screen().row(9).find("CONFIG.DB: Input/output error"), std::string::npos)
+      << last_screen().row(9);
   EXPECT_EQ(stored(), kDefaults);
 
   // The refused name is not kept for the next visit: its form shows the

@@ -34,10 +34,15 @@ TEST_F(UserEditorScreenTest, FailedSaveShowsTheUpdateMessage) {
   fail_db_writes_containing("A much longer player name");
   app_user_editor();
   fail_db_writes_containing("");
-  // One message box (its wait, with the script used up, reads Esc).
-  EXPECT_EQ(last_screen().text(8, 29, 21), "DataBase UPDATE Error");
-  EXPECT_EQ(last_screen().attr(8, 29), 0x4F);
-  EXPECT_EQ(headless_exhausted_reads(), 1);
+  // The failure's message, then a box that names the file and why (each
+  // wait, with the script used up, reads Esc).
+  bool update_error = false;
+  for (const ScreenShot& s : key_wait_screens())
+    update_error |= s.text(8, 29, 21) == "DataBase UPDATE Error" && s.attr(8, 29) == 0x4F;
+  EXPECT_TRUE(update_error);
+  EXPECT_NE(last_screen().row(9).find("USERFILE.DB: Input/output error"), std::string::npos)
+      << last_screen().row(9);
+  EXPECT_EQ(headless_exhausted_reads(), 2);
   EXPECT_EQ(stored(), (std::vector<Record>{sample_player(1), sample_player(2), sample_player(3)}));
 
   // The refused name is not kept for the next visit: its form shows the
