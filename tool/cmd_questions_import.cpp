@@ -597,13 +597,16 @@ int run_questions_import(const QuestionImport& args, Streams io) {
       bank.fields);
   run.keys = key_layouts(bank.indexes, bank.fields);
 
-  Progress progress(io.err, "importing",
-                    source.csv ? input_bytes(input.fd) : source.table.rows.size());
   const InputRow* row = nullptr;
   CsvStep step;
-  while ((step = next_row(&source, &row, &error)) == CsvStep::kRow) {
-    take_row(&run, source.table, *row);
-    progress.step(source.csv ? source.csv->bytes_read() : source.next);
+  {
+    // Its line is cleared before anything else is said.
+    Progress progress(io.err, "importing",
+                      source.csv ? input_bytes(input.fd) : source.table.rows.size());
+    while ((step = next_row(&source, &row, &error)) == CsvStep::kRow) {
+      take_row(&run, source.table, *row);
+      progress.step(source.csv ? source.csv->bytes_read() : source.next);
+    }
   }
   if (step != CsvStep::kEnd) {
     stop_storing(&run);
