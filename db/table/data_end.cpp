@@ -43,8 +43,9 @@ int64_t late_block(Table* table, int64_t size) {
       int32_t address = last_with_first_byte(directory, data_key_byte(index->index_id));
       int16_t word = 0;
       // Only a live record that fits the file.
-      if (address > best && address < size && db_read_word(table->db_file, address, &word) == 1 &&
-          word > 0 && address + kDbWordSize + int64_t{word} <= size) {
+      if (address > best && address < size &&
+          db_read_word(table->db_file, address, &word) == kTblDone && word > 0 &&
+          address + kDbWordSize + int64_t{word} <= size) {
         best = address;
       }
     }
@@ -61,7 +62,7 @@ int64_t late_block(Table* table, int64_t size) {
         int64_t address = free_address_of(key);
         int16_t word = 0;
         if (record > 0 && record <= kMaxBlockPayload && address < size &&
-            db_read_word(table->db_file, address, &word) == 1 && word == -record &&
+            db_read_word(table->db_file, address, &word) == kTblDone && word == -record &&
             address + kDbWordSize + record > best && address + kDbWordSize + record <= size) {
           best = address + kDbWordSize + record;
         }
@@ -85,12 +86,13 @@ int64_t data_end(Table* table) {
   // A zero length word at the first record ends the records whatever
   // follows it: the walk from the first record says so at once.
   int16_t word = 0;
-  int64_t from =
-      size >= first + kDbWordSize && db_read_word(table->db_file, first, &word) == 1 && word != 0
-          ? late_block(table, size)
-          : 0;
-  if (from == 0 || db_records_end(table->db_file, first, from, size, &at) != 1 || at != size) {
-    if (db_records_end(table->db_file, first, first, size, &at) != 1) {
+  int64_t from = size >= first + kDbWordSize &&
+                         db_read_word(table->db_file, first, &word) == kTblDone && word != 0
+                     ? late_block(table, size)
+                     : 0;
+  if (from == 0 || db_records_end(table->db_file, first, from, size, &at) != kTblDone ||
+      at != size) {
+    if (db_records_end(table->db_file, first, first, size, &at) != kTblDone) {
       tbl_error = kTblDbIo;
       return -1;
     }

@@ -12,6 +12,7 @@
 
 #include "db/journal/journal.h"
 #include "db/table/db_file.h"
+#include "db/table/table.h"
 
 struct DbCache {
   DbCache* next;  // the active caches
@@ -47,7 +48,7 @@ unsigned char* load_chunk(DbCache* cache, int64_t number) {
   if (!bytes) return nullptr;
   int64_t start = number * kDbChunk;
   int64_t real = std::min<int64_t>(kDbChunk, cache->file_size - start);
-  if (real > 0 && db_read_file_at(cache->fd, start, bytes, real) != 1) {
+  if (real > 0 && db_read_file_at(cache->fd, start, bytes, real) != kTblDone) {
     std::free(bytes);
     return nullptr;
   }
@@ -101,7 +102,7 @@ const unsigned char* chunk_to_read(DbCache* cache, int64_t number) {
 bool spill(DbCache* cache) {
   if (cache->chunks.size() <= size_t(kSpillChunks)) return true;
   return db_cache_stage(cache) >= 0 && jnl_prepare(cache->journal) == 1 &&
-         db_cache_flush(cache) == 1;
+         db_cache_flush(cache) == kTblDone;
 }
 
 }  // namespace
@@ -124,20 +125,20 @@ void db_cache_free(DbCache* cache) {
 int db_cache_begin(DbCache* cache) {
   db_forget_reads();
   int64_t end = db_file_ops().seek(cache->fd, 0, SEEK_END);
-  if (end < 0) return -1;
+  if (end < 0) return kTblFailed;
   cache->file_size = cache->size = end;
   if (!cache->active) {
     cache->next = active_caches;
     active_caches = cache;
     cache->active = true;
   }
-  return 1;
+  return kTblDone;
 }
 
 int db_cache_stage(DbCache* cache) {
   int count = 0;
   for (auto& [number, bytes] : cache->chunks) {
-    if (jnl_save(cache->journal, cache->slot, number * kDbChunk, kDbChunk) != 1) return -1;
+    if (jnl_save(cache->journal, cache->slot, number * kDbChunk, kDbChunk) != 1) return kTblFailed;
     ++count;
   }
   return count;
@@ -149,7 +150,7 @@ int db_cache_flush(DbCache* cache) {
     numbers.reserve(cache->chunks.size());
     for (auto& entry : cache->chunks) numbers.push_back(entry.first);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return kTblFailed;
   }
   std::sort(numbers.begin(), numbers.end());
   // Runs of neighbouring chunks go out in one write each.
@@ -163,20 +164,21 @@ int db_cache_flush(DbCache* cache) {
       try {
         run.resize(size_t(end - start));
       } catch (const std::bad_alloc&) {
-        return -1;
+        return kTblFailed;
       }
       for (size_t k = i; k < j; ++k) {
         int64_t at = numbers[k] * kDbChunk - start;
         int64_t n = std::min<int64_t>(kDbChunk, end - start - at);
         if (n > 0) std::memcpy(run.data() + at, cache->chunks[numbers[k]], size_t(n));
       }
-      if (!db_write_file_at(cache->fd, start, run.data(), end - start)) return -1;
+      if (db_write_file_at(cache->fd, start, run.data(), end - start) != kTblDone)
+        return kTblFailed;
     }
     i = j;
   }
   drop_chunks(cache);
   if (cache->size > cache->file_size) cache->file_size = cache->size;
-  return 1;
+  return kTblDone;
 }
 
 void db_cache_end(DbCache* cache) {
@@ -198,7 +200,7 @@ DbCache* db_cache_of(int fd) {
 }
 
 int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
-  if (offset < 0 || count < 0) return -1;
+  if (offset < 0 || count < 0) return kTblFailed;
   auto* out = static_cast<unsigned char*>(buffer);
   int64_t end = std::min(offset + count, cache->size);
   int64_t at = offset;
@@ -207,12 +209,12 @@ int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
     while (at < end) {
       int64_t number = at / kDbChunk;
       const unsigned char* bytes = chunk_to_read(cache, number);
-      if (!bytes) return -1;
+      if (!bytes) return kTblFailed;
       int64_t n = std::min((number + 1) * kDbChunk, end) - at;
       std::memcpy(out + (at - offset), bytes + (at - number * kDbChunk), size_t(n));
       at += n;
     }
-    return end == offset + count ? 1 : 0;
+    return end == offset + count ? kTblDone : kTblAtEnd;
   }
   while (at < end) {
     int64_t number = at / kDbChunk;
@@ -231,7 +233,7 @@ int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
     int64_t real_end = std::min(run_end, cache->file_size);
     if (real_end > at) {
       int r = db_read_file_at(cache->fd, at, out + (at - offset), real_end - at);
-      if (r != 1) return r;
+      if (r != kTblDone) return r;
     }
     if (run_end > real_end && run_end > at) {
       int64_t from = std::max(real_end, at);
@@ -239,23 +241,23 @@ int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count) {
     }
     at = run_end;
   }
-  return end == offset + count ? 1 : 0;
+  return end == offset + count ? kTblDone : kTblAtEnd;
 }
 
-bool db_cache_write(DbCache* cache, int64_t offset, const void* buffer, int64_t count) {
-  if (offset < 0 || count < 0) return false;
+int db_cache_write(DbCache* cache, int64_t offset, const void* buffer, int64_t count) {
+  if (offset < 0 || count < 0) return kTblFailed;
   const auto* in = static_cast<const unsigned char*>(buffer);
   int64_t at = offset, end = offset + count;
   while (at < end) {
     int64_t number = at / kDbChunk;
     unsigned char* bytes = chunk_for(cache, number);
-    if (!bytes) return false;
+    if (!bytes) return kTblFailed;
     int64_t n = std::min((number + 1) * kDbChunk, end) - at;
     std::memcpy(bytes + (at - number * kDbChunk), in + (at - offset), size_t(n));
     at += n;
   }
   if (end > cache->size) cache->size = end;
-  return spill(cache);
+  return spill(cache) ? kTblDone : kTblFailed;
 }
 
 int64_t db_cache_size(const DbCache* cache) {

@@ -28,13 +28,14 @@ constexpr int kReadChunks = 4096;
 DbCache* db_cache_new(int fd, Journal* journal, int slot);
 void db_cache_free(DbCache* cache);
 
-// Starts caching: the file's size as it is now is the base. 1, or -1 when
-// the size cannot be learnt.
+// Starts caching: the file's size as it is now is the base. kTblDone, or
+// kTblFailed when the size cannot be learnt.
 int db_cache_begin(DbCache* cache);
 // Saves the originals of every pending chunk in the journal. The number of
-// pending chunks, or -1.
+// pending chunks, or kTblFailed.
 int db_cache_stage(DbCache* cache);
-// Writes every pending chunk to the file (after jnl_prepare). 1 or -1.
+// Writes every pending chunk to the file (after jnl_prepare). kTblDone or
+// kTblFailed.
 int db_cache_flush(DbCache* cache);
 // Stops caching; pending chunks are dropped (after a commit there are none).
 // `refresh`: the file may have changed under the cache (a rollback wrote it
@@ -44,8 +45,9 @@ void db_cache_end(DbCache* cache);
 // The cache active for fd, or null.
 DbCache* db_cache_of(int fd);
 
-// The file as the transaction sees it. read: 1 all read, 0 the file ends
-// first, -1 failed. write: true when cached (a spill that failed: false).
+// The file as the transaction sees it. read: kTblDone all read, kTblAtEnd
+// the file ends first, kTblFailed. write: kTblDone when cached, kTblFailed
+// (a spill that failed too).
 int db_cache_read(DbCache* cache, int64_t offset, void* buffer, int64_t count);
-bool db_cache_write(DbCache* cache, int64_t offset, const void* buffer, int64_t count);
+int db_cache_write(DbCache* cache, int64_t offset, const void* buffer, int64_t count);
 int64_t db_cache_size(const DbCache* cache);

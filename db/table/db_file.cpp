@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "db/journal/file_io.h"
+#include "db/table/table.h"
 
 namespace {
 
@@ -68,22 +69,27 @@ struct ReadWindow {
 };
 ReadWindow window;
 
-// Fills the window with the file's bytes from offset on. 1 done, 0 no
-// memory for it (the caller reads directly), -1 the file cannot be read.
+// Whether the window has its bytes (allocated on first use): without
+// them, reads go to the file directly.
+bool window_allocated() {
+  if (!window.bytes) window.bytes = static_cast<unsigned char*>(std::malloc(kWindowBytes));
+  return window.bytes != nullptr;
+}
+
+// Fills the window (allocated) with the file's bytes from offset on.
+// kTblDone, or kTblFailed when the file cannot be read.
 int fill_window(int fd, int64_t offset) {
   window.fd = -1;
-  if (!window.bytes) window.bytes = static_cast<unsigned char*>(std::malloc(kWindowBytes));
-  if (!window.bytes) return 0;
-  if (current_ops->seek(fd, offset, SEEK_SET) != offset) return -1;
+  if (current_ops->seek(fd, offset, SEEK_SET) != offset) return kTblFailed;
   int64_t done = 0;
   while (done < kWindowBytes) {
     int64_t n = current_ops->read(fd, window.bytes + done, kWindowBytes - done);
-    if (n < 0) return -1;
+    if (n < 0) return kTblFailed;
     if (n == 0) break;
     done += n;
   }
   window = {fd, offset, done, window.bytes};
-  return 1;
+  return kTblDone;
 }
 
 int fwd_create(const char* path) {
@@ -146,13 +152,13 @@ int db_read_window_at(int fd, int64_t offset, void* buffer, int64_t count) {
   bool inside =
       window.fd == fd && offset >= window.start && offset + count <= window.start + window.length;
   if (!inside) {
-    int filled = fill_window(fd, offset);
-    if (filled < 0) return -1;
-    if (filled == 0) return db_read_file_at(fd, offset, buffer, count);
-    if (count > window.length) return 0;  // the file ends first
+    window.fd = -1;
+    if (!window_allocated()) return db_read_file_at(fd, offset, buffer, count);
+    if (fill_window(fd, offset) != kTblDone) return kTblFailed;
+    if (count > window.length) return kTblAtEnd;  // the file ends first
   }
   std::memcpy(buffer, window.bytes + (offset - window.start), size_t(count));
-  return 1;
+  return kTblDone;
 }
 
 int64_t db_file_size(int fd) {
@@ -160,29 +166,29 @@ int64_t db_file_size(int fd) {
 }
 
 int db_read_file_at(int fd, int64_t offset, void* buffer, int64_t count) {
-  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return -1;
+  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return kTblFailed;
   auto* out = static_cast<unsigned char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     int64_t n = current_ops->read(fd, out + done, count - done);
-    if (n < 0) return -1;
-    if (n == 0) return 0;
+    if (n < 0) return kTblFailed;
+    if (n == 0) return kTblAtEnd;
     done += n;
   }
-  return 1;
+  return kTblDone;
 }
 
-bool db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count) {
+int db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count) {
   db_forget_reads();
-  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return false;
+  if (offset < 0 || current_ops->seek(fd, offset, SEEK_SET) != offset) return kTblFailed;
   const auto* in = static_cast<const unsigned char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     int64_t n = current_ops->write(fd, in + done, count - done);
-    if (n <= 0) return false;
+    if (n <= 0) return kTblFailed;
     done += n;
   }
-  return true;
+  return kTblDone;
 }
 
 int db_create_file(const char* path) {

@@ -33,15 +33,16 @@ const DbFileOps& db_file_ops();
 // have changed).
 void db_forget_reads();
 
-// Reads count bytes at offset of the file itself. 1 when all were read, 0
-// when the file ended first, -1 on a failed seek or read.
+// Reads count bytes at offset of the file itself. kTblDone when all were
+// read, kTblAtEnd when the file ended first, kTblFailed on a failed seek or
+// read.
 int db_read_file_at(int fd, int64_t offset, void* buffer, int64_t count);
 // The same, a read of up to 4 KiB served from a window of 64 KiB of the
 // file read at once (db_file.cpp).
 int db_read_window_at(int fd, int64_t offset, void* buffer, int64_t count);
-// Writes count bytes at offset of the file itself. true only when all were
-// written.
-bool db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count);
+// Writes count bytes at offset of the file itself. kTblDone when all were
+// written, else kTblFailed.
+int db_write_file_at(int fd, int64_t offset, const void* buffer, int64_t count);
 // The size of the file itself (offset of its end), or -1.
 int64_t db_file_size(int fd);
 

@@ -10,7 +10,7 @@ int db_read_at(int fd, int64_t offset, void* buffer, int64_t count) {
   return db_read_window_at(fd, offset, buffer, count);
 }
 
-bool db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
+int db_write_at(int fd, int64_t offset, const void* buffer, int64_t count) {
   if (DbCache* cache = db_cache_of(fd)) return db_cache_write(cache, offset, buffer, count);
   return db_write_file_at(fd, offset, buffer, count);
 }

@@ -25,7 +25,7 @@ struct Block {
 bool block_is_free(const Table* table, int32_t address, int size) {
   if (address < table->first_record_offset || size < 1 || size > kMaxBlockPayload) return false;
   int16_t word = 0;
-  return db_read_word(table->db_file, address, &word) == 1 && word == -size;
+  return db_read_word(table->db_file, address, &word) == kTblDone && word == -size;
 }
 
 // Reads the key under the free-space handle's cursor into key (up to
@@ -116,7 +116,8 @@ int fs_allocate(Table* table, int n, int32_t* address, int16_t* length_word) {
       int s = largest.size;
       if (n + kDbWordSize < s) {
         Block rest = {largest.address + n + kDbWordSize, s - n - kDbWordSize};
-        if (!db_write_word(table->db_file, rest.address, static_cast<int16_t>(-rest.size))) {
+        if (db_write_word(table->db_file, rest.address, static_cast<int16_t>(-rest.size)) !=
+            kTblDone) {
           return io_failure();
         }
         if (!replace_entries(handle, largest, rest)) return engine_failure();
@@ -144,7 +145,8 @@ int fs_free(Table* table, int32_t address, int size) {
   if (!handle) {
     // No map to record the block in: it is only marked free, so the
     // physical order skips it; its space is not reused.
-    if (!db_write_word(table->db_file, address, static_cast<int16_t>(-size))) return io_failure();
+    if (db_write_word(table->db_file, address, static_cast<int16_t>(-size)) != kTblDone)
+      return io_failure();
     return kTblDone;
   }
 
@@ -195,7 +197,8 @@ int fs_free(Table* table, int32_t address, int size) {
   } else {
     merged = {address, size};
   }
-  if (!db_write_word(table->db_file, merged.address, static_cast<int16_t>(-merged.size))) {
+  if (db_write_word(table->db_file, merged.address, static_cast<int16_t>(-merged.size)) !=
+      kTblDone) {
     return io_failure();
   }
   bool ok;

@@ -14,14 +14,14 @@ namespace {
 // Bytes of the record area the walk to its end reads at a time.
 constexpr int64_t kWalkBlock = 64 * 1024;
 
-// The walk itself: word_at(at) gives the length word at at (1 read, -1 a
-// read failed), called only where at + kDbWordSize <= size.
+// The walk itself: word_at(at) gives the length word at at (kTblDone read,
+// kTblFailed a read failed), called only where at + kDbWordSize <= size.
 template <typename WordAt>
 int walk_to_end(int64_t first, int64_t from, int64_t size, int64_t* end, WordAt word_at) {
   int64_t at = from;
   while (at + kDbWordSize <= size) {
     int16_t word = 0;
-    if (word_at(at, &word) != 1) return -1;
+    if (word_at(at, &word) != kTblDone) return kTblFailed;
     // A zero length word where the records begin ends them.
     if (word == 0 && at == first) break;
     int64_t next = at + kDbWordSize + (word < 0 ? -int64_t{word} : int64_t{word});
@@ -29,23 +29,23 @@ int walk_to_end(int64_t first, int64_t from, int64_t size, int64_t* end, WordAt 
     at = next;
   }
   *end = at;
-  return 1;
+  return kTblDone;
 }
 
 }  // namespace
 
-bool db_write_header(int fd, const char* const* field_names) {
+int db_write_header(int fd, const char* const* field_names) {
   uint32_t names_length = 0;
   uint32_t field_count = 0;
   for (const char* const* name = field_names; name && *name; ++name) {
     names_length += static_cast<uint32_t>(std::strlen(*name)) + 1;
     ++field_count;
-    if (names_length > 0xFFFF || field_count > 0xFFFF) return false;
+    if (names_length > 0xFFFF || field_count > 0xFFFF) return kTblFailed;
   }
   int64_t offset = kDbNamesAt;
   for (const char* const* name = field_names; name && *name; ++name) {
     int64_t length = static_cast<int64_t>(std::strlen(*name)) + 1;
-    if (!db_write_at(fd, offset, *name, length)) return false;
+    if (db_write_at(fd, offset, *name, length) != kTblDone) return kTblFailed;
     offset += length;
   }
   unsigned char head[kDbFixedHeaderSize];
@@ -60,7 +60,7 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_storage = nullptr;
   header->field_names = nullptr;
   unsigned char head[kDbFixedHeaderSize];
-  if (db_read_at(fd, 0, head, kDbFixedHeaderSize) != 1) return kTblDbIo;
+  if (db_read_at(fd, 0, head, kDbFixedHeaderSize) != kTblDone) return kTblDbIo;
   uint16_t names_length = get16(head + kDbNamesLengthAt);
   uint16_t field_count = get16(head + kDbFieldCountAt);
   // Every name needs at least its NUL.
@@ -73,7 +73,7 @@ int db_read_header(int fd, DbHeader* header) {
     std::free(names);
     return kTblNoMemory;
   }
-  if (db_read_at(fd, kDbNamesAt, storage, names_length) != 1) {
+  if (db_read_at(fd, kDbNamesAt, storage, names_length) != kTblDone) {
     std::free(storage);
     std::free(names);
     return kTblDbIo;
@@ -101,12 +101,12 @@ int db_read_header(int fd, DbHeader* header) {
 int db_read_word(int fd, int64_t address, int16_t* word) {
   unsigned char bytes[kDbWordSize];
   int r = db_read_at(fd, address, bytes, kDbWordSize);
-  if (r != 1) return r;
+  if (r != kTblDone) return r;
   *word = static_cast<int16_t>(get16(bytes));
-  return 1;
+  return kTblDone;
 }
 
-bool db_write_word(int fd, int64_t address, int16_t word) {
+int db_write_word(int fd, int64_t address, int16_t word) {
   unsigned char bytes[kDbWordSize];
   put16(bytes, static_cast<uint16_t>(word));
   return db_write_at(fd, address, bytes, kDbWordSize);
@@ -122,13 +122,13 @@ int db_payload_length(const char* const* values, uint16_t field_count) {
   return static_cast<int>(total);
 }
 
-bool db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
-                     uint16_t field_count) {
+int db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
+                    uint16_t field_count) {
   int payload = db_payload_length(values, field_count);
-  if (payload < 0) return false;
+  if (payload < 0) return kTblFailed;
   auto* block =
       static_cast<unsigned char*>(std::malloc(static_cast<size_t>(payload) + kDbWordSize));
-  if (!block) return false;
+  if (!block) return kTblFailed;
   put16(block, static_cast<uint16_t>(length_word));
   size_t at = kDbWordSize;
   for (int i = 0; i < field_count; ++i) {
@@ -138,9 +138,9 @@ bool db_write_record(int fd, int64_t address, int16_t length_word, const char* c
     at += length;
     block[at++] = 0;
   }
-  bool ok = db_write_at(fd, address, block, static_cast<int64_t>(at));
+  int r = db_write_at(fd, address, block, static_cast<int64_t>(at));
   std::free(block);
-  return ok;
+  return r;
 }
 
 void db_split_values(char* buffer, int length, uint16_t field_count, char** values) {
@@ -156,10 +156,11 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values) {
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != 1) return kTblDbIo;
+  if (db_read_word(fd, address, &word) != kTblDone) return kTblDbIo;
   int length = word < 0 ? -static_cast<int>(word) : word;
   int count = length < buffer_size - 1 ? length : buffer_size - 1;
-  if (count > 0 && db_read_at(fd, address + kDbWordSize, buffer, count) != 1) return kTblDbIo;
+  if (count > 0 && db_read_at(fd, address + kDbWordSize, buffer, count) != kTblDone)
+    return kTblDbIo;
   buffer[count] = '\0';
   db_split_values(buffer, count, field_count, values);
   return kTblOk;
@@ -170,7 +171,7 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
   record->payload = nullptr;
   record->values = nullptr;
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != 1 || word < 0) return kTblDbIo;
+  if (db_read_word(fd, address, &word) != kTblDone || word < 0) return kTblDbIo;
   char* payload = static_cast<char*>(std::malloc(static_cast<size_t>(word) + 1));
   char** values =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
@@ -179,7 +180,7 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
     std::free(values);
     return kTblNoMemory;
   }
-  if (db_read_at(fd, address + kDbWordSize, payload, word) != 1) {
+  if (db_read_at(fd, address + kDbWordSize, payload, word) != kTblDone) {
     std::free(payload);
     std::free(values);
     return kTblDbIo;
@@ -203,8 +204,8 @@ int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
   while (position <= kDbMaxAddress) {
     int16_t word = 0;
     int r = db_read_word(fd, position, &word);
-    if (r < 0) return -1;
-    if (r == 0) return 2;
+    if (r == kTblFailed) return -1;
+    if (r == kTblAtEnd) return 2;
     if (word == 0 && !zero_is_record) return 0;
     if (word >= 0) {
       *found = static_cast<int32_t>(position);
@@ -220,19 +221,19 @@ int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* e
   if (!block) {
     // Short of memory the words are read one by one.
     return walk_to_end(first, from, size, end, [fd](int64_t at, int16_t* word) {
-      return db_read_word(fd, at, word) == 1 ? 1 : -1;
+      return db_read_word(fd, at, word) == kTblDone ? kTblDone : kTblFailed;
     });
   }
   int64_t block_start = 0, block_end = 0;  // the bytes in block
   int r = walk_to_end(first, from, size, end, [&](int64_t at, int16_t* word) {
     if (at < block_start || at + kDbWordSize > block_end) {
       int64_t count = size - at < kWalkBlock ? size - at : kWalkBlock;
-      if (db_read_at(fd, at, block, count) != 1) return -1;
+      if (db_read_at(fd, at, block, count) != kTblDone) return kTblFailed;
       block_start = at;
       block_end = at + count;
     }
     *word = static_cast<int16_t>(get16(block + (at - block_start)));
-    return 1;
+    return kTblDone;
   });
   std::free(block);
   return r;

@@ -8,9 +8,9 @@
 
 // Writes the header for field_names (null-terminated list): names_length
 // and field_count at offset 0, the names with their NULs from offset 4.
-// false when a seek or write fails or the names do not fit the 16-bit
-// header fields.
-bool db_write_header(int fd, const char* const* field_names);
+// kTblDone; kTblFailed when a seek or write fails or the names do not fit
+// the 16-bit header fields.
+int db_write_header(int fd, const char* const* field_names);
 
 // The header as read back: names_storage holds the names_length bytes of the
 // name list (plus one NUL), field_names field_count + 1 pointers into it.
@@ -27,12 +27,12 @@ struct DbHeader {
 // kTblNoMemory when memory runs out.
 int db_read_header(int fd, DbHeader* header);
 
-// Reads the length word at address. 1 read, 0 the file ends there, -1 a
-// seek or read failed.
+// Reads the length word at address. kTblDone read, kTblAtEnd the file ends
+// there, kTblFailed a seek or read failed.
 int db_read_word(int fd, int64_t address, int16_t* word);
 
-// Writes the length word at address. false on failure.
-bool db_write_word(int fd, int64_t address, int16_t word);
+// Writes the length word at address. kTblDone or kTblFailed.
+int db_write_word(int fd, int64_t address, int16_t word);
 
 // Payload length of values: the sum of the first field_count value lengths
 // plus one NUL each (a null value counts as empty). -1 when it exceeds the
@@ -41,8 +41,10 @@ int db_payload_length(const char* const* values, uint16_t field_count);
 
 // Writes a record block at address in one write: length word, then the
 // first field_count values each with its NUL (null values written empty).
-bool db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
-                     uint16_t field_count);
+// kTblDone; kTblFailed when the values do not fit a block, memory runs out
+// or the write fails.
+int db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
+                    uint16_t field_count);
 
 // Splits length bytes of buffer (buffer[length] must be NUL) into at most
 // field_count values: each value starts after the previous one's NUL while
@@ -84,5 +86,5 @@ int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found);
 // address of a block the walk from first steps on): a zero length word at
 // first ends the records, and so does a block cut off by the end of the
 // file (a torn tail). The length words are read in large blocks, not one
-// read each. 1 with *end, -1 a read failed.
+// read each. kTblDone with *end, kTblFailed a read failed.
 int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* end);

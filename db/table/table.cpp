@@ -497,7 +497,7 @@ Table* tbl_create(const char* name, int index_page_size, const char* const* fiel
     return nullptr;
   }
   errno = 0;
-  bool written = db_write_header(fd, field_names);
+  bool written = db_write_header(fd, field_names) == kTblDone;
   if (ops.close(fd) != 0 || !written) {
     if (errno) note_problem(base_of(db_file_path), std::strerror(errno));
     ops.remove(db_file_path);

@@ -19,7 +19,12 @@
 // that gives kTblFailed (or a null handle) says why in tbl_error. Every call
 // but tbl_set_durable sets tbl_error to kTblOk first and to one of the codes
 // of TableError when it fails; a few results that are not failures leave a
-// code there too (said at the call).
+// code there too (said at the call). Inside the layer the transfers of a
+// .DB file and of its blocks (db_file.h, db_io.h, db_cache.h and the length
+// words, header and records of record_file.h) give the same names: kTblDone,
+// kTblFailed, and kTblAtEnd for a read that met the end of the file; a
+// function that gives a value (a descriptor, a size, a count) gives -1 for
+// a failure, and bool answers a question that cannot fail.
 //
 // Positions. Every index of an open table, "Physical Index" included, has
 // a position of its own: on a record, not positioned (as every index is

@@ -264,7 +264,7 @@ int physical_next(TableIndex* index) {
   if (index->state == kTblAtEnd) return kTblAtEnd;
   Table* table = index->table;
   int16_t word = 0;
-  if (db_read_word(table->db_file, index->position, &word) != 1) {
+  if (db_read_word(table->db_file, index->position, &word) != kTblDone) {
     tbl_error = kTblDbIo;
     return kTblFailed;
   }

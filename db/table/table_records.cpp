@@ -126,7 +126,7 @@ int tbl_record_size(Table* table, TableIndex* index, uint16_t* size) {
   int r = current_address(index, &address);
   if (r != kTblDone) return r;
   int16_t word = 0;
-  if (db_read_word(table->db_file, address, &word) != 1) {
+  if (db_read_word(table->db_file, address, &word) != kTblDone) {
     tbl_error = kTblDbIo;
     return kTblFailed;
   }
@@ -147,7 +147,7 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
   }
   if (!is_physical(index)) {
     int16_t word = 0;
-    if (db_read_word(table->db_file, address, &word) != 1) {
+    if (db_read_word(table->db_file, address, &word) != kTblDone) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
@@ -170,7 +170,7 @@ int add_record(Table* table, TableIndex* index, const char** record, int n) {
   int32_t address = 0;
   int16_t word = 0;
   if (fs_allocate(table, n, &address, &word) != kTblDone) return kTblFailed;
-  if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+  if (db_write_record(table->db_file, address, word, record, table->field_count) != kTblDone) {
     tbl_error = kTblDbIo;
     return kTblFailed;
   }
@@ -230,7 +230,8 @@ int write_block(Table* table, int32_t address, int old_length, const char* const
     // Longer: the record moves and its old block is freed.
     int16_t word = 0;
     if (fs_allocate(table, n, new_address, &word) != kTblDone) return kTblFailed;
-    if (!db_write_record(table->db_file, *new_address, word, record, table->field_count)) {
+    if (db_write_record(table->db_file, *new_address, word, record, table->field_count) !=
+        kTblDone) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
@@ -241,7 +242,7 @@ int write_block(Table* table, int32_t address, int old_length, const char* const
     // otherwise the length word stays and the tail is slack.
     bool split = table->free_space_handle && n + kDbWordSize < old_length;
     int16_t word = static_cast<int16_t>(split ? n : old_length);
-    if (!db_write_record(table->db_file, address, word, record, table->field_count)) {
+    if (db_write_record(table->db_file, address, word, record, table->field_count) != kTblDone) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }

@@ -52,7 +52,7 @@ int tbl_scan(Table* table, TblRecordVisitor visit, void* context) {
   auto read_from = [&](int64_t at) {
     block_start = at;
     block_length = end - at < kReadSize ? end - at : kReadSize;
-    if (db_read_at(table->db_file, at, b.block, block_length) == 1) return true;
+    if (db_read_at(table->db_file, at, b.block, block_length) == kTblDone) return true;
     tbl_error = kTblDbIo;
     return false;
   };

@@ -39,7 +39,7 @@ bool start(Table* table, int state) {
     tbl_error = kTblJournal;
     return false;
   }
-  if (db_cache_begin(table->cache) < 0) {
+  if (db_cache_begin(table->cache) != kTblDone) {
     jnl_rollback(table->journal);
     tbl_error = kTblDbIo;
     return false;
@@ -118,7 +118,7 @@ int commit(Table* table) {
   } else if (db_chunks + pages > 0 || jnl_written(table->journal)) {
     if (jnl_prepare(table->journal) < 0)
       code = kTblJournal;
-    else if (db_cache_flush(table->cache) < 0)
+    else if (db_cache_flush(table->cache) != kTblDone)
       code = kTblDbIo;
     else if (idx && bt_txn_write(idx) < 0)
       code = kTblEngine;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/table/db_file.h"
+#include "db/table/table.h"
 #include "tests/db/table/table_fixture.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(RecordFileTest, HeaderIsNamesLengthFieldCountAndNames) {
   ASSERT_GE(fd, 0);
   fds_.push_back(fd);
   const char* names[] = {"BBS", "SysOp", "", nullptr};
-  ASSERT_TRUE(db_write_header(fd, names));
+  ASSERT_EQ(db_write_header(fd, names), kTblDone);
   std::vector<unsigned char> expected = {11,  0,   3,   0,   'B', 'B', 'S', 0,
                                          'S', 'y', 's', 'O', 'p', 0,   0};
   EXPECT_EQ(read_bytes(path("T.DB")), expected);
@@ -86,7 +87,7 @@ TEST_F(RecordFileTest, RecordsAreWrittenWithTheirLengthWord) {
   int fd = open_file({2, 0, 1, 0, 'a', 0});
   const char* values[] = {"ab", "", "c", nullptr};
   EXPECT_EQ(db_payload_length(values, 3), 6);
-  ASSERT_TRUE(db_write_record(fd, 6, 8, values, 3));  // two spare bytes
+  ASSERT_EQ(db_write_record(fd, 6, 8, values, 3), kTblDone);  // two spare bytes
   std::vector<unsigned char> bytes = read_bytes(path("T.DB"));
   std::vector<unsigned char> expected = {2, 0, 1, 0, 'a', 0, 8, 0, 'a', 'b', 0, 0, 'c', 0};
   EXPECT_EQ(bytes, expected);
@@ -94,7 +95,7 @@ TEST_F(RecordFileTest, RecordsAreWrittenWithTheirLengthWord) {
   std::string big(kMaxBlockPayload, 'x');
   const char* too_long[] = {big.c_str(), nullptr};
   EXPECT_EQ(db_payload_length(too_long, 1), -1);
-  EXPECT_FALSE(db_write_record(fd, 14, 1, too_long, 1));
+  EXPECT_EQ(db_write_record(fd, 14, 1, too_long, 1), kTblFailed);
   const char* largest[] = {big.c_str() + 1, nullptr};
   EXPECT_EQ(db_payload_length(largest, 1), kMaxBlockPayload);
 }
@@ -240,7 +241,7 @@ TEST_F(RecordFileTest, RecordsEndAsTheWalkFromTheFirstRecordEndsThem) {
   for (const Case& c : cases) {
     int fd = open_file(c.bytes);
     int64_t end = -1;
-    EXPECT_EQ(db_records_end(fd, 6, c.from, static_cast<int64_t>(c.bytes.size()), &end), 1)
+    EXPECT_EQ(db_records_end(fd, 6, c.from, static_cast<int64_t>(c.bytes.size()), &end), kTblDone)
         << c.what;
     EXPECT_EQ(end, walked_end(c.bytes, 6)) << c.what;
   }
@@ -249,7 +250,7 @@ TEST_F(RecordFileTest, RecordsEndAsTheWalkFromTheFirstRecordEndsThem) {
   ::close(fd);
   fds_.pop_back();
   int64_t end = -1;
-  EXPECT_EQ(db_records_end(fd, 6, 6, 18, &end), -1);
+  EXPECT_EQ(db_records_end(fd, 6, 6, 18, &end), kTblFailed);
 }
 
 }  // namespace
