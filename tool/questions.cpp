@@ -356,11 +356,13 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
   } else {
     for (int i = 0; i < 5; ++i) input.lines[i] = value[kLine1 + i];
   }
-  if (given[kQuestion]) {
+  if (given[kQuestion] && !(multiple && options.choices)) {
     form->text = value[kQuestion];
   } else {
+    // The lines as given, or the text laid out with its choices, which is
+    // what the bank holds and compares by.
     std::string lines[5];
-    for (int i = 0; i < 5; ++i) lines[i] = value[kLine1 + i];
+    for (int i = 0; i < 5; ++i) lines[i] = given[kQuestion] ? input.lines[i] : value[kLine1 + i];
     form->text = question_text(lines);
   }
 

@@ -23,9 +23,10 @@ const char* bank_table(Bank bank);
 // One question of an input file as the door's rules made it, in code
 // page 437.
 struct QuestionForm {
-  size_t line = 0;        // where its row starts in the input
-  int32_t number = 0;     // n as the row gives it, 0 when it gives none
-  std::string text;       // the question as given, without choices: what duplicates compare
+  size_t line = 0;     // where its row starts in the input
+  int32_t number = 0;  // n as the row gives it, 0 when it gives none
+  std::string
+      text;  // the question as stored (with --choices, its options too): what duplicates compare
   QuestionRecord record;  // stored_number set only when the row gives a number
 };
 

@@ -211,6 +211,13 @@ TEST_F(ImportTest, APublishedSetIsDecodedAndItsChoicesWarnedOrWrittenIn) {
     EXPECT_TRUE(has(options, letter)) << options;
   EXPECT_EQ(adv[0][kAnswer], "SAO PAULO");
   EXPECT_EQ(adv[2][kLine1], "The Sun is a star.");  // true or false: no choices
+  // The same set again: its items with their choices are the bank's own.
+  ToolRun again = tool({"questions", "import", "advanced", "set.json", "--choices"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(has(again.err, "set.json:2: warning: the same question as question 1 of the bank"))
+      << again.err;
+  EXPECT_TRUE(has(again.err, "3 duplicates skipped")) << again.err;
+  EXPECT_EQ(bank("advanced"), adv);
   empty_bank("advanced");
   ASSERT_EQ(tool({"questions", "import", "advanced", "set.json", "--choices"}).status, 0);
   EXPECT_EQ(bank("advanced"), adv);
