@@ -14,6 +14,13 @@ constexpr bool is_word_char(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 
+// The code page's accented letters that have a capital of their own:
+// each small letter and its capital.
+constexpr unsigned char kAccentedCapitals[][2] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},  // ü Ü, é É, ä Ä, å Å
+    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},  // ç Ç, æ Æ, ö Ö, ñ Ñ
+};
+
 // Each byte folded to upper case, and 0 for a byte that is not part of a
 // word, so that one look-up tells both.
 struct FoldTable {
@@ -23,6 +30,7 @@ struct FoldTable {
       auto b = static_cast<unsigned char>(c);
       folded[c] = !is_word_char(b) ? 0 : b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
     }
+    for (const auto& pair : kAccentedCapitals) folded[pair[0]] = pair[1];
   }
 };
 constexpr FoldTable kFold;

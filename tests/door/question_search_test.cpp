@@ -27,7 +27,12 @@ TEST(QuestionSearch, EveryWordMustStartAWordOfSomeText) {
       {"d'arc", {"Joan d'Arc"}, true},
       {"\x82t\x82", {"Un \x82t\x82 chaud"}, true},  // code page letters are parts of words
       {"te", {"Un \x82t\x82 chaud"}, false},
-      {"x", {nullptr, "a x"}, true},  // a null text counts as empty
+      {"\x90T\x90", {"Un \x82t\x82 chaud"}, true},       // their capitals found them
+      {"z\x81rich", {"Z\x9ARICH"}, true},                // and the other way round
+      {"\x9A\x84\x87", {"\x81\x8E\x80"}, true},          // ü Ä Ç
+      {"\x94\x91\xA4\x86", {"\x99\x92\xA5\x8F"}, true},  // ö æ ñ å
+      {"\x83", {"\x85"}, false},                         // â is not à
+      {"x", {nullptr, "a x"}, true},                     // a null text counts as empty
   };
   for (const MatchCase& c : cases) {
     SearchWords words;
