@@ -119,10 +119,27 @@ void set_input_directory(int dir_fd) {
 }
 
 int open_input(const std::string& path, Streams io) {
-  int fd = openat(input_directory, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  // Opened without waiting, so that a named pipe no program writes gives
+  // an empty input instead of a wait without end; reads then wait again.
+  int fd = openat(input_directory, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     std::fprintf(io.err, "trivia-db: %s: cannot be opened: %s\n", path.c_str(),
                  std::strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  const char* refused = nullptr;
+  if (fstat(fd, &st) != 0)
+    refused = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    refused = "a directory, not a file";
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    refused = std::strerror(errno);
+  if (refused) {
+    std::fprintf(io.err, "trivia-db: %s: cannot be read: %s\n", path.c_str(), refused);
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -138,6 +155,15 @@ bool read_file(const std::string& path, std::string* text, Streams io) {
       std::fprintf(io.err, "trivia-db: %s: cannot be read: %s\n", path.c_str(),
                    std::strerror(errno));
       close(fd);
+      return false;
+    }
+    if (text->size() + size_t(got) > kMostWholeInput) {
+      std::fprintf(io.err,
+                   "trivia-db: %s: larger than %zu MiB, too large to be read whole (a CSV file "
+                   "is read row by row)\n",
+                   path.c_str(), kMostWholeInput >> 20);
+      close(fd);
+      text->clear();
       return false;
     }
     text->append(buffer, size_t(got));

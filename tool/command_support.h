@@ -57,8 +57,12 @@ void set_input_directory(int dir_fd);
 // saying on err why it cannot be: its descriptor, or -1.
 int open_input(const std::string& path, Streams io);
 
+// The most bytes an input file read whole (JSON, JSONL, UTF-16) may hold:
+// its parse takes several times as much memory again.
+constexpr size_t kMostWholeInput = size_t(64) << 20;
+
 // Reads the whole input file at path (from the input directory), saying
-// on err why it cannot be.
+// on err why it cannot be (a file larger than kMostWholeInput among them).
 bool read_file(const std::string& path, std::string* text, Streams io);
 
 void report_input_error(const std::string& file, const InputError& e, Streams io);

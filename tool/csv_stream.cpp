@@ -82,7 +82,15 @@ CsvStep CsvStream::feed_line(InputError* error) {
   size_t left = block_.size() - at_;
   const void* newline = std::memchr(begin, '\n', left);
   size_t size = newline ? size_t(static_cast<const char*>(newline) - begin) + 1 : left;
-  if (parser_.pstate == 0) row_start_ = line_;  // no row begun yet
+  if (parser_.pstate == 0) {  // no row begun yet
+    row_start_ = line_;
+    row_bytes_ = 0;
+  }
+  if ((row_bytes_ += size) > kCsvMostRowBytes) {
+    *error = {row_start_, "row longer than " + std::to_string(kCsvMostRowBytes >> 20) +
+                              " MiB (is it a CSV file?)"};
+    return CsvStep::kBad;
+  }
   size_t fed = csv_parse(&parser_, begin, size, field_done, row_done, this);
   if (fed != size) {
     *error = {line_, "column " + std::to_string(line_column_ + fed + 1) + ": " +
@@ -121,6 +129,11 @@ CsvStep CsvStream::start(std::vector<std::string>* columns, InputError* error) {
       char c = block_[scanned];
       if (c == '"') quoted = !quoted;
       if (!quoted && c == '\n') header_done = true;
+    }
+    if (!header_done && block_.size() > kCsvMostRowBytes) {
+      *error = {1, "header line longer than " + std::to_string(kCsvMostRowBytes >> 20) +
+                       " MiB (is it a CSV file?)"};
+      return CsvStep::kBad;
     }
   }
   if (block_.compare(0, 2, "\xFF\xFE") == 0 || block_.compare(0, 2, "\xFE\xFF") == 0)

@@ -26,6 +26,10 @@ enum class CsvStep {
 };
 
 constexpr size_t kCsvBlockSize = 1 << 18;
+// The most bytes one row (the header among them) may take, its line
+// breaks inside quotes included: a longer one refuses the file, so that a
+// file without line breaks is not held whole.
+constexpr size_t kCsvMostRowBytes = size_t(16) << 20;
 
 class CsvStream {
  public:
@@ -75,6 +79,7 @@ class CsvStream {
   size_t line_ = 1;         // line being fed
   size_t line_column_ = 0;  // bytes of that line fed already
   size_t row_start_ = 1;    // where the row being read began
+  size_t row_bytes_ = 0;    // bytes of that row fed so far
   size_t columns_ = 0;
   // The row being read, then the rows finished by the last piece fed.
   std::vector<std::string> fields_;

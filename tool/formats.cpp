@@ -5,6 +5,8 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_set>
 
 using nlohmann::json;
 
@@ -18,6 +20,15 @@ bool parse_format_name(const std::string& name, DataFormat* format) {
   else
     return false;
   return true;
+}
+
+std::string column_names_fault(const std::vector<std::string>& columns) {
+  std::unordered_set<std::string_view> seen;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].empty()) return "column " + std::to_string(i + 1) + " has no name";
+    if (!seen.insert(columns[i]).second) return "column " + columns[i] + " named twice";
+  }
+  return "";
 }
 
 DataFormat format_of_file(const std::string& path) {
@@ -116,17 +127,9 @@ bool parse_csv(const std::string& text, char delimiter, InputTable* table, Input
     return false;
   }
   table->columns = state.rows[0].second;
-  for (size_t i = 0; i < table->columns.size(); ++i) {
-    if (table->columns[i].empty()) {
-      *error = {state.rows[0].first, "column " + std::to_string(i + 1) + " has no name"};
-      return false;
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (table->columns[j] == table->columns[i]) {
-        *error = {state.rows[0].first, "column " + table->columns[i] + " named twice"};
-        return false;
-      }
-    }
+  if (std::string why = column_names_fault(table->columns); !why.empty()) {
+    *error = {state.rows[0].first, why};
+    return false;
   }
   for (size_t r = 1; r < state.rows.size(); ++r) {
     auto& [line, values] = state.rows[r];

@@ -69,6 +69,10 @@ inline bool parse_input(const std::string& text, DataFormat format, InputTable* 
   return parse_input(text, format, InputOptions{}, table, error);
 }
 
+// What is wrong with a CSV header's column names: "" when nothing, else
+// the first column without a name or the first name given twice.
+std::string column_names_fault(const std::vector<std::string>& columns);
+
 // Converts a UTF-16 text with its byte-order mark (either byte order) to
 // UTF-8. False with *why for a character cut short or a lone surrogate.
 bool utf16_to_utf8(const std::string& text, std::string* utf8, std::string* why);
