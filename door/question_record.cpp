@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "door/decimal.h"
@@ -97,12 +98,16 @@ std::string typed_into(const QuestionFieldRule& rule, const std::string& text) {
   // else what the cleared form left there (a blank, or nothing, which
   // ends the value).
   std::string value;
-  for (size_t i = 0; i < size_t(rule.length); ++i) {
-    char c = i < text.size() ? take_char(rule.chars, text[i]) : '\0';
-    if (c == '\0' && i < size_t(rule.blanks)) c = ' ';
-    if (c == '\0') break;
+  const size_t length = size_t(rule.length), blanks = size_t(rule.blanks);
+  size_t i = 0;
+  for (; i < length && i < text.size(); ++i) {
+    char c = take_char(rule.chars, text[i]);
+    if (c == '\0' && i < blanks) c = ' ';
+    if (c == '\0') return value;
     value.push_back(c);
   }
+  // Past the text: the blanks the cleared form left, if any.
+  if (i < blanks && i < length) value.append(std::min(blanks, length) - i, ' ');
   return value;
 }
 
