@@ -462,10 +462,12 @@ struct HeldMessages {
     if (file) std::fclose(file);
     std::free(text);
   }
-  // Writes what waits to `to`.
+  // Writes what waits to `to`, with nothing of the file that would act on
+  // a terminal.
   void pass_on(std::FILE* to) {
     std::fflush(file);
-    std::fwrite(text, 1, size, to);
+    std::string safe = terminal_safe(std::string(text ? text : "", size));
+    std::fwrite(safe.data(), 1, safe.size(), to);
   }
 };
 

@@ -173,10 +173,11 @@ bool read_file(const std::string& path, std::string* text, Streams io) {
 }
 
 void report_input_error(const std::string& file, const InputError& e, Streams io) {
+  std::string what = terminal_safe(e.what);
   if (e.line > 0)
-    std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), e.line, e.what.c_str());
+    std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), e.line, what.c_str());
   else
-    std::fprintf(io.err, "trivia-db: %s: %s\n", file.c_str(), e.what.c_str());
+    std::fprintf(io.err, "trivia-db: %s: %s\n", file.c_str(), what.c_str());
 }
 
 std::string output_text(const std::string& stored, bool raw) {

@@ -61,3 +61,33 @@ bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* c
   }
   return true;
 }
+
+std::string terminal_safe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char buf[16];
+  for (size_t at = 0; at < text.size();) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(text[at++]);
+      continue;
+    }
+    if (byte == '\n') {
+      out.push_back(text[at++]);
+      continue;
+    }
+    size_t start = at;
+    char32_t ch = 0;
+    if (byte < 0x80 || !utf8_next(text, &at, &ch)) {
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(byte));
+      out += buf;
+      at = start + 1;
+    } else if (ch >= 0x80 && ch <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(ch));
+      out += buf;
+    } else {
+      out.append(text, start, at - start);
+    }
+  }
+  return out;
+}

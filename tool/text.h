@@ -20,3 +20,9 @@
 // *why names it.
 bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* column,
                          std::string* why);
+
+// Text from an input file as a message on a terminal may show it: valid
+// UTF-8 passes, but a control character (C0 but the line break, DEL, C1)
+// is written as \xNN or \u{NN} and a byte that is not UTF-8 as \xNN, so
+// that nothing a file holds acts on the terminal that shows the message.
+std::string terminal_safe(const std::string& text);

@@ -63,4 +63,20 @@ TEST_F(InputFilesTest, WhatIsNoQuestionFileIsRefusedAtOnce) {
   }
 }
 
+TEST_F(InputFilesTest, NamesAndValuesOfTheFileReachTheTerminalWrittenOut) {
+  write("escapes.csv",
+        "question,answer,\x1B[2J\x1B]0;title\x07,\xFF\xFE\n"
+        "What is the answer?,Yes,1,2\n");
+  ToolRun ignored = tool({"questions", "import", "standard", "escapes.csv", "--dry-run",
+                          "--retries", "2", "--difficulty", "1"});
+  EXPECT_EQ(ignored.status, 0) << ignored.err;
+  EXPECT_TRUE(has(ignored.err, "columns ignored: \\x1B[2J\\x1B]0;title\\x07, \\xFF\\xFE"))
+      << ignored.err;
+  write("twice.csv", "question,answer,\x1B[5i,\x1B[5i\nWhat is it?,Yes,1,2\n");
+  ToolRun twice = tool({"questions", "import", "standard", "twice.csv", "--retries", "2"});
+  EXPECT_EQ(twice.status, 1) << twice.err;
+  EXPECT_TRUE(has(twice.err, "twice.csv:1: column \\x1B[5i named twice")) << twice.err;
+  for (const ToolRun& run : {ignored, twice}) EXPECT_FALSE(has(run.err + run.out, "\x1B"));
+}
+
 }  // namespace
