@@ -75,7 +75,7 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
       std::string list;
       for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
       std::fprintf(io.err, "trivia-db: %s: column \"%s\" is not a field of %s (its fields: %s)\n",
-                   file.c_str(), column.c_str(), name.c_str(), list.c_str());
+                   file.c_str(), terminal_safe(column).c_str(), name.c_str(), list.c_str());
       tbl_close(table);
       return 1;
     }

@@ -76,7 +76,11 @@ TEST_F(InputFilesTest, NamesAndValuesOfTheFileReachTheTerminalWrittenOut) {
   ToolRun twice = tool({"questions", "import", "standard", "twice.csv", "--retries", "2"});
   EXPECT_EQ(twice.status, 1) << twice.err;
   EXPECT_TRUE(has(twice.err, "twice.csv:1: column \\x1B[5i named twice")) << twice.err;
-  for (const ToolRun& run : {ignored, twice}) EXPECT_FALSE(has(run.err + run.out, "\x1B"));
+  write("load.csv", "Number,\x1B[2J\n1,2\n");
+  ToolRun unknown = tool({"load", "question", "load.csv"});
+  EXPECT_EQ(unknown.status, 1) << unknown.err;
+  EXPECT_TRUE(has(unknown.err, "column \"\\x1B[2J\" is not a field")) << unknown.err;
+  for (const ToolRun& run : {ignored, twice, unknown}) EXPECT_FALSE(has(run.err + run.out, "\x1B"));
 }
 
 }  // namespace
