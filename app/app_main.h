@@ -9,6 +9,11 @@
 // callbacks (help and field checks) reach what they need through the row
 // they are given, its buffer and its context, not through globals.
 //
+// Results: a function of app/ that reads or writes a table gives the table
+// layer's results (kTblDone, kTblFailed, ...), and its callers compare them
+// by those names; a call into the toolkit or a callback of the door keeps
+// that layer's results; bool answers a question.
+//
 // The editor's spine: the command line, start-up and the main menu loop.
 #pragma once
 

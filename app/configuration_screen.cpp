@@ -74,13 +74,13 @@ bool edit(const RecordCopy& record) {
 // in the form, written back on F10.
 void run_configuration(RecordEdit* visit, void*) {
   if (tbl_first(visit->table, visit->index) != kTblDone ||
-      record_read_current(visit->table, visit->index, &visit->record) != 1) {
+      record_read_current(visit->table, visit->index, &visit->record) != kTblDone) {
     app_show_error(kMsgNoConfigRecord);
     return;
   }
   if (!edit(visit->record)) return;
   if (edit_update(visit->table, visit->index, config_screen.edit, kConfigFieldCount,
-                  &visit->record) != 1) {
+                  &visit->record) != kTblDone) {
     app_show_error(kMsgConfigUpdateError);
     app_show_file_problem();
     return;

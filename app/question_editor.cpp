@@ -248,7 +248,7 @@ int read_number(void* context, QuestionNumberStep step, const char** text) {
   auto* visit = static_cast<EditorVisit*>(context);
   int moved = question_number_move(visit->table, visit->index, step);
   if (moved != 1) return moved;
-  if (record_read_current(visit->table, visit->index, &visit->record) != 1) return -1;
+  if (record_read_current(visit->table, visit->index, &visit->record) != kTblDone) return -1;
   *text = record_value(&visit->record, "Number");
   return 1;
 }
@@ -293,7 +293,7 @@ bool choose_record(EditorVisit* visit) {
     app_show_error(kMsgQuestionNotFound);
     return false;
   }
-  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != kTblDone) {
     app_show_error(kMsgQuestionReadError);
     return false;
   }

@@ -97,7 +97,7 @@ bool load_page(QuestionList* list) {
     decimal_text(list->numbers[start + i], key_text, sizeof key_text);
     const char* key[] = {key_text, nullptr};
     if (tbl_find(list->table, list->index, key) != kTblFound ||
-        record_read_current(list->table, list->index, &record) != 1) {
+        record_read_current(list->table, list->index, &record) != kTblDone) {
       record_release(&record);
       list->page_start = SIZE_MAX;
       app_show_error(kMsgQuestionReadError);

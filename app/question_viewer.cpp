@@ -113,7 +113,7 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
     app_show_error(kMsgNoQuestions);
     return;
   }
-  if (record_read_current(table, index, record) != 1) {
+  if (record_read_current(table, index, record) != kTblDone) {
     app_show_error(kMsgQuestionReadError);
     return;
   }
@@ -144,7 +144,7 @@ void run_viewer(Table* table, TableIndex* index, bool regular, RecordCopy* recor
       app_show_error(kMsgQuestionNotFound);
       return;
     }
-    if (record_read_current(table, index, record) != 1) {
+    if (record_read_current(table, index, record) != kTblDone) {
       app_show_error(kMsgQuestionReadError);
       return;
     }

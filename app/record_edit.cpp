@@ -12,10 +12,10 @@
 int record_read_current(Table* table, TableIndex* index, RecordCopy* record) {
   record_release(record);
   const char* const* names = tbl_field_names(table);
-  if (names == nullptr) return -1;
+  if (names == nullptr) return kTblFailed;
   int count = edit_count_names(names);
   uint16_t size = 0;
-  if (tbl_record_size(table, index, &size) != kTblDone) return -1;
+  if (tbl_record_size(table, index, &size) != kTblDone) return kTblFailed;
   int buffer_size = static_cast<int>(size) + 1;
   char* bytes = static_cast<char*>(std::calloc(static_cast<size_t>(buffer_size), 1));
   // Room for one pointer per field, the terminator, and one spare for a
@@ -25,14 +25,14 @@ int record_read_current(Table* table, TableIndex* index, RecordCopy* record) {
       tbl_read(table, index, values, bytes, buffer_size) != kTblDone) {
     std::free(bytes);
     std::free(values);
-    return -1;
+    return kTblFailed;
   }
   values[count] = nullptr;
   record->bytes = bytes;
   record->values = values;
   record->field_names = names;
   record->field_count = count;
-  return 1;
+  return kTblDone;
 }
 
 void record_release(RecordCopy* record) {
@@ -135,7 +135,7 @@ void edit_build(const EditField* fields, int count, const char* const* table_fie
 int edit_update(Table* table, TableIndex* index, const EditField* fields, int count,
                 const RecordCopy* original) {
   const char** values = build_values(original->field_names, fields, count, original->values);
-  if (values == nullptr) return -1;
+  if (values == nullptr) return kTblFailed;
   int result = tbl_update(table, index, values);
   delete[] values;
   return result;
@@ -143,9 +143,9 @@ int edit_update(Table* table, TableIndex* index, const EditField* fields, int co
 
 int edit_add(Table* table, const EditField* fields, int count) {
   const char* const* names = tbl_field_names(table);
-  if (names == nullptr) return -1;
+  if (names == nullptr) return kTblFailed;
   const char** values = build_values(names, fields, count, nullptr);
-  if (values == nullptr) return -1;
+  if (values == nullptr) return kTblFailed;
   int result = tbl_add(table, nullptr, values);
   delete[] values;
   return result;

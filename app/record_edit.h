@@ -35,7 +35,7 @@ struct RecordCopy {
   int field_count = 0;
 };
 
-// Reads the current record of `index`. Returns 1 on success; -1 when the
+// Reads the current record of `index`. kTblDone; kTblFailed when the
 // index is not positioned on a record, the record cannot be read or memory
 // runs out (then `record` is left empty). A record held before is released
 // first.
@@ -93,13 +93,13 @@ void edit_build(const EditField* fields, int count, const char* const* table_fie
 
 // Writes the form back over the record the index rests on: the values of
 // edit_build over `original` (the record as read) given to tbl_update.
-// Returns tbl_update's result, or -1 when memory runs out.
+// Returns tbl_update's result, or kTblFailed when memory runs out.
 int edit_update(Table* table, TableIndex* index, const EditField* fields, int count,
                 const RecordCopy* original);
 
 // Adds the form as a new record (edit_build without an original) with
-// tbl_add and no index. Returns tbl_add's result, or -1 when the table's
-// fields cannot be had or memory runs out.
+// tbl_add and no index. Returns tbl_add's result, or kTblFailed when the
+// table's fields cannot be had or memory runs out.
 int edit_add(Table* table, const EditField* fields, int count);
 
 // The skeleton every screen that edits or shows the records of one table

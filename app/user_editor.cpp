@@ -105,7 +105,7 @@ void ask_number(char* answer, int size) {
 // Adds the line of the player the index rests on to the page. False after
 // showing the message of a failed read.
 bool add_current(UserVisit* visit) {
-  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != kTblDone) {
     app_show_error(kMsgUsersEmptyList);
     return false;
   }
@@ -264,7 +264,7 @@ bool choose_player(UserVisit* visit) {
 // Edits the record the index rests on and saves it on F10.
 void edit_player(UserVisit* visit) {
   cur_normal();
-  if (record_read_current(visit->table, visit->index, &visit->record) != 1) {
+  if (record_read_current(visit->table, visit->index, &visit->record) != kTblDone) {
     app_show_error(kMsgUserNotFound);
     return;
   }
@@ -275,7 +275,7 @@ void edit_player(UserVisit* visit) {
   app_put_centred(0x1F, 4, "F1 = Help   ESC = Exit");
   app_put_centred(0x1F, 5, "F10 = Save & Exit");
   if (form_run_table(0x17, 0x5A, kUserFieldCount, user_screen.form, kKeyF10, kKeyF1) != 1) return;
-  if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != 1) {
+  if (edit_update(visit->table, visit->index, user_screen.edit, kUserFieldCount, &r) != kTblDone) {
     app_show_error(kMsgUpdateError);
     app_show_file_problem();
   }
