@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -210,7 +211,15 @@ int main(int argc, char** argv) {
   players->require_subcommand(1);
   int top_count = 10;
   CLI::App* top = players->add_subcommand("top", "the players with the most points");
-  top->add_option("N", top_count, "how many (default 10)")->check(CLI::NonNegativeNumber);
+  top->add_option("N", top_count, "how many (default 10)")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int value = -1;
+            auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (fault == std::errc() && end == text.data() + text.size() && value >= 0) return "";
+            return "a whole number, 0 or more, not " + text;
+          },
+          "0 or more"));
   top->add_flag("--json", json, "write as JSON");
   CLI::App* duplicates =
       questions->add_subcommand("duplicates", "list the questions a bank holds more than once");

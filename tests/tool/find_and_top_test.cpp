@@ -57,6 +57,13 @@ TEST_F(FindAndTopTest, TopRanksPointsAsNumbers) {
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("\"rank\": 5"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("\"username\": \"<b>eve</b>\""), std::string::npos) << all.out;
+  for (const char* bad : {"-3", "x", "2.5"}) {
+    ToolRun refused = tool({"players", "top", bad});
+    EXPECT_EQ(refused.status, 2) << bad;
+    EXPECT_NE(refused.err.find(std::string("N: a whole number, 0 or more, not ") + bad),
+              std::string::npos)
+        << refused.err;
+  }
 }
 
 }  // namespace
