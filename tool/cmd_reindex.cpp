@@ -59,7 +59,7 @@ void insert_directory(NewIndexFile* out, const std::vector<DirectoryIndex>& defs
   uint16_t entry_length = 0;
   auto insert_entry = [&](const char* index_name, const char* const* fields, int32_t id) {
     if (build_directory_key(index_name, fields, entry.data(), int(entry.size()), &entry_length) !=
-        kTblOk)
+        kTblDone)
       out->ok = false;
     out->insert(out->tree, entry.data(), entry_length, id, false);
   };

@@ -32,6 +32,12 @@ int walk_to_end(int64_t first, int64_t from, int64_t size, int64_t* end, WordAt 
   return kTblDone;
 }
 
+// Fails with code as the reason: tbl_error = code, kTblFailed.
+int fail(int16_t code) {
+  tbl_error = code;
+  return kTblFailed;
+}
+
 }  // namespace
 
 int db_write_header(int fd, const char* const* field_names) {
@@ -60,23 +66,23 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_storage = nullptr;
   header->field_names = nullptr;
   unsigned char head[kDbFixedHeaderSize];
-  if (db_read_at(fd, 0, head, kDbFixedHeaderSize) != kTblDone) return kTblDbIo;
+  if (db_read_at(fd, 0, head, kDbFixedHeaderSize) != kTblDone) return fail(kTblDbIo);
   uint16_t names_length = get16(head + kDbNamesLengthAt);
   uint16_t field_count = get16(head + kDbFieldCountAt);
   // Every name needs at least its NUL.
-  if (field_count > names_length) return kTblDbIo;
+  if (field_count > names_length) return fail(kTblDbIo);
   char* storage = static_cast<char*>(std::malloc(static_cast<size_t>(names_length) + 1));
   char** names =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
   if (!storage || !names) {
     std::free(storage);
     std::free(names);
-    return kTblNoMemory;
+    return fail(kTblNoMemory);
   }
   if (db_read_at(fd, kDbNamesAt, storage, names_length) != kTblDone) {
     std::free(storage);
     std::free(names);
-    return kTblDbIo;
+    return fail(kTblDbIo);
   }
   storage[names_length] = '\0';
   int position = 0;
@@ -85,7 +91,7 @@ int db_read_header(int fd, DbHeader* header) {
     if (!end) {
       std::free(storage);
       std::free(names);
-      return kTblDbIo;
+      return fail(kTblDbIo);
     }
     names[i] = storage + position;
     position = static_cast<int>(end - storage) + 1;
@@ -95,7 +101,7 @@ int db_read_header(int fd, DbHeader* header) {
   header->names_length = names_length;
   header->names_storage = storage;
   header->field_names = names;
-  return kTblOk;
+  return kTblDone;
 }
 
 int db_read_word(int fd, int64_t address, int16_t* word) {
@@ -156,14 +162,14 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values) {
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != kTblDone) return kTblDbIo;
+  if (db_read_word(fd, address, &word) != kTblDone) return fail(kTblDbIo);
   int length = word < 0 ? -static_cast<int>(word) : word;
   int count = length < buffer_size - 1 ? length : buffer_size - 1;
   if (count > 0 && db_read_at(fd, address + kDbWordSize, buffer, count) != kTblDone)
-    return kTblDbIo;
+    return fail(kTblDbIo);
   buffer[count] = '\0';
   db_split_values(buffer, count, field_count, values);
-  return kTblOk;
+  return kTblDone;
 }
 
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record) {
@@ -171,26 +177,26 @@ int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* reco
   record->payload = nullptr;
   record->values = nullptr;
   int16_t word = 0;
-  if (db_read_word(fd, address, &word) != kTblDone || word < 0) return kTblDbIo;
+  if (db_read_word(fd, address, &word) != kTblDone || word < 0) return fail(kTblDbIo);
   char* payload = static_cast<char*>(std::malloc(static_cast<size_t>(word) + 1));
   char** values =
       static_cast<char**>(std::malloc((static_cast<size_t>(field_count) + 1) * sizeof(char*)));
   if (!payload || !values) {
     std::free(payload);
     std::free(values);
-    return kTblNoMemory;
+    return fail(kTblNoMemory);
   }
   if (db_read_at(fd, address + kDbWordSize, payload, word) != kTblDone) {
     std::free(payload);
     std::free(values);
-    return kTblDbIo;
+    return fail(kTblDbIo);
   }
   payload[word] = '\0';
   db_split_values(payload, word, field_count, values);
   record->length_word = word;
   record->payload = payload;
   record->values = values;
-  return kTblOk;
+  return kTblDone;
 }
 
 void db_free_full(FullRecord* record) {
@@ -204,16 +210,18 @@ int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found) {
   while (position <= kDbMaxAddress) {
     int16_t word = 0;
     int r = db_read_word(fd, position, &word);
-    if (r == kTblFailed) return -1;
-    if (r == kTblAtEnd) return 2;
-    if (word == 0 && !zero_is_record) return 0;
+    if (r == kTblFailed) return fail(kTblDbIo);
+    if (r == kTblAtEnd) break;
+    if (word == 0 && !zero_is_record) return kTblAtEnd;
     if (word >= 0) {
       *found = static_cast<int32_t>(position);
-      return 1;
+      return kTblDone;
     }
     position += -static_cast<int64_t>(word) + kDbWordSize;
   }
-  return 2;
+  // The file ends: the physical walk leaves kTblDbIo then.
+  tbl_error = kTblDbIo;
+  return kTblAtEnd;
 }
 
 int db_records_end(int fd, int64_t first, int64_t from, int64_t size, int64_t* end) {

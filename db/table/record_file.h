@@ -21,9 +21,9 @@ struct DbHeader {
   char** field_names;
 };
 
-// Reads and checks the header. kTblOk on success (the caller frees the two
-// arrays with free), else the table error code: kTblDbIo when the file is
-// short, cannot be read or its name list does not hold field_count names;
+// Reads and checks the header. kTblDone (the caller frees the two arrays
+// with free); kTblFailed with tbl_error kTblDbIo when the file is short,
+// cannot be read or its name list does not hold field_count names,
 // kTblNoMemory when memory runs out.
 int db_read_header(int fd, DbHeader* header);
 
@@ -54,8 +54,8 @@ void db_split_values(char* buffer, int length, uint16_t field_count, char** valu
 // Reads the record at address into a caller's buffer of buffer_size bytes:
 // at most buffer_size - 1 payload bytes and a NUL, split into values
 // (field_count + 1 entries). A negative length word is read as a block of
-// that many bytes. kTblOk on success, else kTblDbIo (the block cannot be read
-// whole).
+// that many bytes. kTblDone; kTblFailed with tbl_error kTblDbIo (the block
+// cannot be read whole).
 int db_read_into(int fd, int64_t address, uint16_t field_count, char* buffer, int buffer_size,
                  char** values);
 
@@ -67,18 +67,20 @@ struct FullRecord {
   char** values;
 };
 
-// Reads the whole record at address. kTblOk on success (a zero length word is a
-// record without values), kTblDbIo when the block cannot be read or is a
-// free block (negative length word), kTblNoMemory when memory runs out.
+// Reads the whole record at address. kTblDone (a zero length word is a
+// record without values); kTblFailed with tbl_error kTblDbIo when the block
+// cannot be read or is a free block (negative length word), kTblNoMemory
+// when memory runs out.
 int db_read_full(int fd, int64_t address, uint16_t field_count, FullRecord* record);
 void db_free_full(FullRecord* record);
 
 // Physical order: looks for the first live record at or after position,
 // stepping over free blocks. A zero length word ends the records when the
 // walk starts at the first record (zero_is_record false); when it steps on
-// from a record it is a record with no payload. Results: 1 found (address
-// in *found), 0 a zero length word ends the records, 2 the file ends, -1 a
-// read failed.
+// from a record it is a record with no payload. kTblDone found (address
+// in *found); kTblAtEnd the records end, at a zero length word or at the
+// end of the file (which leaves tbl_error kTblDbIo, as the physical walk
+// says); kTblFailed with kTblDbIo a read failed.
 int db_scan(int fd, int64_t position, bool zero_is_record, int32_t* found);
 
 // The end of the last whole block of a record area that starts at first in

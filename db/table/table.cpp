@@ -389,11 +389,7 @@ bool load_table(Table* table) {
     return false;
   }
   DbHeader header;
-  int code = db_read_header(table->db_file, &header);
-  if (code != kTblOk) {
-    tbl_error = static_cast<int16_t>(code);
-    return false;
-  }
+  if (db_read_header(table->db_file, &header) != kTblDone) return false;
   table->field_count = header.field_count;
   table->field_names = header.field_names;
   table->names_storage = header.names_storage;
@@ -407,7 +403,7 @@ bool load_table(Table* table) {
     note_problem(base_of(idx_file_path), kLinkRefused);
     return false;
   }
-  code = load_idx(table, idx_path);
+  int code = load_idx(table, idx_path);
   if (code == kTblLocked) {
     tbl_error = kTblLocked;
     return false;

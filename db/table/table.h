@@ -20,11 +20,13 @@
 // but tbl_set_durable sets tbl_error to kTblOk first and to one of the codes
 // of TableError when it fails; a few results that are not failures leave a
 // code there too (said at the call). Inside the layer the transfers of a
-// .DB file and of its blocks (db_file.h, db_io.h, db_cache.h and the length
-// words, header and records of record_file.h) give the same names: kTblDone,
-// kTblFailed, and kTblAtEnd for a read that met the end of the file; a
-// function that gives a value (a descriptor, a size, a count) gives -1 for
-// a failure, and bool answers a question that cannot fail.
+// .DB file (db_file.h, db_io.h, db_cache.h), the record file's reads,
+// writes and walks (record_file.h) and the key builders (table_keys.h and
+// below) give the same names: kTblDone, kTblFailed (with the reason in
+// tbl_error where the function names one), and kTblAtEnd for a read or
+// walk that met the end; a function that gives a value (a descriptor, a
+// size, a count) gives -1 for a failure, and bool answers a question that
+// cannot fail.
 //
 // Positions. Every index of an open table, "Physical Index" included, has
 // a position of its own: on a record, not positioned (as every index is
@@ -390,8 +392,8 @@ constexpr int kFreeAddressKeyLength = 5;
 extern const char kPhysicalIndexName[];  // "Physical Index"
 
 // Builds the directory entry key of index name with its null-terminated
-// key field names (null: none) into buffer. 0, or kTblKeyTooLong when it
-// exceeds size bytes.
+// key field names (null: none) into buffer. kTblDone, or kTblFailed when
+// it exceeds size bytes (the key is too long).
 int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
                         int size, uint16_t* length);
 

@@ -108,15 +108,12 @@ int fill_index(Table* table, TableIndex* index) {
   while (r == kTblDone) {
     int32_t address = physical->position;
     FullRecord record;
-    int code = db_read_full(table->db_file, address, table->field_count, &record);
-    if (code != kTblOk) {
-      tbl_error = static_cast<int16_t>(code);
+    if (db_read_full(table->db_file, address, table->field_count, &record) != kTblDone)
       return kTblFailed;
-    }
     uint16_t length = 0;
-    code = build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length);
-    if (code != kTblOk) {
-      error = static_cast<int16_t>(code);
+    if (build_data_key(index, record.values, tbl_key_buffer, tbl_key_buffer_size, &length) !=
+        kTblDone) {
+      error = kTblKeyTooLong;
       result = kTblFailed;
     } else if (bt_insert(index->handle, tbl_key_buffer, length, address, 1) != kBtOk) {
       error = kTblEngine;
@@ -222,7 +219,7 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
   }
   uint16_t key_length = 0;
   if (build_directory_key(index_name, key_field_names, tbl_key_buffer, tbl_key_buffer_size,
-                          &key_length) != kTblOk) {
+                          &key_length) != kTblDone) {
     tbl_error = kTblKeyTooLong;
     return kTblFailed;
   }
@@ -244,19 +241,14 @@ int physical_first(TableIndex* index) {
   Table* table = index->table;
   int32_t address = 0;
   int r = db_scan(table->db_file, table->first_record_offset, false, &address);
-  if (r == 1) {
+  if (r == kTblDone) {
     index->position = address;
     index->state = kTblDone;
     return kTblDone;
   }
   index->position = 0;
-  if (r == 0 || r == 2) {
-    if (r == 2) tbl_error = kTblDbIo;
-    index->state = kTblAtEnd;
-    return kTblAtEnd;
-  }
-  tbl_error = kTblDbIo;
-  return kTblFailed;
+  if (r == kTblAtEnd) index->state = kTblAtEnd;
+  return r;
 }
 
 int physical_next(TableIndex* index) {
@@ -271,16 +263,12 @@ int physical_next(TableIndex* index) {
   int length = word < 0 ? -static_cast<int>(word) : word;
   int32_t address = 0;
   int r = db_scan(table->db_file, int64_t{index->position} + kDbWordSize + length, true, &address);
-  if (r == 1) {
+  if (r == kTblDone) {
     index->position = address;
     index->state = kTblDone;
     return kTblDone;
   }
-  if (r < 0) {
-    tbl_error = kTblDbIo;
-    return kTblFailed;
-  }
-  if (r == 2) tbl_error = kTblDbIo;
+  if (r == kTblFailed) return kTblFailed;
   index->position = 0;
   index->state = kTblAtEnd;
   return kTblAtEnd;
@@ -340,7 +328,8 @@ int tbl_find(Table* table, TableIndex* index, const char* const* key_values) {
     return kTblFailed;
   }
   uint16_t length = 0;
-  if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) != kTblOk) {
+  if (build_search_key(index, key_values, tbl_key_buffer, tbl_key_buffer_size, &length) !=
+      kTblDone) {
     tbl_error = kTblKeyTooLong;
     return kTblFailed;
   }

@@ -18,20 +18,20 @@ bool append_text(const char* text, unsigned char* buffer, int size, int* length)
 
 // The key of index from the value of each of its key fields, value_of(i)
 // for key field i: the index byte, then each value and a NUL, stopping at
-// the first null value. 0, or kTblKeyTooLong when it exceeds size bytes.
+// the first null value. kTblDone, or kTblFailed when it exceeds size bytes.
 template <typename ValueOf>
 int build_index_key(const TableIndex* index, ValueOf value_of, unsigned char* buffer, int size,
                     uint16_t* length) {
-  if (size < 1) return kTblKeyTooLong;
+  if (size < 1) return kTblFailed;
   buffer[0] = data_key_byte(index->index_id);
   int used = 1;
   for (int i = 0; i < index->key_field_count; ++i) {
     const char* value = value_of(i);
     if (!value) break;
-    if (!append_text(value, buffer, size, &used)) return kTblKeyTooLong;
+    if (!append_text(value, buffer, size, &used)) return kTblFailed;
   }
   *length = static_cast<uint16_t>(used);
-  return 0;
+  return kTblDone;
 }
 
 }  // namespace
@@ -68,15 +68,15 @@ int build_search_key(const TableIndex* index, const char* const* key_values, uns
 
 int build_directory_key(const char* name, const char* const* field_names, unsigned char* buffer,
                         int size, uint16_t* length) {
-  if (size < 1) return kTblKeyTooLong;
+  if (size < 1) return kTblFailed;
   buffer[0] = kDirectoryByte;
   int used = 1;
-  if (!append_text(name, buffer, size, &used)) return kTblKeyTooLong;
+  if (!append_text(name, buffer, size, &used)) return kTblFailed;
   for (const char* const* field = field_names; field && *field; ++field) {
-    if (!append_text(*field, buffer, size, &used)) return kTblKeyTooLong;
+    if (!append_text(*field, buffer, size, &used)) return kTblFailed;
   }
   *length = static_cast<uint16_t>(used);
-  return 0;
+  return kTblDone;
 }
 
 void free_size_key(int size, unsigned char out[kFreeSizeKeyLength]) {

@@ -24,12 +24,12 @@ unsigned char byte_after(unsigned char byte);
 
 // Builds the data key of index from a record's values (field order) into
 // buffer: the index byte, then the value of each key field and a NUL,
-// stopping at the first null value. 0, or kTblKeyTooLong when it exceeds
-// size bytes.
+// stopping at the first null value. kTblDone, or kTblFailed when it
+// exceeds size bytes (the key is too long).
 int build_data_key(const TableIndex* index, const char* const* values, unsigned char* buffer,
                    int size, uint16_t* length);
 
 // Builds the search key of index from key_values (key order), stopping at
-// the first null value. 0 or kTblKeyTooLong.
+// the first null value. kTblDone, or kTblFailed (too long).
 int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
                      int size, uint16_t* length);

@@ -108,7 +108,7 @@ bool keys_fit(Table* table, const char* const* values) {
   for (TableIndex* named = table->indexes; named; named = named->next) {
     if (is_physical(named)) continue;
     uint16_t length = 0;
-    if (build_data_key(named, values, tbl_key_buffer, tbl_key_buffer_size, &length) != kTblOk) {
+    if (build_data_key(named, values, tbl_key_buffer, tbl_key_buffer_size, &length) != kTblDone) {
       tbl_error = kTblKeyTooLong;
       return false;
     }
@@ -153,12 +153,7 @@ int tbl_read(Table* table, TableIndex* index, char** values, char* buffer, int b
     }
     if (!live_through(table, index, word)) return kTblFailed;
   }
-  int code = db_read_into(table->db_file, address, table->field_count, buffer, buffer_size, values);
-  if (code != kTblOk) {
-    tbl_error = static_cast<int16_t>(code);
-    return kTblFailed;
-  }
-  return kTblDone;
+  return db_read_into(table->db_file, address, table->field_count, buffer, buffer_size, values);
 }
 
 namespace {
@@ -290,15 +285,13 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   if (r != kTblDone) return r;
 
   FullRecord old;
-  int code = db_read_full(table->db_file, address, table->field_count, &old);
-  if (code == kTblOk && old.length_word == 0) {
+  if (db_read_full(table->db_file, address, table->field_count, &old) != kTblDone)
+    return kTblFailed;
+  if (old.length_word == 0) {
     // A zero length word holds no record to rewrite, and its block could
     // not be freed: a free block of no bytes cannot be told from it.
     db_free_full(&old);
-    code = kTblDbIo;
-  }
-  if (code != kTblOk) {
-    tbl_error = static_cast<int16_t>(code);
+    tbl_error = kTblDbIo;
     return kTblFailed;
   }
   const char** record = complete_values(table, values);

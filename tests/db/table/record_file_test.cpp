@@ -43,7 +43,7 @@ TEST_F(RecordFileTest, HeaderIsNamesLengthFieldCountAndNames) {
   EXPECT_EQ(read_bytes(path("T.DB")), expected);
 
   DbHeader header;
-  ASSERT_EQ(db_read_header(fd, &header), 0);
+  ASSERT_EQ(db_read_header(fd, &header), kTblDone);
   EXPECT_EQ(header.field_count, 3);
   EXPECT_EQ(header.names_length, 11);
   EXPECT_STREQ(header.field_names[0], "BBS");
@@ -69,13 +69,15 @@ TEST_F(RecordFileTest, DamagedHeadersAreRefused) {
   for (const Case& c : cases) {
     int fd = open_file(c.bytes);
     DbHeader header;
-    EXPECT_EQ(db_read_header(fd, &header), 7) << c.what;
+    tbl_error = kTblOk;
+    EXPECT_EQ(db_read_header(fd, &header), kTblFailed) << c.what;
+    EXPECT_EQ(tbl_error, kTblDbIo) << c.what;
     EXPECT_EQ(header.field_names, nullptr) << c.what;
   }
   // Names beyond field_count and a record area are fine.
   int fd = open_file({4, 0, 1, 0, 'a', 0, 'b', 0, 3, 0, 'x', 0, 0});
   DbHeader header;
-  ASSERT_EQ(db_read_header(fd, &header), 0);
+  ASSERT_EQ(db_read_header(fd, &header), kTblDone);
   EXPECT_EQ(header.field_count, 1);
   EXPECT_STREQ(header.field_names[0], "a");
   EXPECT_EQ(header.field_names[1], nullptr);
@@ -117,7 +119,7 @@ TEST_F(RecordFileTest, ReadingIntoACallersBufferCutsLongRecords) {
     std::vector<char> buffer(c.buffer_size, '#');
     char* values[4] = {};
     values[3] = reinterpret_cast<char*>(&buffer);  // must become null
-    ASSERT_EQ(db_read_into(fd, 6, 3, buffer.data(), c.buffer_size, values), 0);
+    ASSERT_EQ(db_read_into(fd, 6, 3, buffer.data(), c.buffer_size, values), kTblDone);
     for (int i = 0; i < 3; ++i) {
       if (c.expected[i]) {
         ASSERT_NE(values[i], nullptr) << c.buffer_size << " field " << i;
@@ -132,23 +134,29 @@ TEST_F(RecordFileTest, ReadingIntoACallersBufferCutsLongRecords) {
   int bad = open_file({2, 0, 1, 0, 'a', 0, 40, 0, 'x', 0});
   char buffer[100];
   char* values[2];
-  EXPECT_EQ(db_read_into(bad, 6, 1, buffer, sizeof buffer, values), 7);
   FullRecord record;
-  EXPECT_EQ(db_read_full(bad, 6, 1, &record), 7);
-  EXPECT_EQ(db_read_into(bad, 1000, 1, buffer, sizeof buffer, values), 7);
+  auto fails_with_db_io = [](int result) { return result == kTblFailed && tbl_error == kTblDbIo; };
+  tbl_error = kTblOk;
+  EXPECT_TRUE(fails_with_db_io(db_read_into(bad, 6, 1, buffer, sizeof buffer, values)));
+  tbl_error = kTblOk;
+  EXPECT_TRUE(fails_with_db_io(db_read_full(bad, 6, 1, &record)));
+  tbl_error = kTblOk;
+  EXPECT_TRUE(fails_with_db_io(db_read_into(bad, 1000, 1, buffer, sizeof buffer, values)));
 }
 
 TEST_F(RecordFileTest, FullReadSplitsTheWholeRecordAndRefusesFreeBlocks) {
   int fd = open_file({2,    0,    1, 0, 'a', 0, 6, 0, 'x', 0, 'y', 'z', 0, 0,  // live, 1 spare byte
                       0xFC, 0xFF, 1, 2, 3,   4});                              // free block of 4
   FullRecord record;
-  ASSERT_EQ(db_read_full(fd, 6, 2, &record), 0);
+  ASSERT_EQ(db_read_full(fd, 6, 2, &record), kTblDone);
   EXPECT_EQ(record.length_word, 6);
   EXPECT_STREQ(record.values[0], "x");
   EXPECT_STREQ(record.values[1], "yz");
   EXPECT_EQ(record.values[2], nullptr);
   db_free_full(&record);
-  EXPECT_EQ(db_read_full(fd, 14, 2, &record), 7);
+  tbl_error = kTblOk;
+  EXPECT_EQ(db_read_full(fd, 14, 2, &record), kTblFailed);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   EXPECT_EQ(record.payload, nullptr);
 }
 
@@ -163,17 +171,24 @@ TEST_F(RecordFileTest, PhysicalWalkStepsOverFreeBlocks) {
                                       0,    0,    5,   0};    // 21: zero word
   int fd = open_file(bytes);
   int32_t found = 0;
-  EXPECT_EQ(db_scan(fd, 6, false, &found), 1);
+  tbl_error = kTblOk;
+  EXPECT_EQ(db_scan(fd, 6, false, &found), kTblDone);
   EXPECT_EQ(found, 11);
-  EXPECT_EQ(db_scan(fd, 15, false, &found), 1);
+  EXPECT_EQ(db_scan(fd, 15, false, &found), kTblDone);
   EXPECT_EQ(found, 18);
-  EXPECT_EQ(db_scan(fd, 21, false, &found), 0);
-  EXPECT_EQ(db_scan(fd, 21, true, &found), 1);  // stepping on from a record
+  // A zero length word ends the records; the end of the file does too and
+  // leaves kTblDbIo.
+  EXPECT_EQ(db_scan(fd, 21, false, &found), kTblAtEnd);
+  EXPECT_EQ(tbl_error, kTblOk);
+  EXPECT_EQ(db_scan(fd, 21, true, &found), kTblDone);  // stepping on from a record
   EXPECT_EQ(found, 21);
-  EXPECT_EQ(db_scan(fd, 25, false, &found), 2);  // end of file
+  EXPECT_EQ(db_scan(fd, 25, false, &found), kTblAtEnd);
+  EXPECT_EQ(tbl_error, kTblDbIo);
   // A free block whose length runs past the end ends the walk at the end.
   int short_fd = open_file({2, 0, 1, 0, 'a', 0, 0x00, 0x80});
-  EXPECT_EQ(db_scan(short_fd, 6, false, &found), 2);
+  tbl_error = kTblOk;
+  EXPECT_EQ(db_scan(short_fd, 6, false, &found), kTblAtEnd);
+  EXPECT_EQ(tbl_error, kTblDbIo);
 }
 
 }  // namespace
