@@ -12,6 +12,10 @@ if(NOT status EQUAL 0 OR GENERATED STREQUAL "")
 endif()
 if(TEMPLATE)
   configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
+  # configure_file leaves a file of the same text alone; the build would
+  # then find it older than the program and run this again on every build
+  # (and in cpack's preinstall step while the tests use the files).
+  file(TOUCH ${OUTPUT})
 else()
   file(WRITE ${OUTPUT} "${GENERATED}")
 endif()
