@@ -238,6 +238,9 @@ bool plan_question_columns(const InputTable& table, const ImportOptions& options
     }
     seen[kind] = true;
   }
+  // An empty JSON array (a published set's "results" when it had no
+  // questions to give) names no column: nothing to refuse, nothing to add.
+  if (table.columns.empty() && table.rows.empty()) return true;
   bool lines = false;
   for (int i = 0; i < 5; ++i) lines |= seen[kLine1 + i];
   if (seen[kQuestion] && lines) {

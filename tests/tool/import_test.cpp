@@ -349,6 +349,23 @@ TEST_F(ImportTest, Utf16FilesAreReadInEitherByteOrder) {
   EXPECT_TRUE(has(odd.err, "in.csv: a UTF-16 file of an odd number of bytes")) << odd.err;
 }
 
+TEST_F(ImportTest, FilesWithoutRowsAddNothingAndRefuseNothing) {
+  // A published set's answer when it had too few questions: no results.
+  const std::pair<const char*, const char*> files[] = {
+      {"none.json", "{\"response_code\": 1, \"results\": []}"},
+      {"empty.json", "[]"},
+      {"empty.jsonl", ""},
+      {"header.csv", "question,answer\n"},
+  };
+  for (const auto& [name, text] : files) {
+    write(name, text);
+    ToolRun run = tool({"questions", "import", "standard", name, "--retries", "2"});
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+    EXPECT_TRUE(has(run.err, "no question added to the standard bank")) << name << "\n" << run.err;
+  }
+  EXPECT_TRUE(bank().empty());
+}
+
 TEST_F(ImportTest, ReportsCountRowsAndGiveEachRowItsOwnReasonsOnly) {
   const std::string long_question(400, 'w');
   write("in.csv", std::string("number,question,answer,category,retries,difficulty\n"
