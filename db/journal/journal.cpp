@@ -136,6 +136,10 @@ struct JournalFile {
 struct Journal {
   char* path = nullptr;
   int fd = -1;  // the journal file, -1 until a transaction makes it
+  // The journal file is a committed one (its magic cleared), kept open so
+  // that the next transaction writes its header over it instead of making
+  // a new file, whose directory entry would need a sync of its own.
+  bool spent = false;
   bool active = false;
   bool broken = false;
   bool synced = true;             // everything written to the journal file is durable
@@ -176,7 +180,12 @@ Journal* jnl_new(const char* path) {
 
 void jnl_free(Journal* journal) {
   if (!journal) return;
-  if (journal->fd >= 0) file_io().close(journal->fd);
+  if (journal->fd >= 0) {
+    file_io().close(journal->fd);
+    // A spent journal has no valid header: one left behind by a failed
+    // removal is ignored, and removed by the next open.
+    if (journal->spent) file_io().remove(journal->path);
+  }
   for (int i = 0; i < journal->file_count; ++i) journal->files[i].saved.clear();
   std::free(journal->path);
   delete journal;
@@ -225,7 +234,7 @@ bool jnl_broken(const Journal* j) {
 }
 
 bool jnl_written(const Journal* j) {
-  return j && j->fd >= 0;
+  return j && j->fd >= 0 && !j->spent;
 }
 
 int jnl_failure(const Journal* j) {
@@ -282,7 +291,7 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
     int64_t start = int64_t(c * f.chunk);
     if (start >= f.original) break;
     if (f.saved.contains(c)) continue;
-    if (j->fd < 0 && create_journal(j) < 0) return -1;
+    if ((j->fd < 0 || j->spent) && create_journal(j) < 0) return -1;
     int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
     // The entry goes straight to the journal file, built in a buffer on the
     // stack: one read and one write for a chunk of up to kPiece bytes,
@@ -337,6 +346,20 @@ int64_t header_length(int file_count) {
 // Makes the journal file with its header; the file is not synced yet.
 // Every file is still as it was at jnl_begin: nothing is overwritten before
 // its original is in the journal, which starts here.
+// True when the journal's path names the file open as the journal (nothing
+// moved, removed or replaced it).
+bool still_at_path(const Journal* j) {
+  const FileIo& io = file_io();
+  int fd = io.open(j->path, O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) return false;
+  uint64_t device = 0, inode = 0, own_device = 0, own_inode = 0;
+  bool same = io.identify(fd, &device, &inode) == 0 &&
+              io.identify(j->fd, &own_device, &own_inode) == 0 && device == own_device &&
+              inode == own_inode;
+  io.close(fd);
+  return same;
+}
+
 int create_journal(Journal* j) {
   const FileIo& io = file_io();
   unsigned char header[kHeaderStart + kJournalMaxFiles * kFileRecord + 4];
@@ -363,6 +386,21 @@ int create_journal(Journal* j) {
   }
   put32(at, crc32(0, header, size_t(at - header)));
   int64_t length = at + 4 - header;
+  if (j->fd >= 0 && j->spent) {
+    // The spent journal of the last transaction takes the new header, when
+    // its path still names it: entries of that transaction left after the
+    // new ones fail their checks (another nonce).
+    if (still_at_path(j) && file_write_exact(j->fd, header, length, 0)) {
+      j->spent = false;
+      j->synced = false;
+      j->end = length;
+      return 1;
+    }
+    file_io().close(j->fd);
+    j->fd = -1;
+    j->spent = false;
+    j->directory_synced = false;
+  }
   // Whatever lies at the path is an old journal (a spent one whose removal
   // failed) or was planted there: it goes, and the journal is a new file,
   // so that its writes never go through a link.
@@ -388,6 +426,7 @@ int remove_journal(Journal* j) {
   if (j->fd < 0) return 1;
   file_io().close(j->fd);
   j->fd = -1;
+  j->spent = false;
   if (file_io().remove(j->path) != 0) return -1;
   if (file_io_durable()) file_io().sync_directory(j->path);
   return 1;
@@ -490,7 +529,7 @@ bool replay(const Replay& r) {
 
 int jnl_prepare(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
-  if (j->fd < 0 && create_journal(j) < 0) {
+  if ((j->fd < 0 || j->spent) && create_journal(j) < 0) {
     fail(j);
     return -1;
   }
@@ -508,7 +547,7 @@ int jnl_prepare(Journal* j) {
 
 int jnl_commit(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
-  if (j->fd >= 0) {
+  if (j->fd >= 0 && !j->spent) {
     if (file_io_durable()) {
       for (int i = 0; i < j->file_count; ++i) {
         if (file_io().sync(j->files[i].fd) != 0) {
@@ -528,12 +567,11 @@ int jnl_commit(Journal* j) {
       fail(j);
       return -1;
     }
-    // The spent journal goes; one left behind (a failed removal, a cut
-    // before the directory reached the disk) is ignored and removed by the
-    // next open, its header no longer valid.
-    file_io().close(j->fd);
-    j->fd = -1;
-    file_io().remove(j->path);
+    // The spent journal stays for the next transaction, which writes its
+    // header over it; it is removed when the journal is freed. One left
+    // behind (a crash, a failed removal) is ignored and removed by the next
+    // open, its header no longer valid.
+    j->spent = true;
   }
   end_transaction(j);
   return 1;
@@ -541,7 +579,7 @@ int jnl_commit(Journal* j) {
 
 int jnl_rollback(Journal* j) {
   if (!j || !j->active) return -1;
-  if (j->fd >= 0) {
+  if (j->fd >= 0 && !j->spent) {
     Replay r = {};
     r.journal = j->fd;
     r.nonce = j->nonce;

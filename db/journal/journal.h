@@ -8,8 +8,11 @@
 //
 // A transaction saves the original bytes of every part of a file before
 // that part is first overwritten, and each file's original length;
-// committing makes the files durable and then removes the journal, which is
-// the commit point. A journal
+// committing makes the files durable and then clears the journal's magic,
+// which is the commit point. The spent journal file is kept open for the
+// next transaction, which writes its header over it (so that only the
+// first transaction of a journal makes the file and syncs its directory),
+// and is removed when the journal is freed. A journal
 // found at open time means a transaction was interrupted: recovery writes
 // the saved bytes back and cuts every file to its original length, so the
 // files are exactly as before that transaction.
@@ -19,17 +22,18 @@
 //      journal file just made, its directory): jnl_prepare;
 //   2. only then are saved parts overwritten or the files appended to;
 //   3. at commit the files are synced, then the journal's magic is cleared
-//      and the journal synced (the commit point), then it is removed:
-//      jnl_commit.
+//      and the journal synced (the commit point): jnl_commit. The file stays
+//      for the next transaction while its path still names it; entries of
+//      an earlier transaction after the new ones fail their checks (another
+//      nonce).
 // A cut before 1 completes leaves a journal whose header or entries fail
 // their checksums: nothing had been overwritten, recovery ignores it. A cut
 // between 1 and the commit point rolls back. A cut after it keeps the new
-// state: the journal, if its removal did not reach the disk, no longer has
-// a valid header. The commit point is a synced write to the journal rather
-// than the removal of its directory entry so that every failure up to it
-// can still be rolled back and reported, and no failure after it matters.
-// With durability off (file_io_set_durable) the order stays and the syncs
-// are skipped: a killed process loses nothing, a power cut may.
+// state: the journal, kept or left behind, no longer has a valid header. The commit point is a
+// synced write to the journal rather than the removal of its directory entry so that every failure
+// up to it can still be rolled back and reported, and no failure after it matters. With durability
+// off (file_io_set_durable) the order stays and the syncs are skipped: a killed process loses
+// nothing, a power cut may.
 //
 // The journal file, all integers little-endian:
 //   offset 0   4 bytes  "JNL2"
@@ -93,6 +97,7 @@ struct Journal;
 // The journal object for files whose journal is the file at path; no file is
 // made until a transaction first needs it. Null when out of memory.
 Journal* jnl_new(const char* path);
+// Closes the journal file and removes it when it is a spent one.
 void jnl_free(Journal* journal);
 
 // Adds a file (open for reading and writing; the journal never closes it)
@@ -139,12 +144,15 @@ bool jnl_unsaved(const Journal* journal, int slot, int64_t offset);
 // the journal file and syncs it, so that the saved parts may be overwritten
 // and the files appended to. Cheap when nothing is new. 1 or -1.
 // The journal file is made new (O_CREAT | O_EXCL | O_NOFOLLOW, after the
-// removal of whatever lies at its path): it never writes through a link.
+// removal of whatever lies at its path): it never writes through a link. The
+// spent file the last commit kept is written over instead while its path
+// still names it (opened without following a link, same device and inode).
 int jnl_prepare(Journal* journal);
 
 // Ends the transaction keeping its changes: syncs every file, clears and
-// syncs the journal's magic, removes the journal. When the journal file was
-// never made, nothing is synced. 1, or -1 when a sync or the clearing
+// syncs the journal's magic, and keeps the spent journal file open for the
+// next transaction. When the journal file was never made, nothing is
+// synced. 1, or -1 when a sync or the clearing
 // failed, or an earlier step of the transaction did (the transaction is
 // then still running: roll it back).
 int jnl_commit(Journal* journal);

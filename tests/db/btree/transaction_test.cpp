@@ -43,6 +43,12 @@ class EngineTransactionTest : public EngineTest {
     return text;
   }
   bool journal_exists() { return access(journal.c_str(), F_OK) == 0; }
+  // A journal with a valid magic: a transaction's, not a spent one kept
+  // for the next transaction.
+  bool journal_live() {
+    std::vector<unsigned char> bytes = read_file_bytes(journal);
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL2", 4) == 0;
+  }
 };
 
 using Strings = std::vector<std::string>;
@@ -64,7 +70,7 @@ TEST_F(EngineTransactionTest, ManyCallsCommitTogetherOrRollBackWithTheCursor) {
   EXPECT_EQ(bt_delete(f, "absent", 6, 1), -1);
   ASSERT_EQ(bt_rollback(f), 1);
   EXPECT_EQ(read_file_bytes(idx), before);
-  EXPECT_FALSE(journal_exists());
+  EXPECT_FALSE(journal_live());
   ASSERT_EQ(bt_current(f, &record), 1);  // the cursor is back on its entry
   EXPECT_EQ(record, 20);
   Strings expected;

@@ -404,20 +404,23 @@ TEST_F(ForeignJournalTest, ALinkAtTheJournalsPlaceIsNeitherReplayedNorWrittenThr
   EXPECT_EQ(read_bytes(path("elsewhere/journal")), target);
   EXPECT_TRUE(std::filesystem::is_symlink(path("T.JNL.REFUSED")));
 
-  // Links planted while the table is open, before each write: the journal
-  // is made new in their place, and neither target is touched or made.
+  // Links planted while the table is open, before each write, in place of
+  // the spent journal the last write kept: the journal is made new in
+  // their place, and neither target is touched or made.
   Table* table = tbl_open("t");
   ASSERT_NE(table, nullptr) << tbl_error;
   const std::string made = path("elsewhere/made");
   for (const std::string& link_to : {path("elsewhere/journal"), made}) {
     SCOPED_TRACE(link_to);
+    std::filesystem::remove(path("T.JNL"));
     ASSERT_EQ(symlink(link_to.c_str(), path("T.JNL").c_str()), 0);
     EXPECT_EQ(tbl_add(table, nullptr, Values{"9", "new " + link_to}), kTblDone);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("T.JNL"))));
+    EXPECT_FALSE(std::filesystem::is_symlink(path("T.JNL")));
   }
   EXPECT_EQ(read_bytes(path("elsewhere/journal")), target);
   EXPECT_FALSE(std::filesystem::exists(made));
   ASSERT_EQ(tbl_close(table), kTblDone);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("T.JNL"))));
 }
 
 TEST_F(ForeignJournalTest, ATableFileThatIsALinkIsRefusedByEveryOpen) {

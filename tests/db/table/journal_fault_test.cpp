@@ -298,13 +298,21 @@ class JournalFaultTest : public ::testing::Test {
     TableIndex* number = nullptr;
     Table* table = open_fresh(c, &number);
     ASSERT_NE(table, nullptr);
+    // The spent journal is removed when the table is closed: a failing
+    // removal is looked for there.
+    const bool close_too = kind == Fault::kRemove;
     arm(kind, 0);
     file_io_set(&fault_io);
     ASSERT_EQ(call(table, number, c), 1) << "tbl_error " << tbl_error;
+    if (close_too) {
+      ASSERT_EQ(tbl_close(table), kTblDone);
+    }
     file_io_set(nullptr);
     const int count =
         faults.seen[kind == Fault::kTornWrite || kind == Fault::kDiskGone ? Fault::kWrite : kind];
-    ASSERT_EQ(tbl_close(table), kTblDone);
+    if (!close_too) {
+      ASSERT_EQ(tbl_close(table), kTblDone);
+    }
     tbl_shutdown();
     ASSERT_GT(count, 0) << "the call made no such operation";
 
@@ -321,15 +329,16 @@ class JournalFaultTest : public ::testing::Test {
       file_io_set(&fault_io);
       const int result = call(table, number, c);
       const int16_t error = tbl_error;
+      if (close_too) tbl_close(table);
       file_io_set(nullptr);
       const std::string failed = faults.failed;
       const std::string where =
           "operation " + std::to_string(n) + " of " + std::to_string(count) + " failed: " + failed;
       if (kind == Fault::kRemove) {
-        // The journal goes after the commit point: the call has committed,
-        // and the spent journal left behind must not roll it back.
+        // The journal goes after the commit point, at the close: the call
+        // has committed, and the spent journal left behind must not roll it
+        // back.
         EXPECT_EQ(result, 1) << where << "; tbl_error " << error;
-        tbl_close(table);
         tbl_shutdown();
         EXPECT_EQ(check_recovered_table(name, plan.after(0), nullptr), "") << "after " << where;
         if (result_now->total_part_count() > parts_before) return;

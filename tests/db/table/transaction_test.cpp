@@ -42,6 +42,12 @@ class TransactionTest : public TableTest {
   };
   Files files() { return {read_bytes(path("T.DB")), read_bytes(path("T.IDX"))}; }
   bool journal_exists() { return access(path("T.JNL").c_str(), F_OK) == 0; }
+  // A journal with a valid magic: a transaction's, not a spent one kept
+  // for the next transaction.
+  bool journal_live() {
+    std::vector<unsigned char> bytes = read_bytes(path("T.JNL"));
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL2", 4) == 0;
+  }
 };
 
 using Strings = std::vector<std::string>;
@@ -62,7 +68,7 @@ TEST_F(TransactionTest, ManyCallsCommitTogetherOrRollBackToTheStart) {
   EXPECT_EQ(files(), before);  // nothing reached the files yet
   ASSERT_EQ(tbl_rollback(table), kTblDone);
   EXPECT_EQ(files(), before);
-  EXPECT_FALSE(journal_exists());
+  EXPECT_FALSE(journal_live());
   EXPECT_EQ(names(table, "Name"), (Strings{"ann"}));
   EXPECT_EQ(tbl_index(table, "Num"), nullptr);
 
@@ -71,12 +77,13 @@ TEST_F(TransactionTest, ManyCallsCommitTogetherOrRollBackToTheStart) {
   ASSERT_EQ(tbl_add(table, nullptr, Values{"3", "cy"}), kTblDone);
   ASSERT_EQ(tbl_create_index(table, "Num", Values{"num"}), kTblDone);
   ASSERT_EQ(tbl_commit(table), kTblDone);
-  EXPECT_FALSE(journal_exists());
+  EXPECT_FALSE(journal_live());
   EXPECT_EQ(tbl_commit(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblTransaction);
   EXPECT_EQ(tbl_rollback(table), kTblFailed);
   EXPECT_EQ(tbl_error, kTblTransaction);
   ASSERT_EQ(tbl_close(table), kTblDone);
+  EXPECT_FALSE(journal_exists());  // the spent journal goes with the table
 
   table = tbl_open("t");
   ASSERT_NE(table, nullptr);
@@ -213,7 +220,8 @@ TEST_F(TransactionTest, ACrashAfterTheCommitPointKeepsTheNewState) {
     file_io_set(&dying);
     Table* t = tbl_open("t");
     if (!t || tbl_add(t, nullptr, Values{"2", "bob"}) != kTblDone) _exit(3);
-    _exit(4);  // the removal ends the process first
+    tbl_close(t);  // the spent journal goes at the close
+    _exit(4);      // the removal ends the process first
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -279,6 +287,39 @@ TEST_F(TransactionTest, AFailedCommitPointSaysTheNextOpenDecides) {
   EXPECT_EQ(names(table, "Name"), (Strings{"ann", "bob"}));
 }
 
+int directory_syncs = 0;
+int counting_sync_directory(const char* path) {
+  ++directory_syncs;
+  return file_io_system.sync_directory(path);
+}
+
+// The journal file stays, spent, from one commit to the next of an open
+// table: only the first commit makes it and syncs its directory.
+TEST_F(TransactionTest, OnlyTheFirstCommitOfAnOpenSyncsTheJournalsDirectory) {
+  Table* table = make_table({{"1", "ann"}});
+  ASSERT_EQ(tbl_close(table), kTblDone);
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  static FileIo counting = file_io_system;
+  counting.sync_directory = counting_sync_directory;
+  file_io_set(&counting);
+  tbl_set_durable(true);
+  directory_syncs = 0;
+  for (int i = 2; i <= 5; ++i)
+    ASSERT_EQ(tbl_add(table, nullptr, Values{std::to_string(i), "p" + std::to_string(i)}),
+              kTblDone);
+  EXPECT_EQ(directory_syncs, 1);
+  EXPECT_TRUE(journal_exists());
+  EXPECT_FALSE(journal_live());
+  tbl_set_durable(false);
+  file_io_set(nullptr);
+  ASSERT_EQ(tbl_close(table), kTblDone);
+  EXPECT_FALSE(journal_exists());
+  table = tbl_open("t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(names(table, "Name"), (Strings{"ann", "p2", "p3", "p4", "p5"}));
+}
+
 TEST_F(TransactionTest, AnotherPathToTheIndexFileSharesItAndItsWritesCommit) {
   Table* table = make_table({{"1", "ann"}});
   // A relative path to the file the table holds by its absolute path: the
@@ -287,7 +328,7 @@ TEST_F(TransactionTest, AnotherPathToTheIndexFileSharesItAndItsWritesCommit) {
   ASSERT_NE(other, nullptr) << bt_error_kind;
   const unsigned char key[] = {0x60, 'x', 0};  // a key of no index of the table
   ASSERT_EQ(bt_insert(other, key, sizeof key, 7, 1), 1);
-  EXPECT_FALSE(journal_exists());
+  EXPECT_FALSE(journal_live());
   ASSERT_EQ(bt_close(other), 1);
   ASSERT_EQ(tbl_add(table, nullptr, Values{"2", "bob"}), kTblDone);
   ASSERT_EQ(tbl_close(table), kTblDone);
@@ -438,7 +479,7 @@ TEST_F(TransactionTest, ATransactionLargerThanThePoolAndTheCacheRollsBackEveryBy
   }
   ASSERT_EQ(tbl_find(table, name, Values{"bob"}), kTblFound);
   ASSERT_EQ(tbl_update(table, name, Values{"2", "bob, who moved"}), kTblDone);
-  EXPECT_TRUE(journal_exists());  // pages had to leave the pool
+  EXPECT_TRUE(journal_live());  // pages had to leave the pool
   ASSERT_EQ(tbl_rollback(table), kTblDone);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(files(), before);
