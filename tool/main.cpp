@@ -20,6 +20,7 @@
 #include "tool/command_support.h"
 #include "tool/commands.h"
 #include "tool/questions.h"
+#include "tool/text.h"
 
 namespace {
 
@@ -292,11 +293,15 @@ int main(int argc, char** argv) {
   if (!delimiter.empty()) {
     if (delimiter == "tab" || delimiter == "\\t")
       import_args.delimiter = '\t';
-    else if (delimiter.size() == 1 && delimiter != "\"")
+    else if (delimiter.size() == 1 && delimiter[0] > ' ' && delimiter[0] < 0x7F &&
+             delimiter[0] != '"')
       import_args.delimiter = delimiter[0];
     else {
-      std::fprintf(stderr, "trivia-db: --delimiter %s: give one character, or tab\n",
-                   delimiter.c_str());
+      // The quote and the line break have their own meaning in a CSV file.
+      std::fprintf(stderr,
+                   "trivia-db: --delimiter %s: give one visible character other than the "
+                   "quote, or tab\n",
+                   terminal_safe(delimiter).c_str());
       return 2;
     }
   }

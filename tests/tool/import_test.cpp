@@ -121,9 +121,12 @@ TEST_F(ImportTest, SeparatorsAreDetectedOrGiven) {
     EXPECT_EQ(stored[0][kAnswer], "NOBODY");
   }
   write("in.csv", "question,answer\nWho?,x\n");
-  ToolRun bad = tool({"questions", "import", "standard", "in.csv", "--delimiter", "ab"});
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_TRUE(has(bad.err, "--delimiter ab: give one character, or tab")) << bad.err;
+  for (const char* given : {"ab", "\"", "\n", " "}) {
+    ToolRun bad = tool({"questions", "import", "standard", "in.csv", "--delimiter", given});
+    EXPECT_EQ(bad.status, 2) << given;
+    EXPECT_TRUE(has(bad.err, ": give one visible character other than the quote, or tab"))
+        << bad.err;
+  }
 }
 
 TEST_F(ImportTest, AJsonArrayWithOtherNamesIsReadThroughMap) {
