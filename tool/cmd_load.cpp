@@ -21,16 +21,22 @@ bool start_door_check(Table* table, const TableFiles& files, const std::vector<s
   return r != kTblFailed;
 }
 
-// Checks a row against the door's rules, saying each problem on err. A
-// refused row leaves `check` as it was, so its number stays free.
+// Checks a row against the door's rules, saying each problem on err but
+// those of a field refused already (`refused`: its value could not be
+// read, so the rules saw it empty). A refused row leaves `check` as it
+// was, so its number stays free.
 bool keeps_door_rules(DoorTableCheck* check, const std::vector<std::string>& fields,
                       const std::vector<std::string>& values, bool ok_so_far,
-                      const std::string& file, size_t line, Streams io) {
+                      const std::vector<bool>& refused, const std::string& file, size_t line,
+                      Streams io) {
   if (check->rules == nullptr) return true;
   size_t numbers_before = check->numbers.size();
   std::vector<DoorProblem> problems = door_check_record(check, fields, values);
-  for (const DoorProblem& p : problems)
+  for (const DoorProblem& p : problems) {
+    int at = p.field.empty() ? -1 : field_position(fields, p.field);
+    if (at >= 0 && refused[size_t(at)]) continue;
     std::fprintf(io.err, "trivia-db: %s:%zu: door rule: %s\n", file.c_str(), line, p.text.c_str());
+  }
   if (problems.empty() && ok_so_far) return true;
   if (check->numbers.size() > numbers_before) {
     int number = field_position(fields, "Number");
@@ -94,12 +100,14 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
   size_t bad = 0;
   for (const InputRow& row : input.rows) {
     std::vector<std::string> values(fields.size());
+    std::vector<bool> refused(fields.size(), false);
     bool ok = true;
     for (size_t c = 0; c < input.columns.size(); ++c) {
       if (!row.present[c]) continue;
       std::string stored = row.values[c];
       size_t column = 0;
       std::string why;
+      refused[size_t(field_of_column[c])] = true;  // until its value is taken
       if (!raw && !utf8_to_cp437(row.values[c], &stored, &column, &why)) {
         std::fprintf(io.err, "trivia-db: %s:%zu: %s, character %zu: %s\n", file.c_str(), row.line,
                      input.columns[c].c_str(), column, why.c_str());
@@ -122,13 +130,14 @@ int run_load(const std::string& name, const std::string& file, std::optional<Dat
         continue;
       }
       values[size_t(field_of_column[c])] = stored;
+      refused[size_t(field_of_column[c])] = false;
     }
     std::string why = ok ? storable(values, fields, indexes, page_size) : "";
     if (!why.empty()) {
       std::fprintf(io.err, "trivia-db: %s:%zu: %s\n", file.c_str(), row.line, why.c_str());
       ok = false;
     }
-    if (!keeps_door_rules(&door_check, fields, values, ok, file, row.line, io)) ok = false;
+    if (!keeps_door_rules(&door_check, fields, values, ok, refused, file, row.line, io)) ok = false;
     if (!ok) {
       ++bad;
       continue;

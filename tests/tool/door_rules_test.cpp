@@ -58,6 +58,14 @@ TEST_F(DoorRulesTest, LoadRefusesQuestionsThatBreakTheRules) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("question 1 of another record too"), std::string::npos) << run.err;
   EXPECT_EQ(tool({"check", "question"}).status, 0);
+
+  // A value that cannot be read gets its own reason only, not the rules'
+  // reasons about the empty value it would leave.
+  write("esc.csv", kHeader + "10000005,\x1B[2J,ME,3,1\n");
+  run = tool({"load", "question", "esc.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("esc.csv:2: Question1, character 1: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("door rule"), std::string::npos) << run.err;
 }
 
 TEST_F(DoorRulesTest, LoadKeepsTheOneConfigurationRecord) {
