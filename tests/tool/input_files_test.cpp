@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/data_dir.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace {
@@ -81,6 +82,21 @@ TEST_F(InputFilesTest, NamesAndValuesOfTheFileReachTheTerminalWrittenOut) {
   EXPECT_EQ(unknown.status, 1) << unknown.err;
   EXPECT_TRUE(has(unknown.err, "column \"\\x1B[2J\" is not a field")) << unknown.err;
   for (const ToolRun& run : {ignored, twice, unknown}) EXPECT_FALSE(has(run.err + run.out, "\x1B"));
+}
+
+TEST_F(InputFilesTest, StoredNamesAreShownInUtf8) {
+  // A table of another program whose field names hold an Esc and a code
+  // page letter: info shows them as the code page's characters.
+  ASSERT_TRUE(
+      make_table("odd", {"Nr", "\x1B[2J", "caf\x82"}, {{"By", {"caf\x82"}}}, {{"1", "x", "y"}}));
+  ToolRun text = tool({"info", "odd"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(has(text.out, "fields: Nr, \xE2\x86\x90[2J, caf\xC3\xA9\n")) << text.out;
+  EXPECT_TRUE(has(text.out, "index By (caf\xC3\xA9): 1 entries")) << text.out;
+  EXPECT_FALSE(has(text.out, "\x1B")) << text.out;
+  ToolRun json = tool({"info", "odd", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(has(json.out, "\"caf\xC3\xA9\"")) << json.out;
 }
 
 }  // namespace
