@@ -201,7 +201,7 @@ bool release_idx(Table* table) {
   bool ok = true;
   while (TableIndex* index = table->indexes) {
     table->indexes = index->next;
-    ok = release_index(index) && ok;
+    ok = release_index(index) == kTblDone && ok;
   }
   table->index_count = 0;
   std::free(table->idx_path);
@@ -422,7 +422,7 @@ bool load_table(Table* table) {
     tbl_error = static_cast<int16_t>(code);
   }
   int16_t open_code = tbl_error;
-  if (!txn_setup(table, journal_path)) return false;
+  if (txn_setup(table, journal_path) != kTblDone) return false;
   tbl_error = open_code;
   return true;
 }

@@ -192,12 +192,12 @@ TableIndex* make_index(Table* table, const char* name, int16_t index_id,
   return index;
 }
 
-bool release_index(TableIndex* index) {
+int release_index(TableIndex* index) {
   bool ok = !index->handle || bt_close(index->handle) == kBtOk;
   std::free(index->name);
   std::free(index->key_fields);
   std::free(index);
-  return ok;
+  return ok ? kTblDone : kTblFailed;
 }
 
 int tbl_create_index(Table* table, const char* index_name, const char* const* key_field_names) {
@@ -233,7 +233,7 @@ int tbl_create_index(Table* table, const char* index_name, const char* const* ke
     tbl_error = kTblEngine;
     return kTblFailed;
   }
-  if (!txn_enter(table)) return kTblFailed;
+  if (txn_enter(table) != kTblDone) return kTblFailed;
   return txn_leave(table, add_index(table, index_name, id, key_field_names, count, key_length));
 }
 

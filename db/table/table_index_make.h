@@ -15,5 +15,6 @@ struct TableIndex;
 TableIndex* make_index(Table* table, const char* name, int16_t index_id,
                        const char* const* key_field_names, int count);
 
-// Closes the index's handle and frees it. false when the close failed.
-bool release_index(TableIndex* index);
+// Closes the index's handle and frees it. kTblDone, or kTblFailed when the
+// close failed (the index is freed all the same).
+int release_index(TableIndex* index);

@@ -106,19 +106,19 @@ int physical_next(TableIndex* index);
 int index_first(TableIndex* index);
 
 // Brackets of every writing call (table_txn.cpp): txn_enter starts the
-// call's own transaction unless the table is in one (false with tbl_error:
-// kTblRolledBack after a failed call inside tbl_begin, kTblReadOnly,
-// kTblJournal, kTblDbIo);
+// call's own transaction unless the table is in one (kTblDone; kTblFailed
+// with tbl_error: kTblRolledBack after a failed call inside tbl_begin,
+// kTblReadOnly, kTblJournal, kTblDbIo);
 // txn_leave ends it with the call's result: commits on success, rolls back
 // on failure (inside tbl_begin: the whole transaction). Returns the result,
 // or kTblFailed when the commit failed (the call is then rolled back,
 // tbl_error set).
-bool txn_enter(Table* table);
+int txn_enter(Table* table);
 int txn_leave(Table* table, int result);
 // Sets up a table's journal and cache once its files are open: the .DB file
 // in the journal's records role, the .IDX file (joined) in its index role.
-// false with kTblNoMemory.
-bool txn_setup(Table* table, const char* journal_path);
+// kTblDone, or kTblFailed with kTblNoMemory.
+int txn_setup(Table* table, const char* journal_path);
 // Rolls back a running transaction and frees the cache (close); the journal
 // is freed after the index engine let go of the .IDX file.
 void txn_teardown(Table* table);

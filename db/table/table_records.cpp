@@ -204,7 +204,7 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values) {
   if (!record) return kTblFailed;
   int n = record_length(table, record);
   int result = kTblFailed;
-  if (n > 0 && keys_fit(table, record) && txn_enter(table))
+  if (n > 0 && keys_fit(table, record) && txn_enter(table) == kTblDone)
     result = txn_leave(table, add_record(table, index, record, n));
   std::free(record);
   return result;
@@ -299,7 +299,8 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
   int result = kTblFailed;
   // Every key is built before anything changes: a key too long for one
   // index refuses the update instead of leaving it half done.
-  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) && txn_enter(table)) {
+  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) &&
+      txn_enter(table) == kTblDone) {
     int32_t new_address = address;
     int done = write_block(table, address, old.length_word, record, n, &new_address);
     if (done == kTblDone) done = follow_indexes(table, address, old.values, new_address, record);

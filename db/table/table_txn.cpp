@@ -28,21 +28,21 @@ IndexFile* idx_of(const Table* table) {
   return table->journal && table->directory_handle ? table->directory_handle : nullptr;
 }
 
-bool start(Table* table, int state) {
+int start(Table* table, int state) {
   clear_problem();
   errno = 0;  // a failure's reason is its own, not one left from before
   if (table->read_only) {
     tbl_error = kTblReadOnly;
-    return false;
+    return kTblFailed;
   }
   if (jnl_broken(table->journal) || jnl_begin(table->journal) < 0) {
     tbl_error = kTblJournal;
-    return false;
+    return kTblFailed;
   }
   if (db_cache_begin(table->cache) != kTblDone) {
     jnl_rollback(table->journal);
     tbl_error = kTblDbIo;
-    return false;
+    return kTblFailed;
   }
   if (IndexFile* idx = idx_of(table)) bt_txn_mark(idx);
   for (TableIndex* index = table->indexes; index; index = index->next) {
@@ -52,7 +52,7 @@ bool start(Table* table, int state) {
   table->saved_indexes = table->indexes;
   table->saved_data_end = table->data_end;
   table->txn = state;
-  return true;
+  return kTblDone;
 }
 
 // The base name of one of the table's files: its .DB, its .IDX or its
@@ -139,7 +139,7 @@ int commit(Table* table) {
 
 }  // namespace
 
-bool txn_setup(Table* table, const char* journal_path) {
+int txn_setup(Table* table, const char* journal_path) {
   table->data_end = -1;
   table->journal = jnl_new(journal_path);
   if (table->journal) {
@@ -148,14 +148,14 @@ bool txn_setup(Table* table, const char* journal_path) {
   }
   if (!table->journal || table->db_slot < 0 || !table->cache) {
     tbl_error = kTblNoMemory;
-    return false;
+    return kTblFailed;
   }
   if (table->directory_handle &&
       bt_join_journal(table->directory_handle, table->journal) != kBtOk) {
     tbl_error = kTblNoMemory;
-    return false;
+    return kTblFailed;
   }
-  return true;
+  return kTblDone;
 }
 
 void txn_teardown(Table* table) {
@@ -170,12 +170,12 @@ void txn_free_journal(Table* table) {
   table->journal = nullptr;
 }
 
-bool txn_enter(Table* table) {
+int txn_enter(Table* table) {
   if (table->txn == kTableTxnFailed) {
     tbl_error = kTblRolledBack;
-    return false;
+    return kTblFailed;
   }
-  if (table->txn == kTableTxnExplicit) return true;
+  if (table->txn == kTableTxnExplicit) return kTblDone;
   return start(table, kTableTxnCall);
 }
 
@@ -196,7 +196,7 @@ int tbl_begin(Table* table) {
     tbl_error = kTblTransaction;
     return kTblFailed;
   }
-  return start(table, kTableTxnExplicit) ? kTblDone : kTblFailed;
+  return start(table, kTableTxnExplicit);
 }
 
 int tbl_commit(Table* table) {
