@@ -91,6 +91,7 @@ CsvStep CsvStream::feed_line(InputError* error) {
                               " MiB (is it a CSV file?)"};
     return CsvStep::kBad;
   }
+  csv_grow_geometrically(&parser_);
   size_t fed = csv_parse(&parser_, begin, size, field_done, row_done, this);
   if (fed != size) {
     *error = {line_, "column " + std::to_string(line_column_ + fed + 1) + ": " +

@@ -31,6 +31,15 @@ constexpr size_t kCsvBlockSize = 1 << 18;
 // file without line breaks is not held whole.
 constexpr size_t kCsvMostRowBytes = size_t(16) << 20;
 
+// Lets the parser's field buffer grow by at least its own size at its
+// next growth (the library grows it by a fixed step, 128 bytes unless
+// told, which copies a long field over and over). Called before each
+// csv_parse.
+inline void csv_grow_geometrically(csv_parser* parser) {
+  constexpr size_t kLeastStep = size_t(64) << 10;
+  csv_set_blk_size(parser, parser->entry_size > kLeastStep ? parser->entry_size : kLeastStep);
+}
+
 class CsvStream {
  public:
   // delimiter 0: the one the header line holds most of, as parse_input.

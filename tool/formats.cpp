@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "tool/csv_stream.h"
+
 using nlohmann::json;
 
 bool parse_format_name(const std::string& name, DataFormat* format) {
@@ -103,6 +105,7 @@ bool parse_csv(const std::string& text, char delimiter, InputTable* table, Input
     size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
     if (parser.pstate == 0) state.row_start = state.line;  // no row begun yet
+    csv_grow_geometrically(&parser);
     size_t fed =
         csv_parse(&parser, text.data() + at, end - at, csv_field_done, csv_row_done, &state);
     if (fed != end - at) {
