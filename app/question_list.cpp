@@ -63,6 +63,7 @@ struct QuestionList {
   bool regular;
   std::vector<int32_t> numbers;  // stored numbers, ascending
   size_t bank_size = 0;          // questions in the bank (the search of no words)
+  int digits = 1;                // of the bank's highest number: the width of the numbers
   char typed[kSearchWidth + 1] = {};
   SearchWords words{};
   size_t at = 0;                 // entry of `numbers` highlighted
@@ -90,7 +91,7 @@ bool load_page(QuestionList* list) {
     std::memcpy(list->lines[0], kNoMatchLine, sizeof kNoMatchLine);
     count = 1;
   }
-  int digits = list->numbers.empty() ? 1 : digits_of(list->numbers.back() - question_number_base);
+  int digits = list->digits;
   RecordCopy record;
   for (size_t i = 0; i < count && !list->numbers.empty(); ++i) {
     char key_text[16];
@@ -222,6 +223,8 @@ QuestionListEnd app_question_list(Table* table, TableIndex* index, bool regular,
   list.regular = regular;
   if (!search(&list)) return QuestionListEnd::kFailed;
   list.bank_size = list.numbers.size();
+  // The numbers keep one width whatever a search leaves.
+  if (!list.numbers.empty()) list.digits = digits_of(list.numbers.back() - question_number_base);
   ListBox box;
   list_handle(kCtlOpInit, &box);
   box.normal_attr = kListAttr;

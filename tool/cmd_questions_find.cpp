@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "door/decimal.h"
 #include "door/question_search.h"
 #include "door/text/utf8.h"
 #include "tool/command_support.h"
@@ -88,7 +89,8 @@ int run_questions_find(const std::string& bank_name, const std::vector<std::stri
     }
   }
   if (as_json) std::fprintf(io.out, "%s\n", found.dump(2).c_str());
-  std::fprintf(io.err, "%zu question%s found\n", numbers.size(), numbers.size() == 1 ? "" : "s");
+  std::fprintf(io.err, "%s question%s found\n", grouped_number(int64_t(numbers.size())).c_str(),
+               numbers.size() == 1 ? "" : "s");
   tbl_close(table);
   return status;
 }

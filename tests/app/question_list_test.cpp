@@ -65,13 +65,15 @@ std::vector<std::string> question(int n, const std::string& text, const std::str
 
 class QuestionListTest : public AppDirTest {
  protected:
-  // Questions 1 to `count`; 25 is about the Red Planet and 30 about Mars.
+  // Questions 1 to `count`; 25 is about the Red Planet, 30 about Mars and 7
+  // about a liquid metal.
   void make_bank(int count) {
     std::vector<std::vector<std::string>> records;
     for (int n = 1; n <= count; ++n) {
       std::string text = "Question number " + std::to_string(n);
       if (n == 25) text = "Which planet is known as the Red Planet?";
       if (n == 30) text = "How many moons has Mars?";
+      if (n == 7) text = "Which metal is liquid at room temperature?";
       records.push_back(question(n, text, n == 30 ? "TWO" : "ANSWER"));
     }
     ASSERT_TRUE(make_table("question", schema_fields(question_schema),
@@ -170,6 +172,9 @@ TEST_F(QuestionListTest, SearchKeepsOnlyTheQuestionsWithEveryWord) {
       {"two", "1 of 45 questions match: two", "30  How many moons has Mars?"},  // the answer
       {"number 4", "7 of 45 questions match: number 4", " 4  Question number 4"},
       {"venus", "0 of 45 questions match: venus", "No question matches these words"},
+      // The numbers keep the bank's width whatever a search leaves.
+      {"liquid", "1 of 45 questions match: liquid",
+       " 7  Which metal is liquid at room temperature?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
