@@ -10,7 +10,7 @@
 // Layer: tool/ is a program beside the editor, over the same files. It may
 // include the public headers of db/: db/table/table.h and table_path.h,
 // db/btree/btree.h, and the checker's db/check/tree_check.h and
-// table_inspect.h (a table's files inspected as they lie on disk),
+// table_audit.h (a table's files inspected as they lie on disk),
 // from app/ the tables' schemas and what the editor's question form stores
 // and checks, the code page (door/text), from ui/ only the character
 // classes (ui/controls/char_class.h), the standard library,

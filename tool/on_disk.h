@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/check/table_inspect.h"
+#include "db/check/table_audit.h"
 
 // The paths of a table's files and the names to show for them.
 struct TableFiles {

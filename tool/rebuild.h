@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/check/table_inspect.h"
+#include "db/check/table_audit.h"
 #include "db/table/table.h"
 #include "tool/commands.h"
 #include "tool/on_disk.h"

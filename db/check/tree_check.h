@@ -6,11 +6,11 @@
 //
 // Layer: db/check sits beside the index engine and reads its internals
 // (db/btree/tree.h, page.h: the pages as the pool holds them); its
-// inspection of a table's files (table_inspect.h) knows the table layer's
+// inspection of a table's files (table_audit.h) knows the table layer's
 // keys through table.h. It may include db/btree, db/table/table.h,
 // db/common and the standard library; neither the engine nor the table
 // layer includes it, nor does it include the user interface or the
-// programs. Programs use this header and table_inspect.h only.
+// programs. Programs use this header and table_audit.h only.
 #pragma once
 
 #include <cstddef>

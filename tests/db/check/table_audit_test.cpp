@@ -1,6 +1,6 @@
 // The inspection of a table's files reports each problem by file, place and
 // kind, so a caller never has to read its text.
-#include "db/check/table_inspect.h"
+#include "db/check/table_audit.h"
 
 #include <gtest/gtest.h>
 

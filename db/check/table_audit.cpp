@@ -1,4 +1,4 @@
-#include "db/check/table_inspect.h"
+#include "db/check/table_audit.h"
 
 #include <strings.h>
 #include <sys/stat.h>
