@@ -4,15 +4,11 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace {
-
-int no_space(unsigned char) {
+int csv_no_space(unsigned char) {
   return 0;
 }
 
-// The separator a header line holds most of (outside quotes): ',', ';' or
-// tab; ',' when it holds none.
-char header_delimiter(const std::string& header) {
+char csv_header_delimiter(const std::string& header) {
   size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   for (char c : header) {
@@ -27,8 +23,6 @@ char header_delimiter(const std::string& header) {
   if (semicolons > commas) return ';';
   return ',';
 }
-
-}  // namespace
 
 CsvStream::CsvStream(CsvRead read, void* context, char delimiter, size_t block_size)
     : read_(read), context_(context), delimiter_(delimiter), block_size_(block_size) {
@@ -145,9 +139,9 @@ CsvStep CsvStream::start(std::vector<std::string>* columns, InputError* error) {
     return CsvStep::kBad;
   }
   parser_ready_ = true;
-  csv_set_space_func(&parser_, no_space);
+  csv_set_space_func(&parser_, csv_no_space);
   csv_set_delim(&parser_, static_cast<unsigned char>(
-                              delimiter_ ? delimiter_ : header_delimiter(block_.substr(at_))));
+                              delimiter_ ? delimiter_ : csv_header_delimiter(block_.substr(at_))));
 
   CsvStep step = CsvStep::kEnd;
   // The header is the first row; the checks of the columns wait for a

@@ -40,6 +40,14 @@ inline void csv_grow_geometrically(csv_parser* parser) {
   csv_set_blk_size(parser, parser->entry_size > kLeastStep ? parser->entry_size : kLeastStep);
 }
 
+// The separator a header line (up to its first line break outside quotes)
+// holds most of: ',', ';' or tab; ',' when it holds none.
+char csv_header_delimiter(const std::string& header);
+
+// The library's test for spaces around fields: none are, so that every
+// value keeps its spaces until the import trims them.
+int csv_no_space(unsigned char);
+
 class CsvStream {
  public:
   // delimiter 0: the one the header line holds most of, as parse_input.

@@ -67,37 +67,15 @@ void csv_row_done(int, void* state_ptr) {
   state->row.clear();
 }
 
-int no_space(unsigned char) {
-  return 0;
-}
-
-// The separator the header line (up to its first line break outside
-// quotes) holds most of: ',', ';' or tab; ',' when it holds none.
-char detect_delimiter(const std::string& text) {
-  size_t commas = 0, semicolons = 0, tabs = 0;
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n') break;
-    commas += c == ',';
-    semicolons += c == ';';
-    tabs += c == '\t';
-  }
-  if (tabs > commas && tabs >= semicolons) return '\t';
-  if (semicolons > commas) return ';';
-  return ',';
-}
-
 bool parse_csv(const std::string& text, char delimiter, InputTable* table, InputError* error) {
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     *error = {0, "out of memory"};
     return false;
   }
-  csv_set_space_func(&parser, no_space);
+  csv_set_space_func(&parser, csv_no_space);
   csv_set_delim(&parser,
-                static_cast<unsigned char>(delimiter ? delimiter : detect_delimiter(text)));
+                static_cast<unsigned char>(delimiter ? delimiter : csv_header_delimiter(text)));
   CsvState state;
   size_t at = 0;
   bool ok = true;
