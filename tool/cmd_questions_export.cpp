@@ -5,15 +5,9 @@
 
 int run_questions_export(const std::string& bank_name, DataFormat format, bool raw, Streams io) {
   Bank bank;
-  if (!parse_bank_name(bank_name, &bank)) {
-    std::fprintf(io.err, "trivia-db: bank must be standard or advanced, not %s\n",
-                 bank_name.c_str());
-    return 2;
-  }
+  if (!named_bank(bank_name, &bank, io)) return 2;
   std::string name = bank_table(bank);
-  TableFiles files;
-  table_files(name, &files);
-  Table* table = open_table(files, false, io);
+  Table* table = open_bank_for_reading(bank, io);
   if (table == nullptr) return 2;
   TableIndex* index = tbl_index(table, "Number");
   if (index == nullptr) index = tbl_index(table, "Physical Index");

@@ -35,11 +35,7 @@ std::string question_text(const std::vector<std::string>& fields,
 int run_questions_find(const std::string& bank_name, const std::vector<std::string>& typed,
                        bool as_json, Streams io) {
   Bank bank;
-  if (!parse_bank_name(bank_name, &bank)) {
-    std::fprintf(io.err, "trivia-db: bank must be standard or advanced, not %s\n",
-                 bank_name.c_str());
-    return 2;
-  }
+  if (!named_bank(bank_name, &bank, io)) return 2;
   // The words as the bank stores text: code page 437.
   std::string joined;
   for (const std::string& word : typed) {
@@ -54,9 +50,7 @@ int run_questions_find(const std::string& bank_name, const std::vector<std::stri
   SearchWords words;
   search_words(joined.c_str(), &words);
   std::string name = bank_table(bank);
-  TableFiles files;
-  table_files(name, &files);
-  Table* table = open_table(files, false, io);
+  Table* table = open_bank_for_reading(bank, io);
   if (table == nullptr) return 2;
   std::vector<int32_t> numbers;
   int status = 0;

@@ -477,11 +477,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
   ImportRun run;
   run.args = &args;
   ImportOptions& options = run.options;
-  if (!parse_bank_name(args.bank, &options.bank)) {
-    std::fprintf(io.err, "trivia-db: bank must be standard or advanced, not %s\n",
-                 args.bank.c_str());
-    return 2;
-  }
+  if (!named_bank(args.bank, &options.bank, io)) return 2;
   options.retries = args.retries;
   options.difficulty = args.difficulty;
   options.raw = args.raw;

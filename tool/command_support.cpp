@@ -13,6 +13,7 @@
 #include "db/btree/btree.h"
 #include "db/table/db_format.h"
 #include "tool/progress.h"
+#include "tool/questions.h"
 #include "tool/text.h"
 
 void start_engine() {
@@ -278,4 +279,16 @@ bool add_all(Table* table, const std::string& name,
     return false;
   }
   return true;
+}
+
+bool named_bank(const std::string& name, Bank* bank, Streams io) {
+  if (parse_bank_name(name, bank)) return true;
+  std::fprintf(io.err, "trivia-db: bank must be standard or advanced, not %s\n", name.c_str());
+  return false;
+}
+
+Table* open_bank_for_reading(Bank bank, Streams io) {
+  TableFiles files;
+  table_files(bank_table(bank), &files);
+  return open_table(files, false, io);
 }

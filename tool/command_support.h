@@ -42,6 +42,15 @@ std::string idx_target(const TableFiles& files);
 // Opens a table for reading or writing, saying why not on err.
 Table* open_table(const TableFiles& files, bool write, Streams io);
 
+enum class Bank;  // tool/questions.h
+
+// Reads a bank's name ("standard" or "advanced") into *bank; false, saying
+// so on err, for anything else.
+bool named_bank(const std::string& name, Bank* bank, Streams io);
+
+// Opens a bank's table for reading, saying why not on err.
+Table* open_bank_for_reading(Bank bank, Streams io);
+
 std::vector<std::string> field_names(Table* table);
 
 // Reads the current record of index whole. False on failure.
