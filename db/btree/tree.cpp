@@ -135,8 +135,26 @@ constexpr std::array<unsigned char, 256> make_fold_table() {
 }
 constexpr std::array<unsigned char, 256> kFold = make_fold_table();
 
-int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b, uint16_t b_len,
-                 bool fold) {
+// Position of the first byte at or after `from` where a and b differ, n
+// when the first n bytes are equal; equal runs are stepped over eight bytes
+// at a time.
+inline size_t first_difference(const unsigned char* a, const unsigned char* b, size_t from,
+                               size_t n) {
+  size_t i = from;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + size_t(__builtin_ctzll(x ^ y) / 8);
+  }
+#endif
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+inline int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                        uint16_t b_len, bool fold) {
   if (a_len == 0) return b_len == 0 ? 0 : -1;
   if (b_len == 0) return 1;
   uint16_t n = a_len < b_len ? a_len : b_len;
@@ -144,14 +162,72 @@ int compare_keys(const unsigned char* a, uint16_t a_len, const unsigned char* b,
     int c = std::memcmp(a, b, n);
     if (c != 0) return c < 0 ? -1 : 1;
   } else {
-    for (uint16_t i = 0; i < n; ++i) {
-      if (a[i] == b[i]) continue;
+    // Only bytes that differ are folded: a pair that differs in letter
+    // case alone compares equal and the walk goes on after it.
+    for (size_t i = first_difference(a, b, 0, n); i < n; i = first_difference(a, b, i + 1, n)) {
       int x = kFold[a[i]], y = kFold[b[i]];
       if (x != y) return x < y ? -1 : 1;
     }
   }
   if (a_len == b_len) return 0;
   return a_len < b_len ? -1 : 1;
+}
+
+// The orders a page search runs with: the two comparators of the system
+// inline, any other through the handle's pointer. Each gives -1 / 0 / +1.
+struct NocaseOrder {
+  int operator()(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                 uint16_t b_len) const {
+    return compare_keys(a, a_len, b, b_len, true);
+  }
+};
+struct BytesOrder {
+  int operator()(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                 uint16_t b_len) const {
+    return compare_keys(a, a_len, b, b_len, false);
+  }
+};
+struct HandleOrder {
+  KeyComparator compare;
+  int operator()(const unsigned char* a, uint16_t a_len, const unsigned char* b,
+                 uint16_t b_len) const {
+    int c = compare(a, a_len, b, b_len);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+};
+
+// Entry order of (key, record) against the entry at `entry` of page pg.
+template <typename Order>
+inline int entry_order(Order order, const unsigned char* key, uint16_t len, int32_t record,
+                       const unsigned char* pg, const unsigned char* entry) {
+  int c = order(key, len, pg + get16(entry + kEntryKeyOffsetAt), get16(entry + kEntryKeyLengthAt));
+  if (c != 0) return c;
+  int32_t r = int32_t(get32(entry + kEntryRecordAt));
+  return record < r ? -1 : (record > r ? 1 : 0);
+}
+
+template <typename Order>
+PageSearch search_with(Order order, const unsigned char* pg, const unsigned char* key, uint16_t len,
+                       int32_t record) {
+  int n = node_count(pg);
+  if (n < 1) return {1, 0};
+  const unsigned char* entries = pg + kNodeHeaderSize;
+  const int size = node_entry_size(pg);
+  // Every entry below lo is smaller than (key, record) and every entry from
+  // hi + 1 on was found greater, so when the range closes without a match,
+  // lo is the first greater entry (or the end) without comparing again.
+  int lo = 0, hi = n - 1;
+  while (hi >= lo) {
+    int mid = (lo + hi) / 2;
+    int c = entry_order(order, key, len, record, pg, entries + mid * size);
+    if (c < 0)
+      hi = mid - 1;
+    else if (c > 0)
+      lo = mid + 1;
+    else
+      return {0, mid};
+  }
+  return {lo < n ? -1 : 1, lo};
 }
 
 }  // namespace
@@ -168,8 +244,9 @@ int bt_compare_bytes(const unsigned char* a, uint16_t a_len, const unsigned char
 
 int key_compare(const IndexFile* h, const unsigned char* a, uint16_t a_len, const unsigned char* b,
                 uint16_t b_len) {
-  int c = h->compare(a, a_len, b, b_len);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  if (h->compare == bt_compare_nocase) return NocaseOrder{}(a, a_len, b, b_len);
+  if (h->compare == bt_compare_bytes) return BytesOrder{}(a, a_len, b, b_len);
+  return HandleOrder{h->compare}(a, a_len, b, b_len);
 }
 
 int entry_compare(const IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
@@ -182,23 +259,9 @@ int entry_compare(const IndexFile* h, const unsigned char* key, uint16_t len, in
 
 PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsigned char* key,
                        uint16_t len, int32_t record) {
-  int n = node_count(pg);
-  if (n < 1) return {1, 0};
-  // Every entry below lo is smaller than (key, record) and every entry from
-  // hi + 1 on was found greater, so when the range closes without a match,
-  // lo is the first greater entry (or the end) without comparing again.
-  int lo = 0, hi = n - 1;
-  while (hi >= lo) {
-    int mid = (lo + hi) / 2;
-    int c = entry_compare(h, key, len, record, pg, mid);
-    if (c < 0)
-      hi = mid - 1;
-    else if (c > 0)
-      lo = mid + 1;
-    else
-      return {0, mid};
-  }
-  return {lo < n ? -1 : 1, lo};
+  if (h->compare == bt_compare_nocase) return search_with(NocaseOrder{}, pg, key, len, record);
+  if (h->compare == bt_compare_bytes) return search_with(BytesOrder{}, pg, key, len, record);
+  return search_with(HandleOrder{h->compare}, pg, key, len, record);
 }
 
 uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position) {

@@ -279,7 +279,8 @@ int load_idx(Table* table, const char* idx_path) {
   auto open = table->read_only ? bt_open_read_only : bt_open;
   table->directory_handle = open(path, nullptr);
   if (!table->directory_handle) return bt_error_kind == kErrLocked ? kTblLocked : kTblNoIdx;
-  table->free_space_handle = open(path, binary_compare);
+  // The free-space map orders its keys byte by byte, shorter keys first.
+  table->free_space_handle = open(path, bt_compare_bytes);
   if (!table->free_space_handle) return kTblNoIdx;
   return read_directory(table);
 }

@@ -36,16 +36,6 @@ int build_index_key(const TableIndex* index, ValueOf value_of, unsigned char* bu
 
 }  // namespace
 
-int binary_compare(const unsigned char* a, uint16_t a_length, const unsigned char* b,
-                   uint16_t b_length) {
-  uint16_t common = a_length < b_length ? a_length : b_length;
-  for (uint16_t i = 0; i < common; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  if (a_length == b_length) return 0;
-  return a_length < b_length ? -1 : 1;
-}
-
 unsigned char byte_after(unsigned char byte) {
   unsigned int next = byte + 1u;
   // Lower-case letters sort as their capitals, so they lie before byte.

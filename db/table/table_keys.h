@@ -8,11 +8,6 @@
 
 struct TableIndex;
 
-// Byte-wise comparator of the free-space handle: unsigned bytes over the
-// shorter length, then the shorter key first; empty keys sort first.
-int binary_compare(const unsigned char* a, uint16_t a_length, const unsigned char* b,
-                   uint16_t b_length);
-
 // First byte of the data keys of an index.
 inline unsigned char data_key_byte(int16_t index_id) {
   return static_cast<unsigned char>(index_id & 0xFF);

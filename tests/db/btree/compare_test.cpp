@@ -62,4 +62,47 @@ TEST(CompareTest, LengthsDecideOnlyAfterAnEqualCommonPart) {
   }
 }
 
+// The orders step over equal runs several bytes at a time: the first
+// difference must be found at every position of a long key, behind runs
+// that are equal byte for byte or only without letter case, and a pair
+// differing in letter case alone must not end the comparison.
+TEST(CompareTest, TheFirstDifferenceCountsAtEveryPositionOfALongKey) {
+  auto reference = [](const std::string& a, const std::string& b, bool fold) {
+    if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      int c =
+          expected_order(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]), fold);
+      if (c != 0) return c;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  };
+  const unsigned char pairs[][2] = {{'a', 'A'}, {'q', 'r'}, {'Q', 'r'}, {'z', '['}, {'_', 'a'},
+                                    {'`', 'A'}, {0, 0xFF},  {'{', 'Z'}, {'m', 'm'}};
+  for (bool fold : {true, false}) {
+    for (size_t length = 1; length <= 40; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        for (const auto& pair : pairs) {
+          for (bool same_case_prefix : {true, false}) {
+            std::string a(length, 'k'), b(length, 'k');
+            for (size_t i = 0; i < at; ++i)
+              if (!same_case_prefix && i % 3 == 1) b[i] = 'K';
+            a[at] = static_cast<char>(pair[0]);
+            b[at] = static_cast<char>(pair[1]);
+            // A later difference decides when the pair is equal.
+            if (at + 1 < length) b[length - 1] = 'A';
+            std::string longer = b + "x";
+            for (const std::string* other : {&b, &longer}) {
+              ASSERT_EQ(compare(a, *other, fold), reference(a, *other, fold))
+                  << "fold " << fold << " length " << length << " at " << at;
+              ASSERT_EQ(compare(*other, a, fold), reference(*other, a, fold))
+                  << "fold " << fold << " length " << length << " at " << at;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
