@@ -44,6 +44,10 @@ struct PageBuffer {
   PageBuffer* class_next;  // the same two directions among the buffers of its class
   PageBuffer* class_prev;
   bool aside;  // a held dirty page out of both orders, in the pool's set-aside chain
+  // The bytes may differ from what the file's note last saw of them: they
+  // were zeroed for a new page or marked dirty while pinned. Every other
+  // change of a page ends in a dirty put, which notes it.
+  bool note_due;
   unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
@@ -289,6 +293,7 @@ void buffer_clear(BufferPool* pool, PageBuffer* b) {
 // the note gives.
 void note_page(PagedFile* file, PageBuffer* b) {
   if (!file->note || b->page == 0) return;
+  b->note_due = false;
   int page_class = file->note(file->note_context, b->page, b->bytes(), b->size);
   set_class(file->pool, b, page_class == kPageBranch ? kPageBranch : kPageLeaf, false);
 }
@@ -739,7 +744,10 @@ unsigned char* take_page(PagedFile* file, uint32_t page, bool read) {
   if (!b || b->file != file || b->page != page) b = hash_find(pool, file, page);
   if (b) {
     if (b->aside) bring_back(pool, b);
-    if (!read) std::memset(b->bytes(), 0, file->page_size);
+    if (!read) {
+      std::memset(b->bytes(), 0, file->page_size);
+      b->note_due = true;
+    }
   } else {
     b = choose_victim(pool);
     if (!b) return nullptr;
@@ -802,7 +810,9 @@ int bt_page_put(PagedFile* file, unsigned char* bytes) {
   PageBuffer* b = pinned_buffer(file, bytes);
   if (!b) return -1;
   b->pins--;
-  if (b->dirty) note_page(file, b);
+  // A plain put changed nothing: only bytes changed without a note since
+  // are noted (a dirty page's last change was noted at its dirty put).
+  if (b->dirty && b->note_due) note_page(file, b);
   touch(file->pool, b);
   return 1;
 }
@@ -837,4 +847,6 @@ void bt_page_mark_dirty(PagedFile* file, unsigned char* bytes) {
   if (!b) return;
   b->dirty = true;
   note_page(file, b);
+  // The holder may change the bytes after the mark and put them back plain.
+  b->note_due = true;
 }

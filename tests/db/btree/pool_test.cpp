@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "db/btree/btree.h"
@@ -227,6 +228,64 @@ TEST_F(HeldPagesTest, AHoldLimitOfZeroIsThePlainRule) {
   change(1, 6);
   EXPECT_EQ(bt_pool_buffer_count(pool), 4);
   EXPECT_EQ(bt_pool_transfers.writes, writes + 2);
+}
+
+// The file's note must have seen the bytes of every page as they stand
+// after each put, whatever path the change took: a dirty put, a mark while
+// pinned followed by a plain put, a page made new over a dirty one, or a
+// plain put of an unchanged dirty page (which the pool need not note again).
+TEST_F(PoolTest, TheNoteHasSeenEveryPageAsItIsPutBack) {
+  struct Seen {
+    unsigned char bytes[16][64];
+  } seen = {};
+  bt_file_set_note(
+      file,
+      [](void* context, uint32_t page, const unsigned char* bytes, uint16_t size) {
+        std::memcpy(static_cast<Seen*>(context)->bytes[page], bytes, size);
+        return kPageLeaf;
+      },
+      &seen);
+  enum Step { kDirtyPut, kMarkThenChange, kNewOverDirty, kPlainPutOfDirty };
+  const struct {
+    const char* what;
+    Step step;
+  } cases[] = {
+      {"changed and put back dirty", kDirtyPut},
+      {"marked dirty, changed after the mark, put back plain", kMarkThenChange},
+      {"made new over a dirty page, put back plain", kNewOverDirty},
+      {"a dirty page got again and put back plain", kPlainPutOfDirty},
+  };
+  uint32_t page = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Every case starts from a dirty page the note has seen.
+    unsigned char* p = bt_page_get(file, page);
+    ASSERT_NE(p, nullptr);
+    p[3] = 0x11;
+    ASSERT_EQ(bt_page_put_dirty(file, p), 1);
+    p = c.step == kNewOverDirty ? bt_page_new(file, page) : bt_page_get(file, page);
+    ASSERT_NE(p, nullptr);
+    switch (c.step) {
+      case kDirtyPut:
+        p[4] = 0x22;
+        ASSERT_EQ(bt_page_put_dirty(file, p), 1);
+        break;
+      case kMarkThenChange:
+        bt_page_mark_dirty(file, p);
+        p[4] = 0x33;
+        ASSERT_EQ(bt_page_put(file, p), 1);
+        break;
+      case kNewOverDirty:
+      case kPlainPutOfDirty:
+        ASSERT_EQ(bt_page_put(file, p), 1);
+        break;
+    }
+    unsigned char* now = bt_page_get(file, page);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(std::memcmp(seen.bytes[page], now, 64), 0);
+    ASSERT_EQ(bt_page_put(file, now), 1);
+    ++page;
+  }
 }
 
 }  // namespace
