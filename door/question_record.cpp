@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "door/decimal.h"
@@ -93,22 +94,35 @@ int question_field_count(QuestionBank bank) {
   return bank == QuestionBank::kRegular ? kRegularQuestionFields : kAdvancedQuestionFields;
 }
 
-std::string typed_into(const QuestionFieldRule& rule, const std::string& text) {
+std::string typed_into(const QuestionFieldRule& rule, std::string_view text) {
+  std::string value(text.substr(0, size_t(rule.length)));
+  typed_in_place(rule, &value);
+  return value;
+}
+
+void typed_in_place(const QuestionFieldRule& rule, std::string* value) {
   // Cell by cell: the character typed into it when the field takes it,
   // else what the cleared form left there (a blank, or nothing, which
   // ends the value).
-  std::string value;
   const size_t length = size_t(rule.length), blanks = size_t(rule.blanks);
-  size_t i = 0;
-  for (; i < length && i < text.size(); ++i) {
-    char c = take_char(rule.chars, text[i]);
+  const size_t typed = std::min(length, value->size());
+  char* cells = value->data();
+  // A field that takes every character changes nothing before a NUL.
+  size_t i = rule.chars == QuestionChars::kAsTyped && std::memchr(cells, '\0', typed) == nullptr
+                 ? typed
+                 : 0;
+  for (; i < typed; ++i) {
+    char c = take_char(rule.chars, cells[i]);
     if (c == '\0' && i < blanks) c = ' ';
-    if (c == '\0') return value;
-    value.push_back(c);
+    if (c == '\0') {
+      value->resize(i);
+      return;
+    }
+    cells[i] = c;
   }
+  value->resize(typed);
   // Past the text: the blanks the cleared form left, if any.
-  if (i < blanks && i < length) value.append(std::min(blanks, length) - i, ' ');
-  return value;
+  if (typed < blanks && typed < length) value->append(std::min(blanks, length) - typed, ' ');
 }
 
 bool question_first_line_ok(const char* question1) {
@@ -127,24 +141,63 @@ bool question_difficulty_ok(const char* difflevel) {
   return in_range(difflevel, 1, 3);
 }
 
-bool wrap_question(const std::string& text, std::string lines[kQuestionLineCount]) {
+namespace {
+
+// Whether the words of `text` are apart by one blank each, with none
+// before the first or after the last: then a line of it is a piece of it.
+bool single_spaced(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  char before = 0;
+  for (char c : text) {
+    if (c == '\t' || (c == ' ' && before == ' ')) return false;
+    before = c;
+  }
+  return true;
+}
+
+// wrap_question of a single-spaced text: each line is the longest piece
+// of the rest that ends at a word's end within the line's length.
+bool wrap_single_spaced(std::string_view text, std::string lines[kQuestionLineCount]) {
+  const size_t width = size_t(kQuestionLineLength);
+  size_t start = 0;
+  for (int line = 0; line < kQuestionLineCount; ++line) {
+    size_t end = text.size();
+    if (end - start > width) {
+      if (text[start + width] == ' ') {
+        end = start + width;
+      } else {
+        const void* space = memrchr(text.data() + start, ' ', width);
+        if (space == nullptr) return false;  // a word longer than a line
+        end = size_t(static_cast<const char*>(space) - text.data());
+      }
+    }
+    lines[line].assign(text.data() + start, end - start);
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool wrap_question(std::string_view text, std::string lines[kQuestionLineCount]) {
   for (int i = 0; i < kQuestionLineCount; ++i) lines[i].clear();
+  if (single_spaced(text)) return wrap_single_spaced(text, lines);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
   int line = 0;
   size_t at = 0;
   while (true) {
-    size_t start = text.find_first_not_of(" \t", at);
-    if (start == std::string::npos) break;
-    size_t end = text.find_first_of(" \t", start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
-    at = end;
-    if (word.size() > size_t(kQuestionLineLength)) return false;
-    if (!lines[line].empty() &&
-        lines[line].size() + 1 + word.size() > size_t(kQuestionLineLength)) {
+    while (at < text.size() && blank(text[at])) ++at;
+    if (at == text.size()) break;
+    const size_t start = at;
+    while (at < text.size() && !blank(text[at])) ++at;
+    const size_t word = at - start;
+    if (word > size_t(kQuestionLineLength)) return false;
+    if (!lines[line].empty() && lines[line].size() + 1 + word > size_t(kQuestionLineLength)) {
       if (++line == kQuestionLineCount) return false;
     }
     if (!lines[line].empty()) lines[line] += ' ';
-    lines[line] += word;
+    lines[line].append(text.data() + start, word);
   }
   return true;
 }
@@ -190,13 +243,31 @@ std::string question_problem_text(const QuestionProblem& p) {
 
 QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
   QuestionBuild build;
-  QuestionRecord& r = build.record;
+  build_question_into(bank, input, &build.record, &build.problems);
+  return build;
+}
+
+void build_question_into(QuestionBank bank, const QuestionInput& input, QuestionRecord* record,
+                         std::vector<QuestionProblem>* problems) {
+  problems->clear();
+  QuestionRecord& r = *record;
   auto refuse = [&](QuestionFault fault, int item = 0, std::string given = "") {
-    build.problems.push_back({fault, item, std::move(given)});
+    problems->push_back({fault, item, std::move(given)});
   };
-  // Every field starts as a cleared form leaves it.
-  for (int f = 0; f < question_field_count(bank); ++f)
-    *record_field(&r, f) = typed_into(kQuestionFieldRules[f], "");
+  // Every field starts as a cleared form leaves it; a field the bank
+  // lacks is empty.
+  r.stored_number = 0;
+  for (int f = 0; f < kRegularQuestionFields; ++f) {
+    const QuestionFieldRule& rule = kQuestionFieldRules[f];
+    size_t blanks = f < question_field_count(bank) ? size_t(std::min(rule.blanks, rule.length)) : 0;
+    record_field(&r, f)->assign(blanks, ' ');
+  }
+  // The typed text of a field, given that it fits.
+  auto type = [&](int f, const std::string& text) {
+    std::string* value = record_field(&r, f);
+    value->assign(text);
+    typed_in_place(kQuestionFieldRules[f], value);
+  };
 
   if (input.number.has_value()) {
     int64_t n = *input.number;
@@ -213,38 +284,41 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
     }
   }
 
-  std::string lines[kQuestionLineCount];
-  size_t before = build.problems.size();
+  // The lines are laid out in the record's own, then typed there.
+  std::string* lines = r.lines;
+  size_t before = problems->size();
   if (input.text.has_value()) {
     if (!wrap_question(*input.text, lines)) refuse(QuestionFault::kTextDoesNotFit);
   } else {
     for (int i = 0; i < kQuestionLineCount; ++i) {
-      if (input.lines[i].size() > size_t(kQuestionLineLength))
+      if (input.lines[i].size() > size_t(kQuestionLineLength)) {
         refuse(QuestionFault::kLineTooLong, i);
-      else
-        lines[i] = input.lines[i];
+        lines[i].clear();
+      } else {
+        lines[i].assign(input.lines[i]);
+      }
     }
   }
   // A text too long is not also missing or too short.
-  bool fitted = build.problems.size() == before;
+  bool fitted = problems->size() == before;
   if (fitted && lines[0].empty())
     refuse(QuestionFault::kQuestionMissing);
   else if (fitted && !question_first_line_ok(lines[0].c_str()))
     refuse(QuestionFault::kQuestionTooShort);
   for (int i = 0; i < kQuestionLineCount; ++i)
-    r.lines[i] = typed_into(kQuestionFieldRules[kFirstLine + i], lines[i]);
+    typed_in_place(kQuestionFieldRules[kFirstLine + i], &lines[i]);
 
   if (input.answer.size() > size_t(kQuestionLineLength))
     refuse(QuestionFault::kAnswerTooLong);
   else if (!question_answer_ok(input.answer.c_str()))
     refuse(QuestionFault::kAnswerMissing);
-  r.answer = typed_into(kQuestionFieldRules[kAnswer], input.answer);
+  type(kAnswer, input.answer);
 
   for (int i = 0; i < kQuestionHintCount; ++i) {
     if (input.hints[i].size() > size_t(kQuestionLineLength))
       refuse(QuestionFault::kHintTooLong, i);
     else
-      r.hints[i] = typed_into(kQuestionFieldRules[kFirstHint + i], input.hints[i]);
+      type(kFirstHint + i, input.hints[i]);
   }
 
   if (input.keywords.size() > size_t(kQuestionKeywordCount))
@@ -253,7 +327,7 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
     if (input.keywords[i].size() > size_t(kQuestionKeywordLength))
       refuse(QuestionFault::kKeywordTooLong, int(i));
     else
-      r.keywords[i] = typed_into(kQuestionFieldRules[kFirstKeyword + i], input.keywords[i]);
+      type(kFirstKeyword + int(i), input.keywords[i]);
   }
 
   if (bank == QuestionBank::kRegular) {
@@ -262,15 +336,14 @@ QuestionBuild build_question(QuestionBank bank, const QuestionInput& input) {
     else if (!digits_ok(input.retries, kQuestionRetriesLength, question_retries_ok))
       refuse(QuestionFault::kRetriesOutOfRange, 0, input.retries.substr(0, 20));
     else
-      r.retries = typed_into(kQuestionFieldRules[kRetries], input.retries);
+      type(kRetries, input.retries);
     if (input.difficulty.empty())
       refuse(QuestionFault::kDifficultyMissing);
     else if (!digits_ok(input.difficulty, kQuestionDifflevelLength, question_difficulty_ok))
       refuse(QuestionFault::kDifficultyOutOfRange, 0, input.difficulty.substr(0, 20));
     else
-      r.difficulty = typed_into(kQuestionFieldRules[kDifficulty], input.difficulty);
+      type(kDifficulty, input.difficulty);
   }
-  return build;
 }
 
 std::vector<std::string> question_values(QuestionBank bank, const QuestionRecord& record,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The two banks: "question", the regular one, with a retry limit and a
@@ -53,7 +54,9 @@ int question_field_count(QuestionBank bank);
 // from its first cell, on a cleared form: each character as the field's
 // `chars` takes it (one it refuses leaves its cell as it was), characters
 // past its length dropped, and the value ending at its first NUL.
-std::string typed_into(const QuestionFieldRule& rule, const std::string& text);
+std::string typed_into(const QuestionFieldRule& rule, std::string_view text);
+// typed_into of the text *value holds, in place (its buffer kept).
+void typed_in_place(const QuestionFieldRule& rule, std::string* value);
 
 // The checks the add form makes of single fields.
 // Question1 holds at least 5 characters.
@@ -69,7 +72,7 @@ bool question_difficulty_ok(const char* difflevel);
 // of at most 60 characters, words joined by one blank. False when it does
 // not fit (a word longer than a line, or more than five lines); the lines
 // then hold what fitted.
-bool wrap_question(const std::string& text, std::string lines[kQuestionLineCount]);
+bool wrap_question(std::string_view text, std::string lines[kQuestionLineCount]);
 
 // What a person gives for one question, in code page 437.
 struct QuestionInput {
@@ -134,6 +137,10 @@ struct QuestionBuild {
 // A given number is checked against question_number_fault and stored; a
 // number already taken is the caller's to find (question_number.h).
 QuestionBuild build_question(QuestionBank bank, const QuestionInput& input);
+// build_question into *record and *problems, whose strings are reused:
+// the same record and problems, for the many questions of a bulk import.
+void build_question_into(QuestionBank bank, const QuestionInput& input, QuestionRecord* record,
+                         std::vector<QuestionProblem>* problems);
 
 // The record's values laid out as `table_fields` (a bank's own field list,
 // matched by name, letter case ignored): Number as its decimal text, the

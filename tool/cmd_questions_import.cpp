@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "door/decimal.h"
@@ -321,6 +322,7 @@ struct ImportRun {
   const QuestionImport* args = nullptr;
   ImportOptions options;
   ColumnPlan columns;
+  std::optional<QuestionRowReader> reader;  // once the columns are known
   OpenBank bank;
   QuestionLayout layout;
   std::vector<KeyLayout> keys;
@@ -384,13 +386,12 @@ void say_row(ImportRun* run) {
 
 // Turns one row into its record and stores it, or into its reasons; skips
 // a question the bank or an earlier row holds already (unless allowed).
-void take_row(ImportRun* run, const InputTable& table, const InputRow& row) {
+void take_row(ImportRun* run, const InputRow& row) {
   ++run->rows;
   run->errors.clear();
   run->warnings.clear();
   QuestionForm& form = run->form;
-  bool ok = question_from_row(table, run->columns, row, run->options, &form, &run->errors,
-                              &run->warnings);
+  bool ok = run->reader->read(row, &form, &run->errors, &run->warnings);
   int32_t stored = 0;
   std::string why;
   if (ok && !assign_number(run->bank, form, run->taken, run->next, &stored, &why)) {
@@ -594,6 +595,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
       options.bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced,
       bank.fields);
   run.keys = key_layouts(bank.indexes, bank.fields);
+  run.reader.emplace(source.table, run.columns, options);
 
   const InputRow* row = nullptr;
   CsvStep step;
@@ -602,7 +604,7 @@ int run_questions_import(const QuestionImport& args, Streams io) {
     Progress progress(io.err, "importing",
                       source.csv ? input_bytes(input.fd) : source.table.rows.size());
     while ((step = next_row(&source, &row, &error)) == CsvStep::kRow) {
-      take_row(&run, source.table, *row);
+      take_row(&run, *row);
       progress.step(source.csv ? source.csv->bytes_read() : source.next);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -90,16 +91,43 @@ constexpr ColumnName kColumnNames[] = {
     {"incorrect_answers", kIncorrect},
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// What a question given as one text holds that its wrapping makes a blank.
+bool is_break(char c) {
+  return c == '\n' || c == '\r' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && is_blank(s[a])) ++a;
+  while (b > a && is_blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+std::string trim(std::string_view s) {
+  return std::string(trimmed(s));
+}
+
+// Trims the blanks around *s in place.
+void trim_in_place(std::string* s) {
+  std::string_view t = trimmed(*s);
+  size_t from = size_t(t.data() - s->data());
+  s->resize(from + t.size());
+  s->erase(0, from);
 }
 
 std::string trim_right(const std::string& s) {
   size_t b = s.find_last_not_of(' ');
   return b == std::string::npos ? "" : s.substr(0, b + 1);
+}
+
+// Whether `text`, read as a C string (up to a NUL), is `word` in any
+// letter case.
+bool is_word(std::string_view text, const char* word) {
+  return strcasecmp(std::string(text.substr(0, text.find('\0'))).c_str(), word) == 0;
 }
 
 int column_kind(const std::string& name) {
@@ -120,11 +148,11 @@ std::string quoted(const std::string& value) {
 
 // Converts one decoded UTF-8 value to the code page (raw: it is in the
 // code page already), each character as the editor takes it typed, then
-// trims its spaces. False with *why.
-bool to_code_page(const std::string& text, bool raw, std::string* stored, std::string* why) {
+// trims its spaces. False with *why (and *stored as far as it got).
+bool to_code_page(std::string_view text, bool raw, std::string* stored, std::string* why) {
   if (raw) {
-    *stored = text;
-    size_t at = cp437_first_unstorable(text);
+    stored->assign(text);
+    size_t at = cp437_first_unstorable(*stored);
     if (at != std::string::npos) {
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
@@ -139,7 +167,7 @@ bool to_code_page(const std::string& text, bool raw, std::string* stored, std::s
       return false;
     }
   }
-  *stored = trim(*stored);
+  trim_in_place(stored);
   return true;
 }
 
@@ -181,8 +209,8 @@ const char kQuestionColumnsHelp[] =
     "  type, incorrect_answers  multiple-choice items of published sets (see --choices)\n"
     "Other columns are ignored with a warning; --map COLUMN=FIELD names one by hand.\n";
 
-bool read_small_number(const std::string& text, int max_digits, int32_t* value) {
-  std::string t = trim(text);
+bool read_small_number(std::string_view text, int max_digits, int32_t* value) {
+  std::string_view t = trimmed(text);
   if (t.empty() || t.size() > size_t(max_digits)) return false;
   int32_t v = 0;
   for (char c : t) {
@@ -193,11 +221,11 @@ bool read_small_number(const std::string& text, int max_digits, int32_t* value) 
   return true;
 }
 
-int difficulty_level(const std::string& text) {
-  std::string t = trim(text);
-  if (t == "1" || strcasecmp(t.c_str(), "hard") == 0) return 1;
-  if (t == "2" || strcasecmp(t.c_str(), "medium") == 0) return 2;
-  if (t == "3" || strcasecmp(t.c_str(), "easy") == 0) return 3;
+int difficulty_level(std::string_view text) {
+  std::string_view t = trimmed(text);
+  if (t == "1" || is_word(t, "hard")) return 1;
+  if (t == "2" || is_word(t, "medium")) return 2;
+  if (t == "3" || is_word(t, "easy")) return 3;
   return 0;
 }
 
@@ -259,72 +287,94 @@ bool plan_question_columns(const InputTable& table, const ImportOptions& options
   return true;
 }
 
-bool question_from_row(const InputTable& table, const ColumnPlan& plan, const InputRow& row,
-                       const ImportOptions& options, QuestionForm* form,
-                       std::vector<RowError>* errors, std::vector<RowError>* warnings) {
-  *form = {};
+QuestionRowReader::QuestionRowReader(const InputTable& table, const ColumnPlan& plan,
+                                     const ImportOptions& options)
+    : table_(table), plan_(plan), options_(options), values_(kColumnKinds) {
+  // Messages are UTF-8; a raw file's column names are code page bytes.
+  for (const std::string& column : table.columns)
+    names_.push_back(options.raw ? cp437_to_utf8(column) : column);
+}
+
+// Decodes one value, converts it to the code page and trims it. A value
+// that cannot be converted is refused once and then counts as given: no
+// second reason follows from it.
+bool QuestionRowReader::convert(const std::string& name, std::string_view raw_text,
+                                std::string* out, const InputRow& row,
+                                std::vector<RowError>* errors) {
+  std::string_view text;
+  if (!decode_text_view(plan_.encoding, raw_text, &decoded_, &text)) {
+    errors->push_back(
+        {row.line, name + ": not " + std::string(text_encoding_name(plan_.encoding)) + " text"});
+    return false;
+  }
+  if (plan_.encoding == TextEncoding::kHtml && holds_markup(text)) markup_ = true;
+  std::string why;
+  if (!to_code_page(text, options_.raw, out, &why)) {
+    errors->push_back({row.line, name + ", " + why});
+    return false;
+  }
+  return true;
+}
+
+bool QuestionRowReader::read(const InputRow& row, QuestionForm* form, std::vector<RowError>* errors,
+                             std::vector<RowError>* warnings) {
   form->line = row.line;
   size_t before = errors->size();
   auto refuse = [&](const std::string& what) { errors->push_back({row.line, what}); };
   auto warn = [&](const std::string& what) { warnings->push_back({row.line, what}); };
-  // Each value by its meaning: decoded, in the code page, trimmed. A value
-  // that cannot be converted is refused once and then counts as given:
-  // no second reason follows from it.
-  std::string value[kColumnKinds];
+  const ImportOptions& options = options_;
+  // Each value by its meaning: decoded, in the code page, trimmed.
+  std::string* value = values_.data();
+  for (std::string& v : values_) v.clear();
   bool given[kColumnKinds] = {};
   bool failed[kColumnKinds] = {};
-  std::vector<std::string> incorrect;
-  bool markup = false;
-  auto convert = [&](const std::string& name, const std::string& raw_text, std::string* out) {
-    std::string text;
-    if (!decode_text(plan.encoding, raw_text, &text)) {
-      refuse(name + ": not " + std::string(text_encoding_name(plan.encoding)) + " text");
-      return false;
-    }
-    if (plan.encoding == TextEncoding::kHtml && holds_markup(text)) markup = true;
-    std::string why;
-    if (!to_code_page(text, options.raw, out, &why)) {
-      refuse(name + ", " + why);
-      return false;
-    }
-    return true;
-  };
-  for (size_t c = 0; c < table.columns.size(); ++c) {
-    int kind = plan.kinds[c];
+  std::vector<std::string>& incorrect = incorrect_;
+  incorrect.clear();
+  markup_ = false;
+  for (size_t c = 0; c < table_.columns.size(); ++c) {
+    int kind = plan_.kinds[c];
     if (kind < 0 || !row.present[c]) continue;
     given[kind] = true;
-    // Messages are UTF-8; a raw file's column names are code page bytes.
-    const std::string name = options.raw ? cp437_to_utf8(table.columns[c]) : table.columns[c];
+    const std::string& name = names_[c];
     if (kind == kIncorrect) {
-      std::vector<std::string> items = row.lists[c];
-      if (items.empty() && !row.values[c].empty()) items.push_back(row.values[c]);
-      for (const std::string& item : items) {
-        std::string stored;
-        if (!convert(name, item, &stored)) {
+      const std::vector<std::string>& list = row.lists[c];
+      const bool single = list.empty() && !row.values[c].empty();
+      for (size_t i = 0; i < (single ? 1 : list.size()); ++i) {
+        if (!convert(name, single ? row.values[c] : list[i], &item_, row, errors)) {
           failed[kind] = true;
           break;
         }
-        incorrect.push_back(stored);
+        incorrect.push_back(item_);
       }
       continue;
     }
-    std::string text = row.values[c];
+    std::string_view text = row.values[c];
     // One question text is wrapped anew: its line breaks are spaces.
-    if (kind == kQuestion)
-      for (char& ch : text)
-        if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
-    if (!convert(name, text, &value[kind])) failed[kind] = true;
+    if (kind == kQuestion && std::any_of(text.begin(), text.end(), is_break)) {
+      spaced_.assign(text);
+      for (char& ch : spaced_)
+        if (is_break(ch)) ch = ' ';
+      text = spaced_;
+    }
+    if (!convert(name, text, &value[kind], row, errors)) failed[kind] = true;
   }
-  if (markup) warn("holds markup (<...>) after its character references are decoded");
+  if (markup_) warn("holds markup (<...>) after its character references are decoded");
 
   QuestionBank door_bank =
       options.bank == Bank::kStandard ? QuestionBank::kRegular : QuestionBank::kAdvanced;
-  QuestionInput input;
+  // The input is reused from row to row: every part of it is set anew.
+  QuestionInput& input = input_;
+  input.number.reset();
+  bool text_given = false;  // input.text is value[kQuestion]
+  for (std::string& line : input.lines) line.clear();
+  input.keywords.clear();
+  input.retries.clear();
+  input.difficulty.clear();
   // What the door's rules cannot say better: the number, the retry limit
   // and the difficulty as a person writes them, the defaults of the
   // options, the category as a hint, the options of a multiple-choice item.
   bool number_failed = failed[kNumber];
-  if (!trim(value[kNumber]).empty() && !number_failed) {
+  if (!trimmed(value[kNumber]).empty() && !number_failed) {
     int32_t n = 0;
     if (read_small_number(value[kNumber], 9, &n)) {
       input.number = n;
@@ -337,7 +387,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
 
   bool question_failed = failed[kQuestion];
   for (int i = 0; i < 5; ++i) question_failed |= failed[kLine1 + i];
-  bool multiple = strcasecmp(trim(value[kType]).c_str(), "multiple") == 0 && !incorrect.empty();
+  bool multiple = is_word(trimmed(value[kType]), "multiple") && !incorrect.empty();
   if (question_failed) {
     // said already
   } else if (given[kQuestion]) {
@@ -351,7 +401,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
         question_failed = true;
       }
     } else {
-      input.text = value[kQuestion];
+      text_given = true;
       if (!phrase.empty())
         warn("the question refers to its choices (\"" + std::string(phrase) +
              "\") that are left out; --choices puts them into its text");
@@ -359,8 +409,14 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
   } else {
     for (int i = 0; i < 5; ++i) input.lines[i] = value[kLine1 + i];
   }
+  if (text_given) {
+    if (!input.text) input.text.emplace();
+    input.text->assign(value[kQuestion]);
+  } else {
+    input.text.reset();
+  }
   if (given[kQuestion] && !(multiple && options.choices)) {
-    form->text = value[kQuestion];
+    form->text.assign(value[kQuestion]);
   } else {
     // The lines as given, or the text laid out with its choices, which is
     // what the bank holds and compares by.
@@ -369,9 +425,9 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     form->text = question_text(lines);
   }
 
-  input.answer = value[kAnswer];
-  input.hints[0] = value[kHint1];
-  input.hints[1] = value[kHint2];
+  input.answer.assign(value[kAnswer]);
+  input.hints[0].assign(value[kHint1]);
+  input.hints[1].assign(value[kHint2]);
   if (!given[kHint1] && !value[kCategory].empty() && !failed[kCategory]) {
     std::string hint = "Category: " + value[kCategory];
     input.hints[0] = cut_at_word(hint, size_t(kQuestionLineLength));
@@ -384,8 +440,8 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     while (at <= list.size()) {
       size_t end = list.find_first_of(",;", at);
       if (end == std::string::npos) end = list.size();
-      std::string k = trim(list.substr(at, end - at));
-      if (!k.empty()) input.keywords.push_back(k);
+      std::string_view k = trimmed(std::string_view(list).substr(at, end - at));
+      if (!k.empty()) input.keywords.emplace_back(k);
       at = end + 1;
     }
   } else {
@@ -394,8 +450,9 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
 
   bool retries_failed = failed[kRetries], difficulty_failed = failed[kDifficulty];
   if (options.bank == Bank::kStandard) {
-    std::string retries = value[kRetries];
-    if (retries.empty() && options.retries > 0) retries = std::to_string(options.retries);
+    const std::string default_retries =
+        value[kRetries].empty() && options.retries > 0 ? std::to_string(options.retries) : "";
+    const std::string& retries = default_retries.empty() ? value[kRetries] : default_retries;
     int32_t r = 0;
     if (retries_failed) {
       // said already
@@ -408,9 +465,11 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     } else {
       input.retries = std::to_string(r);
     }
-    std::string difficulty = value[kDifficulty];
-    if (difficulty.empty() && options.difficulty > 0)
-      difficulty = std::to_string(options.difficulty);
+    const std::string default_difficulty = value[kDifficulty].empty() && options.difficulty > 0
+                                               ? std::to_string(options.difficulty)
+                                               : "";
+    const std::string& difficulty =
+        default_difficulty.empty() ? value[kDifficulty] : default_difficulty;
     int level = difficulty_level(difficulty);
     if (difficulty_failed) {
       // said already
@@ -429,8 +488,8 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
 
   // The door's rules make the record, or say what is wrong, but for the
   // fields refused above.
-  QuestionBuild build = build_question(door_bank, input);
-  for (const QuestionProblem& p : build.problems) {
+  build_question_into(door_bank, input, &form->record, &problems_);
+  for (const QuestionProblem& p : problems_) {
     bool said = false;
     switch (p.fault) {
       case QuestionFault::kNumberNotPositive:
@@ -465,8 +524,7 @@ bool question_from_row(const InputTable& table, const ColumnPlan& plan, const In
     }
     if (!said) refuse(question_problem_text(p));
   }
-  form->number = input.number.value_or(0);
-  form->record = build.record;
+  form->number = int32_t(input.number.value_or(0));
   return errors->size() == before;
 }
 

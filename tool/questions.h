@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,22 +69,43 @@ extern const char kQuestionColumnsHelp[];
 bool plan_question_columns(const InputTable& table, const ImportOptions& options, ColumnPlan* plan,
                            std::string* error);
 
-// Turns one input row into a question through the door's build_question.
-// False with the row's reasons in *errors (each once, and none that only
-// follows from another). Things stored other than given (a category cut,
-// markup, options left out) go to *warnings. The number is not checked
-// against the bank here.
-bool question_from_row(const InputTable& table, const ColumnPlan& plan, const InputRow& row,
-                       const ImportOptions& options, QuestionForm* form,
-                       std::vector<RowError>* errors, std::vector<RowError>* warnings);
+// Turns the input rows of one file into questions through the door's
+// build_question, what depends only on the file worked out once and the
+// buffers of a row kept for the next. The table, plan and options must
+// outlive it.
+class QuestionRowReader {
+ public:
+  QuestionRowReader(const InputTable& table, const ColumnPlan& plan, const ImportOptions& options);
+  // False with the row's reasons in *errors (each once, and none that only
+  // follows from another). Things stored other than given (a category cut,
+  // markup, options left out) go to *warnings. The number is not checked
+  // against the bank here.
+  bool read(const InputRow& row, QuestionForm* form, std::vector<RowError>* errors,
+            std::vector<RowError>* warnings);
+
+ private:
+  bool convert(const std::string& name, std::string_view raw_text, std::string* out,
+               const InputRow& row, std::vector<RowError>* errors);
+
+  const InputTable& table_;
+  const ColumnPlan& plan_;
+  const ImportOptions& options_;
+  std::vector<std::string> names_;   // of each column, as messages say them
+  std::vector<std::string> values_;  // of each field: decoded, in the code page, trimmed
+  std::vector<std::string> incorrect_;
+  std::string spaced_, decoded_, item_;
+  bool markup_ = false;
+  QuestionInput input_;
+  std::vector<QuestionProblem> problems_;
+};
 
 // Reads a difficulty as a person writes it: 1-3, "hard", "medium" or
 // "easy" (any letter case). The stored digit, or 0 when not one of these.
-int difficulty_level(const std::string& text);
+int difficulty_level(std::string_view text);
 
 // Reads a whole decimal number of at most `max_digits` digits (spaces
 // around it allowed). False for anything else.
-bool read_small_number(const std::string& text, int max_digits, int32_t* value);
+bool read_small_number(std::string_view text, int max_digits, int32_t* value);
 
 // The record values, laid out as `table_fields`, that the editor's add
 // form stores for `form` under stored number `stored` (question_number_base

@@ -17,17 +17,26 @@ std::string character_name(char32_t ch) {
 
 }  // namespace
 
-bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* column,
+bool typed_text_to_cp437(std::string_view text, std::string* stored, size_t* column,
                          std::string* why) {
   stored->clear();
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto printable = [&](size_t i) { return byte(i) >= 0x20 && byte(i) < 0x7F; };
   size_t at = 0;
   for (size_t col = 1; at < text.size(); ++col) {
-    // A printable ASCII character not followed by a combining mark is its
-    // own code: most of a text, taken without the look-ups below.
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (byte(at) >= 0x20 && byte(at) < 0x7F && (at + 1 == text.size() || byte(at + 1) < 0x80)) {
-      stored->push_back(text[at++]);
-      continue;
+    // Printable ASCII characters are their own codes: most of a text,
+    // taken a run at a time without the look-ups below. The last of a run
+    // stays for them when a combining mark may follow it.
+    if (printable(at)) {
+      size_t end = at + 1;
+      while (end < text.size() && printable(end)) ++end;
+      if (end < text.size() && byte(end) >= 0x80) --end;
+      if (end > at) {
+        stored->append(text.data() + at, end - at);
+        col += end - at - 1;
+        at = end;
+        continue;
+      }
     }
     char32_t ch = 0;
     if (!utf8_next(text, &at, &ch)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "door/text/utf8.h"
 
@@ -18,7 +19,7 @@
 // that is not UTF-8 and for a character with no code or plain text (a
 // control character among them); then *column is its 1-based position and
 // *why names it.
-bool typed_text_to_cp437(const std::string& text, std::string* stored, size_t* column,
+bool typed_text_to_cp437(std::string_view text, std::string* stored, size_t* column,
                          std::string* why);
 
 // Text from an input file as a message on a terminal may show it: valid

@@ -152,3 +152,18 @@ bool decode_text(TextEncoding encoding, std::string_view text, std::string* deco
   }
   return false;
 }
+
+bool decode_text_view(TextEncoding encoding, std::string_view text, std::string* buffer,
+                      std::string_view* decoded) {
+  const char* marker = encoding == TextEncoding::kHtml  ? "&"
+                       : encoding == TextEncoding::kUrl ? "%"
+                                                        : nullptr;
+  if (encoding == TextEncoding::kPlain ||
+      (marker && text.find(*marker) == std::string_view::npos)) {
+    *decoded = text;
+    return true;
+  }
+  if (!decode_text(encoding, text, buffer)) return false;
+  *decoded = *buffer;
+  return true;
+}

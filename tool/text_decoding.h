@@ -32,3 +32,8 @@ TextEncoding detect_text_encoding(const std::vector<std::string_view>& texts);
 // One text decoded from `encoding` (kHtml: its character references);
 // false when base64 text is not base64.
 bool decode_text(TextEncoding encoding, std::string_view text, std::string* decoded);
+// decode_text for the many values of a file: *decoded is `text` itself
+// when it holds nothing to decode (no "&" or "%"), else the text decoded
+// into *buffer.
+bool decode_text_view(TextEncoding encoding, std::string_view text, std::string* buffer,
+                      std::string_view* decoded);

@@ -32,7 +32,7 @@ std::string cp437_to_utf8(const std::string& stored) {
   return out;
 }
 
-bool utf8_next(const std::string& text, size_t* at, char32_t* ch) {
+bool utf8_next(std::string_view text, size_t* at, char32_t* ch) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char c = byte(*at);
   int extra;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Appends the UTF-8 bytes of a code point.
 void append_utf8(char32_t ch, std::string* out);
@@ -13,7 +14,7 @@ void append_utf8(char32_t ch, std::string* out);
 // and moves *at past it; false, leaving both, for an invalid sequence
 // (cut short, overlong forms, surrogates and values above U+10FFFF
 // included).
-bool utf8_next(const std::string& text, size_t* at, char32_t* ch);
+bool utf8_next(std::string_view text, size_t* at, char32_t* ch);
 
 // Converts a stored value to UTF-8: every byte is one code page 437
 // character (1-31 and 127 are the PC's graphic symbols).

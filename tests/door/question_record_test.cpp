@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,46 @@ TEST(TypedInto, WhatAClearedFieldHoldsAfterTyping) {
       {"difflevel", "3", "3"},
       {"Question2", std::string("ab\0cd", 5), "ab"},  // the value ends at a NUL
       {"hint1", std::string("ab\0cd", 5), "ab cd" + std::string(54, ' ')},
+      {"hint1", std::string(59, 'h') + '\0', std::string(59, 'h')},  // no blank left there
+      {"Question3", std::string(60, 'q') + '\0', std::string(60, 'q')},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(typed_into(rule(c.field), c.typed), c.held) << c.field << " " << c.typed;
+  }
+}
+
+// A text whose words are one blank apart is cut into pieces of itself;
+// every other spacing goes word by word. Both must lay out the same words
+// alike, also the lines as far as they fitted when the text does not fit.
+TEST(WrapQuestion, OneBlankApartWrapsAsAnyOtherSpacing) {
+  std::vector<std::string> texts = {
+      "a",
+      std::string(60, 'w'),
+      std::string(61, 'w'),
+      std::string(59, 'a') + " b",
+      std::string(55, 'a') + " bbbb cc",
+      "abc " + std::string(61, 'w') + " d",
+      "abc " + std::string(60, 'w') + " d",
+  };
+  std::string five_lines;  // five full lines, then one word too many
+  for (int i = 0; i < 5; ++i) five_lines += (i ? " " : "") + std::string(60, char('a' + i));
+  texts.push_back(five_lines);
+  texts.push_back(five_lines + " f");
+  texts.push_back(std::string(60, 'a') + " " + std::string(60, 'b') + " " + std::string(61, 'c'));
+  std::mt19937 rng(23);
+  for (int t = 0; t < 3000; ++t) {
+    std::string text;
+    for (int words = 1 + int(rng() % 30); words > 0; --words)
+      text += (text.empty() ? "" : " ") + std::string(1 + rng() % (rng() % 8 ? 12 : 64), 'x');
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::string spaced = "\t" + text + "  ";
+    for (size_t at = spaced.find(' ', 2); at != std::string::npos; at = spaced.find(' ', at + 3))
+      spaced.insert(at, "\t");
+    std::string fast[kQuestionLineCount], general[kQuestionLineCount];
+    ASSERT_EQ(wrap_question(text, fast), wrap_question(spaced, general)) << text;
+    for (int i = 0; i < kQuestionLineCount; ++i) ASSERT_EQ(fast[i], general[i]) << text;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tool/formats.h"
 #include "tool/questions.h"
 #include "tool/text.h"
+#include "tool/text_decoding.h"
 
 namespace {
 
@@ -211,6 +212,14 @@ TEST(TypedText, ImportedTextIsTakenAsTheEditorTakesItTyped) {
       {"x\xC2\x85y", false, "", 2, "control character U+0085"},
       {"a \xE2\x98\x83", false, "", 3, "character U+2603 has no code page 437 code"},
       {"\xFF", false, "", 1, "invalid UTF-8"},
+      // Plain ASCII is taken a run at a time: the mark after a run, and
+      // the columns counted through runs and composed letters.
+      {"abcde\xCC\x81", true, "abcd\x82", 0, ""},
+      {"ab \xCC\x81x", true, "ab x", 0, ""},
+      {"\xC3\xA9t\xC3\xA9 ok", true, "\x82t\x82 ok", 0, ""},
+      {"abcdefgh\tij", false, "", 9, "control character U+0009"},
+      {"abc~\x7F", false, "", 5, "control character U+007F"},
+      {"ab e\xCC\x81 x\xFF", false, "", 8, "invalid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -223,6 +232,27 @@ TEST(TypedText, ImportedTextIsTakenAsTheEditorTakesItTyped) {
     } else {
       EXPECT_EQ(column, c.column);
       EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+}
+
+// The values of a file are decoded only when they hold what the encoding
+// decodes; the result is decode_text's either way.
+TEST(TextDecoding, ValuesWithoutReferencesOrEscapesAreTheirOwnText) {
+  const std::string texts[] = {"plain text",       "a &amp; b",   "&",
+                               "50%25 off",        "caf%C3%A9",   "%",
+                               "aGVsbG8gdGhlcmU=", "not base64!", ""};
+  for (TextEncoding encoding :
+       {TextEncoding::kPlain, TextEncoding::kHtml, TextEncoding::kUrl, TextEncoding::kBase64}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(text_encoding_name(encoding)) + ": " + text);
+      std::string whole, buffer;
+      std::string_view view;
+      bool ok = decode_text(encoding, text, &whole);
+      ASSERT_EQ(decode_text_view(encoding, text, &buffer, &view), ok);
+      if (ok) {
+        EXPECT_EQ(view, whole);
+      }
     }
   }
 }
