@@ -22,6 +22,25 @@ int locate(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
   return descend_to_leaf(h, key, len, record, &out->leaf, &out->at, kSiteTreeSearch);
 }
 
+// Whether the cursor stands on the entry (key, record) and no neighbour in
+// its leaf could be taken for it: 1 yes, 0 not known (the cursor is on
+// another entry, or on one at an edge of its leaf, where an equal entry
+// may lie in the next leaf), -1 when the leaf cannot be read. Entries are
+// in (key, record) order, so an entry equal under the comparator lies next
+// to it; when there is none, the descent to (key, record) ends exactly
+// under the cursor.
+int cursor_holds_only(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
+  PinnedPage pg = tree_get(h->shared, h->cursor_page, kNeedLeaf, kSiteTreeSearch);
+  if (!pg) return -1;
+  int slot = h->cursor_slot;
+  int count = node_count(pg);
+  bool only = slot > 0 && slot + 1 < count && entry_compare(h, key, len, record, pg, slot) == 0 &&
+              entry_compare(h, key, len, record, pg, slot - 1) != 0 &&
+              entry_compare(h, key, len, record, pg, slot + 1) != 0;
+  if (pg.put(kSiteTreeSearch) < 0) return -1;
+  return only ? 1 : 0;
+}
+
 // The replacement after handle validation, without the damage mark.
 int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, int32_t old_record,
                   const unsigned char* nk, uint16_t new_length, int32_t new_record,
@@ -37,6 +56,9 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
   // The same entry: nothing changes but a cursor on it, which steps on.
   if (old_record == new_record && key_compare(h, ok, old_length, nk, new_length) == 0) {
     if (h->cursor_state != kCursorOn) return 1;
+    int under = cursor_holds_only(h, ok, old_length, old_record);
+    if (under < 0) return -1;
+    if (under > 0) return cursor_next(h) == kBtFailed ? -1 : 1;
     Located o;
     if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
     if (o.at.result != 0) return bt_fail(kErrNotFound, kSiteTreeSearch);

@@ -1,5 +1,6 @@
 // Replacement: the in-leaf exchange, the equal-entries case, the duplicate
 // and not-found failures, and replacements that cross leaves.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,47 @@ TEST_F(Replace, EqualEntriesStepTheCursorOnAndChangeNothing) {
   EXPECT_EQ(replace(key_of(99), 99, key_of(99), 99), 1);
   EXPECT_EQ(bt_current(h_, &rec), kBtAtEnd);
   EXPECT_EQ(bt_close(other), 1);
+}
+
+// Replacing an entry by itself steps the cursor on only when it stands on
+// that very entry: at every slot of every leaf (the edges included), among
+// entries whose keys are equal and whose records differ, and with the
+// cursor on the neighbour instead.
+TEST_F(Replace, AnEntryReplacedByItselfStepsOnlyACursorOnIt) {
+  std::vector<std::pair<std::string, int32_t>> entries;  // in the tree's order
+  for (int i = 0; i < 100; ++i) entries.emplace_back(key_of(i), i);
+  // Three more records under each of keys 20 .. 59, the key written in
+  // capitals for some: equal under the handle's comparator.
+  for (int i = 20; i < 60; ++i)
+    for (int32_t r = 1000; r < 1003; ++r) {
+      std::string k = key_of(i);
+      if (r == 1001) k[0] = 'K';
+      ASSERT_EQ(bt_insert(h_, k.data(), uint16_t(k.size()), r * 100 + i, 1), 1);
+      entries.emplace_back(key_of(i), r * 100 + i);
+    }
+  std::sort(entries.begin(), entries.end());
+  std::vector<unsigned char> before = flushed();
+  auto stand_on = [&](size_t j) {
+    int32_t rec = entries[j].second;
+    ASSERT_EQ(bt_find_entry(h_, entries[j].first.data(), 7, &rec), kBtFound) << j;
+  };
+  for (size_t j = 0; j < entries.size(); ++j) {
+    const auto& [k, r] = entries[j];
+    stand_on(j);
+    ASSERT_EQ(replace(k, r, k, r, 1), 1) << j;
+    int32_t rec = 0;
+    if (j + 1 == entries.size()) {
+      EXPECT_EQ(bt_current(h_, &rec), kBtAtEnd);
+      continue;
+    }
+    ASSERT_EQ(bt_current(h_, &rec), 1) << j;
+    EXPECT_EQ(rec, entries[j + 1].second) << j;
+    stand_on(j + 1);
+    ASSERT_EQ(replace(k, r, k, r, 1), 1) << j;
+    ASSERT_EQ(bt_current(h_, &rec), 1) << j;
+    EXPECT_EQ(rec, entries[j + 1].second) << j;
+  }
+  EXPECT_EQ(flushed(), before);
 }
 
 TEST_F(Replace, FailuresKeepTheOldEntry) {
