@@ -45,15 +45,14 @@ int free_index_id(const Table* table) {
   return -1;
 }
 
-// First byte of the key under the handle's cursor: 1 read, or the engine's
-// result (at the start, at the end, failed).
+// First byte of the key under the handle's cursor (0 for an empty key, which
+// the engine ends with a zero byte): 1 read, or the engine's result (at the
+// start, at the end, failed).
 int current_first_byte(IndexFile* handle, unsigned char* byte) {
-  unsigned char key[2];
+  unsigned char key[1];
   int r = bt_current_key(handle, key, 1);
   if (r != kBtOk) return r;
-  uint16_t length = 0;
-  if (bt_current_key_length(handle, &length) != kBtOk) return -1;
-  *byte = length ? key[0] : 0;
+  *byte = key[0];
   return 1;
 }
 

@@ -72,22 +72,22 @@ int record_length(const Table* table, const char* const* values) {
   return n;
 }
 
-// Sets a named index's state from the entry its cursor stands on.
+// Sets a named index's state from the entry its cursor stands on: on an
+// entry of this index when the key is not empty and its first byte is the
+// index's. An empty key reads as a zero byte; only an index whose keys
+// start with a zero byte needs the length to tell them apart.
 void follow_cursor(TableIndex* index) {
-  int32_t record = 0;
-  int r = bt_current(index->handle, &record);
+  unsigned char key[1];
+  int r = bt_current_key(index->handle, key, 1);
   if (r == kBtAtStart || r == kBtAtEnd) {
     index->state = static_cast<int16_t>(r);
     return;
   }
-  unsigned char key[2];
+  unsigned char byte = data_key_byte(index->index_id);
+  bool on = r == kBtOk && key[0] == byte;
   uint16_t length = 0;
-  if (r != kBtOk || bt_current_key_length(index->handle, &length) != kBtOk || length == 0 ||
-      bt_current_key(index->handle, key, 1) != kBtOk) {
-    index->state = kTblAtEnd;
-    return;
-  }
-  index->state = key[0] == data_key_byte(index->index_id) ? kTblDone : kTblAtEnd;
+  if (on && byte == 0) on = bt_current_key_length(index->handle, &length) == kBtOk && length > 0;
+  index->state = on ? kTblDone : kTblAtEnd;
 }
 
 }  // namespace
