@@ -8,6 +8,7 @@
 
 #include "door/decimal.h"
 #include "door/question_number.h"
+#include "door/text/byte_scan.h"
 
 namespace {
 
@@ -146,13 +147,8 @@ namespace {
 // Whether the words of `text` are apart by one blank each, with none
 // before the first or after the last: then a line of it is a piece of it.
 bool single_spaced(std::string_view text) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  char before = 0;
-  for (char c : text) {
-    if (c == '\t' || (c == ' ' && before == ' ')) return false;
-    before = c;
-  }
-  return true;
+  return !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+         !byte_scan::holds_tab_or_two_blanks(text);
 }
 
 // wrap_question of a single-spaced text: each line is the longest piece

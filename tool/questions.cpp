@@ -11,6 +11,7 @@
 #include "door/question_number.h"
 #include "door/question_record.h"
 #include "door/schema.h"
+#include "door/text/byte_scan.h"
 #include "door/text/html_references.h"
 #include "door/text/storable.h"
 #include "tool/choices.h"
@@ -350,7 +351,8 @@ bool QuestionRowReader::read(const InputRow& row, QuestionForm* form, std::vecto
     }
     std::string_view text = row.values[c];
     // One question text is wrapped anew: its line breaks are spaces.
-    if (kind == kQuestion && std::any_of(text.begin(), text.end(), is_break)) {
+    if (kind == kQuestion && byte_scan::holds_control_byte(text) &&
+        std::any_of(text.begin(), text.end(), is_break)) {
       spaced_.assign(text);
       for (char& ch : spaced_)
         if (is_break(ch)) ch = ' ';

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "door/text/byte_scan.h"
 #include "door/text/typed.h"
 
 namespace {
@@ -21,15 +22,13 @@ bool typed_text_to_cp437(std::string_view text, std::string* stored, size_t* col
                          std::string* why) {
   stored->clear();
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  auto printable = [&](size_t i) { return byte(i) >= 0x20 && byte(i) < 0x7F; };
   size_t at = 0;
   for (size_t col = 1; at < text.size(); ++col) {
     // Printable ASCII characters are their own codes: most of a text,
     // taken a run at a time without the look-ups below. The last of a run
     // stays for them when a combining mark may follow it.
-    if (printable(at)) {
-      size_t end = at + 1;
-      while (end < text.size() && printable(end)) ++end;
+    if (byte_scan::printable_ascii(text[at])) {
+      size_t end = byte_scan::printable_ascii_end(text, at + 1);
       if (end < text.size() && byte(end) >= 0x80) --end;
       if (end > at) {
         stored->append(text.data() + at, end - at);
