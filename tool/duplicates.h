@@ -2,6 +2,7 @@
 // letter case, spaces and punctuation left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,19 +16,22 @@ std::string duplicate_key(const std::string& text);
 // The five lines of a question as one text (the lines joined by spaces).
 std::string question_text(const std::string lines[5]);
 
-// The duplicate key of a text kept as a 64-bit hash (FNV-1a over the
-// key's bytes), fed piece by piece: the pieces' keys joined give the
-// hash of the whole text's key. Equal keys give equal hashes; two
-// different keys the same one with a chance of about one in 2^64, so
-// that a bulk import remembers 8 bytes of each question instead of its
-// text. 0 for an empty key (no one's duplicate).
+// The duplicate key of a text kept as a 64-bit hash, fed piece by piece:
+// the pieces' keys joined give the hash of the whole text's key. The key's
+// bytes are packed eight to a word and each word is mixed in at once, so
+// that where one piece ends and the next begins makes no difference. Equal
+// keys give equal hashes; two different keys the same one with a chance of
+// about one in 2^64, so that a bulk import remembers 8 bytes of each
+// question instead of its text. 0 for an empty key (no one's duplicate).
 class DuplicateHash {
  public:
   void add(std::string_view text);
   void add(const char* text);  // up to its NUL
-  uint64_t value() const { return any_ ? (hash_ == 0 ? 1 : hash_) : 0; }
+  uint64_t value() const;
 
  private:
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-  bool any_ = false;
+  void mix_words(const unsigned char* bytes, size_t count);
+  uint64_t hash_ = 0x27d4eb2f165667c5ull;
+  uint64_t length_ = 0;            // key bytes so far
+  unsigned char pending_[8] = {};  // the last length_ % 8 of them, not mixed in yet
 };

@@ -2,6 +2,7 @@
 // apart as their duplicate keys do, fed whole or line by line.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tool/duplicates.h"
@@ -27,6 +28,12 @@ TEST(DuplicateHash, EqualExactlyWhenTheKeysAre) {
       "Cafe au lait?",
       "\xB0\xB1 ... ?!",  // nothing that counts
       "",
+      "abcdefgh",  // one word of key bytes, then one more byte or none
+      "ABCDEFGH i",
+      "abcdefghi",
+      "abcdefgh0",
+      "abcdefg",
+      "abcdefgh\x82",
   };
   for (const std::string& a : texts) {
     EXPECT_EQ(hash_of(a) == 0, duplicate_key(a).empty()) << a;
@@ -45,6 +52,58 @@ TEST(DuplicateHash, TheLinesFedOneByOneGiveTheHashOfTheirText) {
   for (const std::string& line : lines) by_c_string.add(line.c_str());
   EXPECT_EQ(by_c_string.value(), by_line.value());
   EXPECT_NE(by_line.value(), 0u);
+}
+
+// Keys of every length up to a few words, each written with characters
+// that do not count between its own and cut into pieces at every place:
+// the pieces give the hash of the whole, no two lengths share one, and
+// another last byte gives another hash.
+TEST(DuplicateHash, PiecesAtEveryPlaceAndEveryLengthAroundWholeWords) {
+  const std::string letters =
+      "abcdefghijklmnopqrstuvwxyz0123456789\x80\x91\xA5"
+      "abcdefghij";
+  std::set<uint64_t> by_length;
+  for (size_t length = 0; length <= 41; ++length) {
+    std::string key = letters.substr(0, length), text;
+    for (size_t i = 0; i < length; ++i) {
+      char c = key[i];
+      text += (i % 3 == 0 && c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+      if (i % 4 == 1) text += i % 8 == 1 ? " " : "-\xB0, ";
+    }
+    uint64_t whole = hash_of(key);
+    ASSERT_EQ(hash_of(text), whole) << text;
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      DuplicateHash pieces;
+      pieces.add(std::string_view(text).substr(0, cut));
+      pieces.add("");
+      pieces.add(text.substr(cut).c_str());
+      ASSERT_EQ(pieces.value(), whole) << text << " cut at " << cut;
+    }
+    if (length > 0) {
+      std::string last_other = key;
+      last_other.back() = last_other.back() == 'z' ? 'y' : 'z';
+      EXPECT_NE(hash_of(last_other), whole) << key;
+    }
+    by_length.insert(whole);
+  }
+  EXPECT_EQ(by_length.size(), 42u);
+}
+
+// Texts longer than the hash filters at a time, fed whole and in pieces.
+TEST(DuplicateHash, LongTextsWholeAndInPieces) {
+  std::string text;
+  for (int i = 0; text.size() < 1500; ++i) text += "Word" + std::to_string(i) + ", ";
+  for (size_t length : {255u, 256u, 257u, 511u, 512u, 1500u}) {
+    std::string part = text.substr(0, length);
+    DuplicateHash as_c_string;
+    as_c_string.add(part.c_str());
+    DuplicateHash in_pieces;
+    for (size_t at = 0; at < part.size(); at += 100) in_pieces.add(part.substr(at, 100));
+    EXPECT_EQ(as_c_string.value(), hash_of(part)) << length;
+    EXPECT_EQ(in_pieces.value(), hash_of(part)) << length;
+    EXPECT_EQ(hash_of(duplicate_key(part)), hash_of(part)) << length;
+    EXPECT_NE(hash_of(part), hash_of(part + "x")) << length;
+  }
 }
 
 }  // namespace
