@@ -168,25 +168,37 @@ struct SeenQuestion {
 // order of its hashes' slots rather than a node a question.
 class SeenQuestions {
  public:
+  // Room for `count` keys without growing.
+  void reserve(size_t count) {
+    size_t size = 1024;
+    while (size < count * 2) size *= 2;
+    if (size > slots_.size()) rehash(size);
+  }
   // Where `key` was seen first, or false.
   bool find(uint64_t key, SeenQuestion* seen) const {
     if (slots_.empty()) return false;
-    for (size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].key == 0) return false;
-      if (slots_[i].key == key) {
-        *seen = {(slots_[i].at & 1) != 0, slots_[i].at >> 1};
-        return true;
-      }
-    }
+    const Slot& slot = slots_[slot_of(key)];
+    if (slot.key == 0) return false;
+    *seen = {(slot.at & 1) != 0, slot.at >> 1};
+    return true;
   }
-  // Keeps `seen` for `key` unless the key was seen before.
-  void add(uint64_t key, SeenQuestion seen) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    size_t i = key & (slots_.size() - 1);
-    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i].key == key) return;
-    slots_[i] = {key, int64_t(uint64_t(seen.at) << 1) | (seen.in_bank ? 1 : 0)};
+  // Keeps `seen` for `key` unless the key was seen before; true when it
+  // was kept.
+  bool add(uint64_t key, SeenQuestion seen) {
+    if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+    Slot& slot = slots_[slot_of(key)];
+    if (slot.key == key) return false;
+    slot = {key, packed(seen)};
     ++used_;
+    return true;
+  }
+  // Puts `seen` in place of where a key that was seen before was seen.
+  void replace(uint64_t key, SeenQuestion seen) { slots_[slot_of(key)].at = packed(seen); }
+  // Gives every place in the bank the new `at` that at_of(at) says.
+  template <typename AtOf>
+  void restate_bank(AtOf at_of) {
+    for (Slot& slot : slots_)
+      if (slot.key != 0 && (slot.at & 1) != 0) slot.at = packed({true, at_of(slot.at >> 1)});
   }
 
  private:
@@ -194,27 +206,123 @@ class SeenQuestions {
     uint64_t key = 0;
     int64_t at = 0;  // where, shifted left, with 1 for the bank
   };
-  void grow() {
+  static int64_t packed(SeenQuestion seen) {
+    return int64_t(uint64_t(seen.at) << 1) | (seen.in_bank ? 1 : 0);
+  }
+  // The slot of `key`, or the empty one where it would go.
+  size_t slot_of(uint64_t key) const {
+    size_t mask = slots_.size() - 1, i = key & mask;
+    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  void rehash(size_t size) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    for (const Slot& slot : old) {
-      if (slot.key == 0) continue;
-      size_t i = slot.key & (slots_.size() - 1);
-      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = slot;
-    }
+    slots_.assign(size, Slot{});
+    for (const Slot& slot : old)
+      if (slot.key != 0) slots_[slot_of(slot.key)] = slot;
   }
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
 
-// The questions of the bank by the hash of their duplicate keys, each
-// with its number n (the first in the order of index "Number" when the
-// bank holds it more than once). The records are read into one buffer
-// reused from record to record. False when the bank cannot be read.
-bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
-  const OpenBank& bank = *open;
-  open->empty = true;
+// Letter case folded as index "Number" orders its keys: a-z as A-Z.
+int folded(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+// Whether Number text `a` comes before `b` in index "Number".
+bool number_text_before(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int x = folded(static_cast<unsigned char>(*a)), y = folded(static_cast<unsigned char>(*b));
+    if (x != y) return x < y;  // the shorter key (its NUL) first
+    if (x == 0) return false;
+  }
+}
+
+// A question of the bank as the scan meets it: the hash of its duplicate
+// key, the value of its Number and, when that is not in the stored form
+// (so that its place in index "Number" cannot be told from the value),
+// its text.
+struct BankQuestion {
+  uint64_t hash;
+  int32_t number;
+  int32_t odd_number;  // of BankScan::odd_numbers, or -1
+};
+
+// What the scan of the bank gathers, in the order of the .DB file.
+struct BankScan {
+  size_t number_pos = 0;
+  size_t line_pos[5] = {};
+  size_t lines = 0;
+  std::vector<BankQuestion> questions;
+  std::vector<std::string> odd_numbers;
+  // The Number of `q` as index "Number" holds it.
+  std::string number_text(const BankQuestion& q) const {
+    return q.odd_number >= 0 ? odd_numbers[size_t(q.odd_number)] : std::to_string(q.number);
+  }
+};
+
+bool scan_question(void* context, const char* const* values) {
+  auto* scan = static_cast<BankScan*>(context);
+  DuplicateHash hash;
+  for (size_t i = 0; i < scan->lines; ++i)
+    if (const char* line = values[scan->line_pos[i]]) hash.add(line);
+  if (uint64_t key = hash.value()) {
+    const char* number = values[scan->number_pos] ? values[scan->number_pos] : "";
+    BankQuestion q{key, decimal_value(number), -1};
+    if (!question_is_stored_form(number)) {
+      q.odd_number = int32_t(scan->odd_numbers.size());
+      scan->odd_numbers.emplace_back(number);
+    }
+    scan->questions.push_back(q);
+  }
+  return true;
+}
+
+// The questions of the bank by the hash of their duplicate keys, each with
+// its n; a question the bank holds more than once is known by the first
+// in the order of index "Number": the lowest Number text (letter case
+// ignored), and of equal ones the first in the .DB file, as the index
+// orders the records of equal keys by their addresses. The records are
+// read in one pass over the .DB file. False when the bank cannot be read.
+bool bank_questions_scanned(OpenBank* open, SeenQuestions* seen) {
+  BankScan scan;
+  scan.number_pos = open->fields.size();
+  for (size_t i = 0; i < open->fields.size(); ++i) {
+    for (const char* n : {"Question1", "Question2", "Question3", "Question4", "Question5"})
+      if (scan.lines < 5 && strcasecmp(open->fields[i].c_str(), n) == 0)
+        scan.line_pos[scan.lines++] = i;
+    if (strcasecmp(open->fields[i].c_str(), "Number") == 0) scan.number_pos = i;
+  }
+  if (scan.number_pos >= open->fields.size()) return true;
+  if (tbl_scan(open->table, scan_question, &scan) != kTblDone) return false;
+  // While the bank's questions go in, each slot says which of them it
+  // holds; then that one's n.
+  seen->reserve(scan.questions.size());
+  for (size_t i = 0; i < scan.questions.size(); ++i) {
+    const BankQuestion& q = scan.questions[i];
+    if (seen->add(q.hash, SeenQuestion{true, int64_t(i)})) continue;
+    // Seen before, which only a bank holding a question twice gets to:
+    // this one takes the place of the first so far when its Number comes
+    // before that one's (a later record of an equal Number does not).
+    SeenQuestion first{true, 0};
+    seen->find(q.hash, &first);
+    const BankQuestion& before = scan.questions[size_t(first.at)];
+    bool earlier =
+        q.odd_number < 0 && before.odd_number < 0
+            ? q.number < before.number
+            : number_text_before(scan.number_text(q).c_str(), scan.number_text(before).c_str());
+    if (earlier) seen->replace(q.hash, SeenQuestion{true, int64_t(i)});
+  }
+  seen->restate_bank(
+      [&](int64_t i) { return int64_t{scan.questions[size_t(i)].number} - question_number_base; });
+  return true;
+}
+
+// bank_questions_scanned's questions for a bank whose index "Number" has
+// other keys than its Number: read record by record along the index (into
+// one buffer reused from record to record), the first of a question kept.
+bool bank_questions_walked(const OpenBank& bank, SeenQuestions* seen) {
   std::vector<size_t> line_pos;
   size_t number_pos = bank.fields.size();
   for (size_t i = 0; i < bank.fields.size(); ++i) {
@@ -228,7 +336,6 @@ bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
   int r;
   for (r = tbl_first(bank.table, bank.number_index); r == kTblDone;
        r = tbl_next(bank.table, bank.number_index)) {
-    open->empty = false;
     uint16_t size = 0;
     if (tbl_record_size(bank.table, bank.number_index, &size) != kTblDone) return false;
     if (buffer.size() < size + 1u) buffer.resize(size + 1u);
@@ -241,10 +348,33 @@ bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
       if (ptrs[pos]) hash.add(ptrs[pos]);
     if (hash.value() == 0) continue;
     int32_t stored = decimal_value(ptrs[number_pos] ? ptrs[number_pos] : "");
-    seen->add(hash.value(), SeenQuestion{true, stored - question_number_base});
+    seen->add(hash.value(), SeenQuestion{true, int64_t{stored} - question_number_base});
   }
-  if (r == kTblFailed) open->empty = false;
   return r != kTblFailed;
+}
+
+// Whether index "Number" orders the records by their Number alone, the
+// one field of that name.
+bool numbered_by_number(OpenBank* open) {
+  int named = 0;
+  for (const std::string& f : open->fields) named += strcasecmp(f.c_str(), "Number") == 0;
+  const char* const* keys = tbl_key_field_names(open->table, open->number_index);
+  return named == 1 && keys != nullptr && keys[0] != nullptr && keys[1] == nullptr &&
+         strcasecmp(keys[0], "Number") == 0;
+}
+
+// The questions of the bank by the hash of their duplicate keys, each with
+// its n (the first in the order of index "Number" when the bank holds it
+// more than once), and whether the bank was empty. False when the bank
+// cannot be read.
+bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
+  int last = tbl_last(open->table, open->number_index);
+  if (last == kTblFailed) return false;
+  open->empty = last != kTblDone;
+  // Past the end, where a walk along it leaves the index.
+  if (!open->empty && tbl_next(open->table, open->number_index) == kTblFailed) return false;
+  return numbered_by_number(open) ? bank_questions_scanned(open, seen)
+                                  : bank_questions_walked(*open, seen);
 }
 
 // Whether the bank holds `stored` (a failed look-up counts as free: the

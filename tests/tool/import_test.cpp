@@ -471,6 +471,49 @@ TEST_F(ImportTest, DuplicatesOfTheBankOrOfEarlierRowsAreSkippedAndListed) {
   EXPECT_TRUE(has(list.err, "3 questions are there more than once (7 records)")) << list.err;
 }
 
+// A bank that holds a question twice names the first of them in the order
+// of its index "Number", wherever the records lie in the .DB file: by the
+// Number's text (another program's "9" sorts after the stored 10000012),
+// or by what the index orders by when it was made on another field.
+TEST_F(ImportTest, AQuestionTheBankHoldsTwiceIsNamedByTheFirstInIndexNumber) {
+  auto record = [](const std::string& number, const std::string& line, const std::string& answer) {
+    std::vector<std::string> r(schema_fields(question_schema).size());
+    r[kNumber] = number;
+    r[kLine1] = line;
+    r[kAnswer] = answer;
+    r[kRetries] = "3";
+    r[kDifficulty] = "1";
+    return r;
+  };
+  write("in.csv",
+        "question,answer,retries,difficulty\nWhich river is the longest?!,NILE,3,1\n"
+        "who wrote hamlet?,SHAKESPEARE,3,1\n");
+  struct Case {
+    std::vector<IndexSpec> indexes;
+    const char* river;
+    const char* hamlet;
+  };
+  const Case cases[] = {
+      {schema_indexes(question_schema), "question 4 of the bank", "question 12 of the bank"},
+      {{{"Number", {"Answer1"}}}, "question 9 of the bank", "question -9999991 of the bank"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("QUESTION.DB");
+    std::filesystem::remove("QUESTION.IDX");
+    ASSERT_TRUE(make_table("question", schema_fields(question_schema), c.indexes,
+                           {record("10000009", "Which river is the longest?", "A NILE"),
+                            record("10000004", "which river is the LONGEST", "NILE"),
+                            record("9", "Who wrote Hamlet?", "A SHAKESPEARE"),
+                            record("10000012", "Who wrote  Hamlet", "SHAKESPEARE")}));
+    ToolRun run = tool({"questions", "import", "standard", "in.csv", "--dry-run"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.err, std::string("in.csv:2: warning: the same question as ") + c.river))
+        << run.err;
+    EXPECT_TRUE(has(run.err, std::string("in.csv:3: warning: the same question as ") + c.hamlet))
+        << run.err;
+  }
+}
+
 TEST_F(ImportTest, RawExportsAndEmptyDumpsLoadBack) {
   write("q.csv",
         "question,answer,hint1,keyw1,retries,difficulty\n"
