@@ -71,6 +71,28 @@ bool CsvStream::fill() {
   return true;
 }
 
+bool CsvStream::split_plain_line(const char* line, size_t size) {
+  // A whole line, at the start of a row, without quotes and without a
+  // carriage return but the one before its line feed: the parser would
+  // only cut it at the separators (an empty one is no row) and be back
+  // where it began.
+  if (!plain_delimiter_ || std::memchr(line, '"', size) != nullptr) return false;
+  size_t length = size - 1;
+  if (length > 0 && line[length - 1] == '\r') --length;
+  if (std::memchr(line, '\r', length) != nullptr) return false;
+  if (length == 0) return true;
+  const char* end = line + length;
+  for (const char* field = line;;) {
+    const void* found = std::memchr(field, delimiter_in_use_, size_t(end - field));
+    const char* field_end = found ? static_cast<const char*>(found) : end;
+    field_done(const_cast<char*>(field), size_t(field_end - field), this);
+    if (found == nullptr) break;
+    field = field_end + 1;
+  }
+  row_done('\n', this);
+  return true;
+}
+
 CsvStep CsvStream::feed_line(InputError* error) {
   const char* begin = block_.data() + at_;
   size_t left = block_.size() - at_;
@@ -84,6 +106,12 @@ CsvStep CsvStream::feed_line(InputError* error) {
     *error = {row_start_, "row longer than " + std::to_string(kCsvMostRowBytes >> 20) +
                               " MiB (is it a CSV file?)"};
     return CsvStep::kBad;
+  }
+  if (newline != nullptr && parser_.pstate == 0 && split_plain_line(begin, size)) {
+    at_ += size;
+    ++line_;
+    line_column_ = 0;
+    return CsvStep::kRow;
   }
   csv_grow_geometrically(&parser_);
   size_t fed = csv_parse(&parser_, begin, size, field_done, row_done, this);
@@ -140,8 +168,10 @@ CsvStep CsvStream::start(std::vector<std::string>* columns, InputError* error) {
   }
   parser_ready_ = true;
   csv_set_space_func(&parser_, csv_no_space);
-  csv_set_delim(&parser_, static_cast<unsigned char>(
-                              delimiter_ ? delimiter_ : csv_header_delimiter(block_.substr(at_))));
+  delimiter_in_use_ = delimiter_ ? delimiter_ : csv_header_delimiter(block_.substr(at_));
+  csv_set_delim(&parser_, static_cast<unsigned char>(delimiter_in_use_));
+  plain_delimiter_ =
+      delimiter_in_use_ != '"' && delimiter_in_use_ != '\r' && delimiter_in_use_ != '\n';
 
   CsvStep step = CsvStep::kEnd;
   // The header is the first row; the checks of the columns wait for a

@@ -81,10 +81,15 @@ class CsvStream {
   static void row_done(int, void* self);
   bool fill();                           // reads a block when the current one is used up
   CsvStep feed_line(InputError* error);  // feeds up to the end of a line or of the block
+  // Cuts a plain line (ending in its line feed) into the fields of one row
+  // without the parser, as the parser would; false for any other line.
+  bool split_plain_line(const char* line, size_t size);
 
   CsvRead read_;
   void* context_;
   char delimiter_;
+  char delimiter_in_use_ = ',';
+  bool plain_delimiter_ = false;  // lines without quotes may be cut at it
   size_t block_size_;
   csv_parser parser_;
   bool parser_ready_ = false;

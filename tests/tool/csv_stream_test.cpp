@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,41 @@ TEST(CsvStream, GivesTheRowsAndTheRefusalsOfTheWholeFileReading) {
           EXPECT_EQ(got.error.line, expected.error.line);
           EXPECT_EQ(got.error.what, expected.error.what);
         }
+      }
+    }
+  }
+}
+
+// Lines without quotes are cut at their separators without the parser;
+// files mixing them with quoted fields, carriage returns, empty lines and
+// broken quotes still read as the whole-file reading reads them.
+TEST(CsvStream, PlainLinesReadAsTheParserReadsThem) {
+  const char* const pieces[] = {"x",        "yz",   " ",      "",
+                                "\xC3\xA9", "\r",   "\"q\"",  "\"a,\nb\"\"c\"",
+                                "\"\"",     "x\"y", "\"o\"p", "\t"};
+  std::mt19937 rng(5);
+  for (int file = 0; file < 600; ++file) {
+    const char delimiter = ",;\t"[file % 3];
+    std::string text = std::string("q") + delimiter + "a" + delimiter + "b\n";
+    for (int line = int(rng() % 12); line > 0; --line) {
+      for (int field = int(rng() % 4); field >= 0; --field) {
+        // Mostly plain fields, now and then one of the others.
+        text += rng() % 6 ? pieces[rng() % 4] : pieces[rng() % std::size(pieces)];
+        if (field > 0) text += delimiter;
+      }
+      text += rng() % 5 ? "\n" : rng() % 2 ? "\r\n" : "\n\n";
+    }
+    if (rng() % 4 == 0) text.pop_back();  // no line break at the end
+    Reading expected = whole(text, 0);
+    for (size_t block : {size_t(3), size_t(64), kCsvBlockSize}) {
+      SCOPED_TRACE(testing::PrintToString(text) + ", blocks of " + std::to_string(block));
+      Reading got = streamed(text, 0, block, size_t(1) << 20);
+      ASSERT_EQ(got.ok, expected.ok);
+      ASSERT_EQ(got.columns, expected.columns);
+      ASSERT_EQ(got.rows, expected.rows);
+      if (!expected.ok) {
+        ASSERT_EQ(got.error.line, expected.error.line);
+        ASSERT_EQ(got.error.what, expected.error.what);
       }
     }
   }
