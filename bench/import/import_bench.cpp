@@ -1,6 +1,8 @@
 // The SysOp's bulk import of questions: `trivia-db questions import` of a
 // CSV file of N questions (1,000, 10,000 and 100,000 unless given) into an
-// empty standard bank and into one of 100,000 questions, durable and with
+// empty standard bank and into one of 100,000 questions (also with
+// --allow-duplicates: every row stored, although the bank is still read to
+// name the questions it holds already in the warnings), durable and with
 // syncs off (TRIVIA_DB_SYNC=off), against the sqlite3 program's `.import`
 // of the same file into a table with an integer number index and a
 // (difficulty, number) index (durable: SQLite's defaults, a rollback
@@ -117,6 +119,10 @@ void copy_dir(const std::string& from, const std::string& to) {
     fs::copy_file(e.path(), to / e.path().filename());
 }
 
+// What a file is imported into.
+enum class Into { kEmpty, kBank, kBankAllowingDuplicates };
+const char* const kIntoNames[] = {"empty", "100,000", "100,000, --allow-duplicates"};
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t k = v.size();
@@ -163,7 +169,8 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     std::string csv = root + "/in.csv";
     write_csv(csv, n, 2 * kBase + 1, 2 + n);  // numbers after the bank's
-    for (bool into_base : {false, true}) {
+    for (Into into : {Into::kEmpty, Into::kBank, Into::kBankAllowingDuplicates}) {
+      bool into_base = into != Into::kEmpty;
       for (bool durable : {true, false}) {
         std::vector<double> tool_s, sqlite_s;
         long tool_rss = 0, sqlite_rss = 0;
@@ -180,7 +187,9 @@ int main(int argc, char** argv) {
                      run_process({"sqlite3", db, kSqliteSchema}, root, "off").ok;
           }
           const char* sync = durable ? "on" : "off";
-          Run t = run_process({tool, "questions", "import", "standard", csv}, bank, sync);
+          std::vector<std::string> import = {tool, "questions", "import", "standard", csv};
+          if (into == Into::kBankAllowingDuplicates) import.push_back("--allow-duplicates");
+          Run t = run_process(import, bank, sync);
           Run s = run_process(sqlite_import(db, csv, durable), root, sync);
           all_ok = all_ok && t.ok && s.ok;
           tool_s.push_back(t.seconds);
@@ -190,11 +199,11 @@ int main(int argc, char** argv) {
         }
         double tm = median(tool_s), sm = median(sqlite_s);
         if (!all_ok)
-          std::printf("| %d | %s | %s | failed | | | | |\n", n, into_base ? "100,000" : "empty",
+          std::printf("| %d | %s | %s | failed | | | | |\n", n, kIntoNames[int(into)],
                       durable ? "durable" : "off");
         else
           std::printf("| %d | %s | %s | %.3f | %.3f | %.2f | %.1f | %.1f |\n", n,
-                      into_base ? "100,000" : "empty", durable ? "durable" : "off", tm, sm,
+                      kIntoNames[int(into)], durable ? "durable" : "off", tm, sm,
                       tm > 0 ? sm / tm : 0, tool_rss / 1024.0, sqlite_rss / 1024.0);
         std::fflush(stdout);
       }
