@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -250,19 +251,18 @@ void build_question_into(QuestionBank bank, const QuestionInput& input, Question
   auto refuse = [&](QuestionFault fault, int item = 0, std::string given = "") {
     problems->push_back({fault, item, std::move(given)});
   };
-  // Every field starts as a cleared form leaves it; a field the bank
-  // lacks is empty.
+  // A field is what typing its text leaves, or else what a cleared form
+  // leaves in it; a field the bank lacks is empty.
   r.stored_number = 0;
-  for (int f = 0; f < kRegularQuestionFields; ++f) {
-    const QuestionFieldRule& rule = kQuestionFieldRules[f];
-    size_t blanks = f < question_field_count(bank) ? size_t(std::min(rule.blanks, rule.length)) : 0;
-    record_field(&r, f)->assign(blanks, ' ');
-  }
-  // The typed text of a field, given that it fits.
   auto type = [&](int f, const std::string& text) {
     std::string* value = record_field(&r, f);
     value->assign(text);
     typed_in_place(kQuestionFieldRules[f], value);
+  };
+  auto clear = [&](int f) {
+    const QuestionFieldRule& rule = kQuestionFieldRules[f];
+    size_t blanks = f < question_field_count(bank) ? size_t(std::min(rule.blanks, rule.length)) : 0;
+    record_field(&r, f)->assign(blanks, ' ');
   };
 
   if (input.number.has_value()) {
@@ -311,21 +311,29 @@ void build_question_into(QuestionBank bank, const QuestionInput& input, Question
   type(kAnswer, input.answer);
 
   for (int i = 0; i < kQuestionHintCount; ++i) {
-    if (input.hints[i].size() > size_t(kQuestionLineLength))
+    if (input.hints[i].size() > size_t(kQuestionLineLength)) {
       refuse(QuestionFault::kHintTooLong, i);
-    else
+      clear(kFirstHint + i);
+    } else {
       type(kFirstHint + i, input.hints[i]);
+    }
   }
 
   if (input.keywords.size() > size_t(kQuestionKeywordCount))
     refuse(QuestionFault::kTooManyKeywords);
-  for (size_t i = 0; i < input.keywords.size() && i < size_t(kQuestionKeywordCount); ++i) {
-    if (input.keywords[i].size() > size_t(kQuestionKeywordLength))
-      refuse(QuestionFault::kKeywordTooLong, int(i));
-    else
-      type(kFirstKeyword + int(i), input.keywords[i]);
+  for (int i = 0; i < kQuestionKeywordCount; ++i) {
+    if (size_t(i) >= input.keywords.size()) {
+      clear(kFirstKeyword + i);
+    } else if (input.keywords[size_t(i)].size() > size_t(kQuestionKeywordLength)) {
+      refuse(QuestionFault::kKeywordTooLong, i);
+      clear(kFirstKeyword + i);
+    } else {
+      type(kFirstKeyword + i, input.keywords[size_t(i)]);
+    }
   }
 
+  clear(kRetries);
+  clear(kDifficulty);
   if (bank == QuestionBank::kRegular) {
     if (input.retries.empty())
       refuse(QuestionFault::kRetriesMissing);
@@ -375,9 +383,11 @@ void question_values_into(const QuestionLayout& layout, const QuestionRecord& re
     std::string& value = (*values)[i];
     int source = layout.sources[i];
     if (source == kQuestionLayoutNumber) {
+      // decimal_text's digits (which always fit its buffer), made without
+      // a format.
       char number[kQuestionNumberTextSize];
-      decimal_text(record.stored_number, number, sizeof number);
-      value.assign(number);
+      auto made = std::to_chars(number, number + sizeof number, record.stored_number);
+      value.assign(number, made.ptr);
     } else if (source == kQuestionLayoutNone) {
       value.clear();
     } else {

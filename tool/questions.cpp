@@ -125,10 +125,17 @@ std::string trim_right(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(0, b + 1);
 }
 
-// Whether `text`, read as a C string (up to a NUL), is `word` in any
-// letter case.
-bool is_word(std::string_view text, const char* word) {
-  return strcasecmp(std::string(text.substr(0, text.find('\0'))).c_str(), word) == 0;
+// Whether `text`, read as a C string (up to a NUL), is the lower-case
+// ASCII `word` in any letter case (strcasecmp's answer in the C locale the
+// tool runs in).
+bool is_word(std::string_view text, std::string_view word) {
+  text = text.substr(0, text.find('\0'));
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
 }
 
 int column_kind(const std::string& name) {
