@@ -12,7 +12,17 @@ struct Target {
   const unsigned char* key;
   uint16_t len;
   int32_t record;
+  // A descent to the entry made since the tree last changed: followed
+  // instead of searching (null: search). leaf_only learns whether the
+  // deletion changed nothing but the entry's leaf.
+  const DescentPath* path = nullptr;
+  bool* leaf_only = nullptr;
 };
+
+// Whether the path holds the step from `page` at `depth`.
+bool on_path(const Target& t, uint32_t page, int depth) {
+  return t.path && depth <= t.path->branches && t.path->page[depth] == page;
+}
 
 // Reads whether `page` is a leaf; a free page is a damaged tree (kind 20
 // with `free_site`). 1 leaf, 0 branch, -1 failure.
@@ -29,12 +39,15 @@ int is_leaf_page(SharedIndexFile* sf, uint32_t page, int free_site) {
 // Removes the entry from leaf `page`, whose position in `parent` is q
 // (parent 0 for a root leaf). A leaf left empty is freed (result 3); one
 // left below the merge mark is merged with a neighbour when they fit.
-int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const Target& t) {
+int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const Target& t,
+                     int depth) {
   SharedIndexFile* sf = h->shared;
   uint16_t size = sf->page_size;
   PinnedPage pg = tree_get(sf, page, kNeedLeaf, kSiteDeleteLeaf);
   if (pg == nullptr) return -1;
-  PageSearch s = page_search(h, pg, t.key, t.len, t.record);
+  PageSearch s = on_path(t, page, depth) && depth == t.path->branches
+                     ? t.path->found
+                     : page_search(h, pg, t.key, t.len, t.record);
   if (s.result != 0) {
     pg.put(kSiteDeleteLeaf);
     return bt_fail(kErrNotFound, kSiteDeleteLeaf);
@@ -53,6 +66,7 @@ int delete_from_leaf(IndexFile* h, uint32_t page, uint32_t parent, int q, const 
   // buffers to themselves (a merge pins the parent, both neighbours and the
   // page after them while it frees one).
   if (pg.put_dirty(kSiteDeleteLeaf) < 0) return -1;
+  if (t.leaf_only) *t.leaf_only = result == kDeleteDone && !below_mark;
   if (result == kDeleteDone && below_mark) return merge_around(h, parent, q);
   return result;
 }
@@ -64,14 +78,23 @@ int delete_through(IndexFile* h, uint32_t page, uint32_t parent, int position, c
                    int depth) {
   SharedIndexFile* sf = h->shared;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSiteDeleteChild);
-  PinnedPage pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
-  if (pg == nullptr) return -1;
   int q = -1;
-  uint32_t child = choose_child(pg, page_search(h, pg, t.key, t.len, t.record), &q);
-  if (pg.put(kSiteDeleteChild) < 0) return -1;
-  int leaf = is_leaf_page(sf, child, kSiteDeleteLeaf);
-  if (leaf < 0) return -1;
-  int result = leaf ? delete_from_leaf(h, child, page, q, t)
+  uint32_t child = 0;
+  int leaf = 0;
+  if (on_path(t, page, depth) && depth < t.path->branches) {
+    // The descent crossed this branch and its child as a branch or a leaf.
+    q = t.path->position[depth];
+    child = t.path->page[depth + 1];
+    leaf = depth + 1 == t.path->branches ? 1 : 0;
+  } else {
+    PinnedPage pg = tree_get(sf, page, kNeedBranch, kSiteDeleteChild);
+    if (pg == nullptr) return -1;
+    child = choose_child(pg, page_search(h, pg, t.key, t.len, t.record), &q);
+    if (pg.put(kSiteDeleteChild) < 0) return -1;
+    leaf = is_leaf_page(sf, child, kSiteDeleteLeaf);
+    if (leaf < 0) return -1;
+  }
+  int result = leaf ? delete_from_leaf(h, child, page, q, t, depth + 1)
                     : delete_through(h, child, page, q, t, depth + 1);
   if (result != kDeleteLostChild) return result;
   return clean_branch(h, page, q, parent, position);
@@ -100,13 +123,20 @@ int shrink_root(SharedIndexFile* sf) {
 }  // namespace
 
 int tree_delete(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
+  return tree_delete_along(h, key, len, record, nullptr, nullptr);
+}
+
+int tree_delete_along(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                      const DescentPath* path, bool* leaf_only) {
   SharedIndexFile* sf = h->shared;
+  if (leaf_only) *leaf_only = false;
   if (sf->root_page == 0) return bt_fail(kErrEmpty, kSiteDeleteEmpty);
   if (key == nullptr && len > 0) return bt_fail(kErrNotFound, kSiteDeleteLeaf);
-  Target t{key, len, record};
-  int leaf = is_leaf_page(sf, sf->root_page, kSiteDeleteFreeRoot);
+  Target t{key, len, record, path, leaf_only};
+  int leaf = on_path(t, sf->root_page, 0) ? (path->branches == 0 ? 1 : 0)
+                                          : is_leaf_page(sf, sf->root_page, kSiteDeleteFreeRoot);
   if (leaf < 0) return -1;
-  int result = leaf ? delete_from_leaf(h, sf->root_page, 0, -1, t)
+  int result = leaf ? delete_from_leaf(h, sf->root_page, 0, -1, t, 0)
                     : delete_through(h, sf->root_page, 0, -1, t, 0);
   if (result < 0) return -1;
   if (result == kDeleteLostChild && shrink_root(sf) < 0) return -1;

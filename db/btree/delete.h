@@ -27,6 +27,11 @@ inline int merge_mark(uint16_t page_size) {
 // with a length; site 27), and
 // the page failures of the steps. Cursors of every handle follow.
 int tree_delete(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record);
+// The same along the path of a descent to the entry made since the tree
+// last changed; *leaf_only (when not null) learns whether the deletion
+// changed nothing but the entry's leaf (no merge, no page freed).
+int tree_delete_along(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                      const DescentPath* path, bool* leaf_only);
 
 // Tries to merge the children around position q of branch `parent` (0: no
 // parent, nothing to do): the child at q into the one before it, then the

@@ -74,7 +74,17 @@ struct Inserter {
   IndexFile* h;
   SharedIndexFile* sf;
   uint16_t P;
+  // A descent made for the entry being inserted (`top`) while the tree was
+  // as it is: followed down to the leaf once instead of searching, then
+  // dropped (null: search).
+  const DescentPath* path = nullptr;
+  const Entry* top = nullptr;
 };
+
+// Whether the path holds the step from `page` at `depth` of the descent.
+bool on_path(const Inserter& in, uint32_t page, int depth) {
+  return in.path && depth <= in.path->branches && in.path->page[depth] == page;
+}
 
 int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, int depth);
 
@@ -400,7 +410,15 @@ int insert_into_page(Inserter& in, uint32_t x, Parent parent, const Entry& e, in
     pg.mark_dirty();
     return -1;
   };
-  PageSearch r = page_search(in.h, pg, e.key, e.len, e.record);
+  PageSearch r;
+  if (&e == in.top && on_path(in, x, depth) && depth == in.path->branches) {
+    r = in.path->found;
+  } else {
+    r = page_search(in.h, pg, e.key, e.len, e.record);
+  }
+  // The path leads to this leaf only as it was: a split or a shift after
+  // this point changes it.
+  in.path = nullptr;
   int p = r.position;
   bool leaf = node_is_leaf(pg);
   bool placed_by_chain = false;
@@ -535,15 +553,25 @@ int repair(Inserter& in, uint32_t x, int q, Parent xparent, int depth) {
 int descend(Inserter& in, uint32_t x, Parent xparent, const Entry& e, int depth) {
   SharedIndexFile* sf = in.sf;
   if (depth > kMaxDepth) return bt_fail(kErrDamaged, kSitePageInsert);
-  PinnedPage pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
-  if (!pg) return -1;
-  int q;
-  uint32_t child = choose_child(pg, page_search(in.h, pg, e.key, e.len, e.record), &q);
-  if (pg.put(kSitePageInsert) < 0) return -1;
-  PinnedPage cpg = tree_get(sf, child, kNeedNode, kSitePageInsert);
-  if (!cpg) return -1;
-  bool leaf = node_is_leaf(cpg);
-  if (cpg.put(kSitePageInsert) < 0) return -1;
+  int q = -1;
+  uint32_t child = 0;
+  bool leaf = false;
+  if (&e == in.top && on_path(in, x, depth) && depth < in.path->branches) {
+    // The descent crossed this branch and its child as a branch or a leaf.
+    q = in.path->position[depth];
+    child = in.path->page[depth + 1];
+    leaf = depth + 1 == in.path->branches;
+  } else {
+    in.path = nullptr;
+    PinnedPage pg = tree_get(sf, x, kNeedBranch, kSitePageInsert);
+    if (!pg) return -1;
+    child = choose_child(pg, page_search(in.h, pg, e.key, e.len, e.record), &q);
+    if (pg.put(kSitePageInsert) < 0) return -1;
+    PinnedPage cpg = tree_get(sf, child, kNeedNode, kSitePageInsert);
+    if (!cpg) return -1;
+    leaf = node_is_leaf(cpg);
+    if (cpg.put(kSitePageInsert) < 0) return -1;
+  }
   int r = leaf ? insert_into_page(in, child, Parent{x, q}, e, depth + 1)
                : descend(in, child, Parent{x, q}, e, depth + 1);
   if (needs_repair(r)) r = repair(in, x, q, xparent, depth + 1);
@@ -590,12 +618,12 @@ int grow_root(Inserter& in) {
 
 // tree_insert without the damage mark.
 int insert_entry(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
-                 int duplicates_allowed) {
+                 int duplicates_allowed, const DescentPath* path) {
   SharedIndexFile* sf = h->shared;
   if (len > max_key_length(sf->page_size)) return -1;
   if (!key && len > 0) return -1;
-  Inserter in{h, sf, sf->page_size};
   Entry e{key, len, record, duplicates_allowed != 0, 0};
+  Inserter in{h, sf, sf->page_size, sf->root_page != 0 ? path : nullptr, &e};
   if (sf->root_page == 0) {
     uint32_t page = page_allocate(sf);
     if (page == 0) return bt_fail(bt_error_kind, kSiteFirstEntry);
@@ -626,5 +654,12 @@ int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
                 int duplicates_allowed) {
   SharedIndexFile* sf = h->shared;
   if (tree_writable(sf, kSitePageInsert) < 0) return -1;
-  return tree_note_damage(sf, insert_entry(h, key, len, record, duplicates_allowed));
+  return tree_note_damage(sf, insert_entry(h, key, len, record, duplicates_allowed, nullptr));
+}
+
+int tree_insert_along(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                      int duplicates_allowed, const DescentPath* path) {
+  SharedIndexFile* sf = h->shared;
+  if (tree_writable(sf, kSitePageInsert) < 0) return -1;
+  return tree_note_damage(sf, insert_entry(h, key, len, record, duplicates_allowed, path));
 }

@@ -10,16 +10,19 @@
 
 namespace {
 
+bool follow_descents = true;
+
 struct Located {
   uint32_t leaf;
   PageSearch at;
+  DescentPath path;
 };
 
 // Finds the leaf where (key, record) belongs and its position there,
 // without moving any cursor. Kind 19 for an empty index.
 int locate(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record, Located* out) {
   if (h->shared->root_page == 0) return bt_fail(kErrEmpty, kSiteTreeSearch);
-  return descend_to_leaf(h, key, len, record, &out->leaf, &out->at, kSiteTreeSearch);
+  return descend_to_leaf(h, key, len, record, &out->leaf, &out->at, kSiteTreeSearch, &out->path);
 }
 
 // Whether the cursor stands on the entry (key, record) and no neighbour in
@@ -116,8 +119,18 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
   // The leaf is put back before the general deletion and insertion, which
   // need the pool's buffers for themselves.
   if ((changed ? pg.put_dirty(kSiteTreeSearch) : pg.put(kSiteTreeSearch)) < 0) return -1;
-  if (!same_leaf && tree_delete(h, ok, old_length, old_record) < 0) return -1;
-  return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1 : 1;
+  if (same_leaf) return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1 : 1;
+  // Nothing changed since both descents: the deletion follows the old
+  // entry's; when it changed only that leaf, which is not the new entry's,
+  // the insertion follows the new entry's.
+  bool leaf_only = false;
+  if (tree_delete_along(h, ok, old_length, old_record, follow_descents ? &o.path : nullptr,
+                        &leaf_only) < 0)
+    return -1;
+  return tree_insert_along(h, nk, new_length, new_record, duplicates_allowed,
+                           follow_descents && leaf_only ? &n.path : nullptr) < 0
+             ? -1
+             : 1;
 }
 
 }  // namespace
@@ -133,4 +146,8 @@ int replace_call(IndexFile* file, const void* old_key, uint16_t old_length, int3
       sf, replace_entry(file, static_cast<const unsigned char*>(old_key), old_length, old_record,
                         static_cast<const unsigned char*>(new_key), new_length, new_record,
                         duplicates_allowed));
+}
+
+void replace_set_follow(bool follow) {
+  follow_descents = follow;
 }

@@ -277,7 +277,7 @@ uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position) {
 }
 
 int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
-                    uint32_t* leaf, PageSearch* found, int site) {
+                    uint32_t* leaf, PageSearch* found, int site, DescentPath* path) {
   SharedIndexFile* sf = h->shared;
   uint32_t page = sf->root_page;
   for (int depth = 0;; ++depth) {
@@ -285,12 +285,19 @@ int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_
     PinnedPage pg = tree_get(sf, page, kNeedNode, site);
     if (!pg) return -1;
     PageSearch r = page_search(h, pg, key, len, record);
+    if (path) path->page[depth] = page;
     if (node_is_leaf(pg)) {
       *leaf = page;
       *found = r;
+      if (path) {
+        path->branches = depth;
+        path->found = r;
+      }
       return pg.put(site);
     }
-    uint32_t child = choose_child(pg, r, nullptr);
+    int q = 0;
+    uint32_t child = choose_child(pg, r, &q);
+    if (path) path->position[depth] = q;
     if (pg.put(site) < 0) return -1;
     page = child;
   }

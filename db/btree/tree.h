@@ -184,6 +184,10 @@ int delete_call(IndexFile* file, const void* key, uint16_t key_length, int32_t r
 int replace_call(IndexFile* file, const void* old_key, uint16_t old_length, int32_t old_record,
                  const void* new_key, uint16_t new_length, int32_t new_record,
                  int duplicates_allowed);
+// Whether a replacement that moves an entry to another leaf follows the
+// descents it made for its checks (on unless switched off; off searches
+// again from the root, for comparing the two).
+void replace_set_follow(bool follow);
 
 // --- page access ----------------------------------------------------------
 
@@ -275,11 +279,25 @@ PageSearch page_search(const IndexFile* h, const unsigned char* pg, const unsign
 // (i, i - 1 or -1 for the leftmost child) when not null.
 uint32_t choose_child(const unsigned char* pg, PageSearch r, int* position);
 
+// The pages a descent crossed and the choices it made: page[0] is the root,
+// page[branches] the leaf; position[i] is the child position taken in the
+// branch page[i]; found is the search result in the leaf. While the tree's
+// branches and that leaf are unchanged, a descent for the same entry
+// crosses the same pages and makes the same choices, so a deletion or an
+// insertion right after may follow it instead of searching again.
+struct DescentPath {
+  int branches;
+  uint32_t page[kMaxDepth + 2];
+  int position[kMaxDepth + 1];
+  PageSearch found;
+};
+
 // Descends from the root to the leaf where (key, record) belongs. *leaf
-// gets that leaf, *found the page search result in it. -1 on failure
-// (kinds 6 / 20, site as given), 1 otherwise; the tree must not be empty.
+// gets that leaf, *found the page search result in it, *path (when not
+// null) the pages crossed. -1 on failure (kinds 6 / 20, site as given), 1
+// otherwise; the tree must not be empty.
 int descend_to_leaf(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
-                    uint32_t* leaf, PageSearch* found, int site);
+                    uint32_t* leaf, PageSearch* found, int site, DescentPath* path = nullptr);
 
 // --- separators -------------------------------------------------------------
 
@@ -353,3 +371,7 @@ void cursors_merged(SharedIndexFile* sf, uint32_t from, uint32_t to, int to_coun
 // separator repair and root growth.
 int tree_insert(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
                 int duplicates_allowed);
+// The same along the path of a descent for (key, record) made since the
+// tree last changed (or changed only in a leaf not on the path).
+int tree_insert_along(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                      int duplicates_allowed, const DescentPath* path);
