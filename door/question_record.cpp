@@ -109,10 +109,15 @@ void typed_in_place(const QuestionFieldRule& rule, std::string* value) {
   const size_t length = size_t(rule.length), blanks = size_t(rule.blanks);
   const size_t typed = std::min(length, value->size());
   char* cells = value->data();
-  // A field that takes every character changes nothing before a NUL.
-  size_t i = rule.chars == QuestionChars::kAsTyped && std::memchr(cells, '\0', typed) == nullptr
-                 ? typed
-                 : 0;
+  // Without a NUL, a field that takes every character keeps them all, as
+  // typed or with a-z made A-Z.
+  size_t i = 0;
+  if (rule.chars != QuestionChars::kDigits && std::memchr(cells, '\0', typed) == nullptr) {
+    if (rule.chars == QuestionChars::kUpper)
+      for (size_t k = 0; k < typed; ++k)
+        cells[k] = char(cells[k] - (cells[k] >= 'a' && cells[k] <= 'z' ? 'a' - 'A' : 0));
+    i = typed;
+  }
   for (; i < typed; ++i) {
     char c = take_char(rule.chars, cells[i]);
     if (c == '\0' && i < blanks) c = ' ';

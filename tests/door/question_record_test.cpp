@@ -44,6 +44,8 @@ TEST(TypedInto, WhatAClearedFieldHoldsAfterTyping) {
       {"hint1", std::string("ab\0cd", 5), "ab cd" + std::string(54, ' ')},
       {"hint1", std::string(59, 'h') + '\0', std::string(59, 'h')},  // no blank left there
       {"Question3", std::string(60, 'q') + '\0', std::string(60, 'q')},
+      {"Answer1", std::string("ab\0cd", 5), "AB"},
+      {"keyw2", std::string("ab\0cd", 5), "AB CD" + std::string(7, ' ')},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(typed_into(rule(c.field), c.typed), c.held) << c.field << " " << c.typed;
