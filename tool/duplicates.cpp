@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The byte a character of a text adds to its key, or 0 for none.
@@ -20,6 +24,87 @@ struct KeyBytes {
 };
 constexpr KeyBytes kKeyBytes;
 
+// Writes the key bytes of text[0, n) to out, which has room for n bytes;
+// gives their count. Each byte is written and kept only by moving on, so
+// that the loop has no branch that depends on the text.
+size_t key_bytes_one_by_one(const unsigned char* text, size_t n, unsigned char* out) {
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char k = kKeyBytes.of[text[i]];
+    out[kept] = k;
+    kept += k != 0;
+  }
+  return kept;
+}
+
+#if defined(__x86_64__)
+
+// For each set of kept bytes among eight (bit i: byte i), the places of
+// the kept ones in order, then 0x80 (a zero from a byte shuffle).
+struct KeptPlaces {
+  uint64_t of[256];
+  constexpr KeptPlaces() : of() {
+    for (int mask = 0; mask < 256; ++mask) {
+      uint64_t places = ~uint64_t{0} & 0x8080808080808080ull;
+      int at = 0;
+      for (int i = 0; i < 8; ++i)
+        if (mask & (1 << i)) {
+          places &= ~(uint64_t{0xFF} << (8 * at));
+          places |= uint64_t(i) << (8 * at++);
+        }
+      of[mask] = places;
+    }
+  }
+};
+constexpr KeptPlaces kKeptPlaces;
+
+// Bytes of v from `low` to low + count - 1 (as unsigned values): 0xFF,
+// the others 0.
+__attribute__((target("ssse3"))) __m128i in_range(__m128i v, unsigned char low,
+                                                  unsigned char count) {
+  __m128i from_low = _mm_sub_epi8(v, _mm_set1_epi8(char(low)));
+  __m128i flip = _mm_set1_epi8(char(0x80));
+  return _mm_cmplt_epi8(_mm_xor_si128(from_low, flip), _mm_set1_epi8(char(count ^ 0x80)));
+}
+
+// key_bytes_one_by_one sixteen bytes at a time: the bytes classed and
+// folded side by side, the kept ones of each eight moved together by a
+// byte shuffle. Every store of eight lies within the bytes read so far.
+__attribute__((target("ssse3,popcnt"))) size_t key_bytes_by_sixteen(const unsigned char* text,
+                                                                    size_t n, unsigned char* out) {
+  size_t kept = 0, i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    __m128i upper = in_range(v, 'A', 26);
+    __m128i keep = _mm_or_si128(_mm_or_si128(upper, in_range(v, 'a', 26)),
+                                _mm_or_si128(in_range(v, '0', 10), in_range(v, 0x80, 0x26)));
+    __m128i folded = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+    unsigned mask = unsigned(_mm_movemask_epi8(keep));
+    __m128i low = _mm_shuffle_epi8(folded, _mm_cvtsi64_si128(int64_t(kKeptPlaces.of[mask & 0xFF])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + kept), low);
+    kept += unsigned(__builtin_popcount(mask & 0xFF));
+    __m128i high = _mm_shuffle_epi8(_mm_srli_si128(folded, 8),
+                                    _mm_cvtsi64_si128(int64_t(kKeptPlaces.of[mask >> 8])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + kept), high);
+    kept += unsigned(__builtin_popcount(mask >> 8));
+  }
+  return kept + key_bytes_one_by_one(text + i, n - i, out + kept);
+}
+
+#endif
+
+using KeyFilter = size_t (*)(const unsigned char* text, size_t n, unsigned char* out);
+
+// The fastest filter this processor runs.
+KeyFilter key_filter() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"))
+    return key_bytes_by_sixteen;
+#endif
+  return key_bytes_one_by_one;
+}
+
 constexpr uint64_t kMul1 = 0x9e3779b185ebca87ull;
 constexpr uint64_t kMul2 = 0xc2b2ae3d27d4eb4full;
 
@@ -32,6 +117,16 @@ uint64_t mix(uint64_t hash, uint64_t word) {
   return rotate_left(hash + word * kMul2, 31) * kMul1;
 }
 
+uint64_t word_at(const unsigned char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Characters filtered at a time, into a buffer on the stack behind the key
+// bytes left over from before.
+constexpr size_t kChunk = 256;
+
 }  // namespace
 
 std::string duplicate_key(const std::string& text) {
@@ -41,64 +136,32 @@ std::string duplicate_key(const std::string& text) {
   return key;
 }
 
-namespace {
-
-// Characters filtered at a time: their key bytes go into a buffer on the
-// stack behind the ones left over from before, always written and kept
-// only by moving on, so that the loop has no branch that depends on the
-// text.
-constexpr size_t kChunk = 256;
-
-uint64_t word_at(const unsigned char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-}  // namespace
-
 // Mixes in the whole words of `bytes` (count key bytes, the pending ones
-// first) and keeps the rest pending.
+// first, then at least eight more bytes to read) and keeps the rest
+// pending, with what follows them: eight bytes are copied at once.
 void DuplicateHash::mix_words(const unsigned char* bytes, size_t count) {
   size_t whole = count - count % 8;
   for (size_t at = 0; at < whole; at += 8) hash_ = mix(hash_, word_at(bytes + at));
-  std::memcpy(pending_, bytes + whole, count - whole);
+  std::memcpy(pending_, bytes + whole, sizeof pending_);
 }
 
 void DuplicateHash::add(std::string_view text) {
-  unsigned char buffer[8 + kChunk];
+  static const KeyFilter filter = key_filter();
+  unsigned char buffer[8 + kChunk + 8];
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t left = text.size(); left > 0;) {
-    size_t n = length_ % 8, start = n, take = left < kChunk ? left : kChunk;
-    std::memcpy(buffer, pending_, n);
-    for (size_t i = 0; i < take; ++i) {
-      unsigned char k = kKeyBytes.of[at[i]];
-      buffer[n] = k;
-      n += k != 0;
-    }
-    length_ += n - start;
-    mix_words(buffer, n);
+    size_t pending = length_ % 8, take = left < kChunk ? left : kChunk;
+    std::memcpy(buffer, pending_, sizeof pending_);
+    size_t kept = filter(at, take, buffer + pending);
+    length_ += kept;
+    mix_words(buffer, pending + kept);
     at += take;
     left -= take;
   }
 }
 
 void DuplicateHash::add(const char* text) {
-  unsigned char buffer[8 + kChunk];
-  const auto* at = reinterpret_cast<const unsigned char*>(text);
-  for (bool more = true; more;) {
-    size_t n = length_ % 8, start = n, i = 0;
-    std::memcpy(buffer, pending_, n);
-    for (; i < kChunk && at[i] != 0; ++i) {
-      unsigned char k = kKeyBytes.of[at[i]];
-      buffer[n] = k;
-      n += k != 0;
-    }
-    more = i == kChunk;
-    length_ += n - start;
-    mix_words(buffer, n);
-    at += i;
-  }
+  if (*text != '\0') add(std::string_view(text));
 }
 
 uint64_t DuplicateHash::value() const {
@@ -106,9 +169,9 @@ uint64_t DuplicateHash::value() const {
   // The bytes left over (the rest of their word zeros, which no key byte
   // is), then the length; then every bit of the hash is spread over the
   // others.
-  unsigned char last[8] = {};
-  std::memcpy(last, pending_, length_ % 8);
-  uint64_t h = mix(mix(hash_, word_at(last)), length_);
+  uint64_t last = 0;
+  for (size_t i = 0; i < length_ % 8; ++i) last |= uint64_t{pending_[i]} << (8 * i);
+  uint64_t h = mix(mix(hash_, last), length_);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;

@@ -33,5 +33,5 @@ class DuplicateHash {
   void mix_words(const unsigned char* bytes, size_t count);
   uint64_t hash_ = 0x27d4eb2f165667c5ull;
   uint64_t length_ = 0;            // key bytes so far
-  unsigned char pending_[8] = {};  // the last length_ % 8 of them, not mixed in yet
+  unsigned char pending_[8] = {};  // the last length_ % 8 of them first, not mixed in yet
 };

@@ -89,6 +89,30 @@ TEST(DuplicateHash, PiecesAtEveryPlaceAndEveryLengthAroundWholeWords) {
   EXPECT_EQ(by_length.size(), 42u);
 }
 
+// Every byte value put in at every place of texts up to a few times the
+// width the hash filters at once, or in place of a letter there: the hash
+// stays the same exactly when the key does.
+TEST(DuplicateHash, EveryByteAtEveryPlaceCountsAsItsKeyByte) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+  for (size_t length = 0; length <= 48; ++length) {
+    std::string base = letters.substr(0, length);
+    uint64_t base_hash = hash_of(base);
+    for (size_t at = 0; at <= length; ++at) {
+      for (int c = 1; c < 256; ++c) {
+        std::string inserted = base;
+        inserted.insert(at, 1, char(c));
+        ASSERT_EQ(hash_of(inserted) == base_hash, duplicate_key(inserted) == base)
+            << "byte " << c << " put in at " << at << " of " << length;
+        if (at == length) continue;
+        std::string replaced = base;
+        replaced[at] = char(c);
+        ASSERT_EQ(hash_of(replaced) == base_hash, duplicate_key(replaced) == base)
+            << "byte " << c << " in place of the one at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 // Texts longer than the hash filters at a time, fed whole and in pieces.
 TEST(DuplicateHash, LongTextsWholeAndInPieces) {
   std::string text;
