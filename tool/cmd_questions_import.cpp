@@ -262,6 +262,19 @@ struct BankScan {
   }
 };
 
+// Whether `text` is a Number in the stored form (eight digits, above the
+// base), with its value; the one test the scan makes of every record.
+bool stored_form_value(const char* text, int32_t* value) {
+  int32_t v = 0;
+  for (int i = 0; i < kQuestionNumberDigits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[kQuestionNumberDigits] != '\0' || v <= question_number_base) return false;
+  *value = v;
+  return true;
+}
+
 bool scan_question(void* context, const char* const* values) {
   auto* scan = static_cast<BankScan*>(context);
   DuplicateHash hash;
@@ -269,8 +282,9 @@ bool scan_question(void* context, const char* const* values) {
     if (const char* line = values[scan->line_pos[i]]) hash.add(line);
   if (uint64_t key = hash.value()) {
     const char* number = values[scan->number_pos] ? values[scan->number_pos] : "";
-    BankQuestion q{key, decimal_value(number), -1};
-    if (!question_is_stored_form(number)) {
+    BankQuestion q{key, 0, -1};
+    if (!stored_form_value(number, &q.number)) {
+      q.number = decimal_value(number);
       q.odd_number = int32_t(scan->odd_numbers.size());
       scan->odd_numbers.emplace_back(number);
     }
