@@ -7,6 +7,7 @@
 
 #include "app/app_main.h"
 #include "app/command_line.h"
+#include "db/table/table.h"
 #include "ui/terminal/terminal.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
             strerror(errno));
     return 1;
   }
+  // Every save the SysOp makes is durable: of the weaker promises
+  // TRIVIA_DB_SYNC may name, the editor takes only off (for tests and bulk
+  // work), never safe.
+  if (tbl_sync() == SyncPromise::kSafe) tbl_set_sync(SyncPromise::kDurable);
   terminal_use_mouse(options.mouse);
   if (terminal_start() != 0) return 1;
   // The editor's entry reads the one word it knows from the front of its

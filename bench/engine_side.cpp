@@ -130,11 +130,11 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
   summary_reset_peak();
   summary_counts = {};
 #endif
-  const bool was_durable = file_io_durable();
-  file_io_set_durable(false);
+  const SyncPromise was = file_io_promise();
+  file_io_set_sync(SyncPromise::kOff);
   IndexFile* f = bt_create(path, bytewise, page_size);
   if (f == nullptr) {
-    file_io_set_durable(was_durable);
+    file_io_set_sync(was);
     bt_shutdown();
     return false;
   }
@@ -173,7 +173,7 @@ bool run_engine(const Workload& w, const char* path, int buffers, int buffer_siz
 #endif
   bt_close(f);
   bt_shutdown();
-  file_io_set_durable(was_durable);
+  file_io_set_sync(was);
   unlink(path);
   return true;
 }

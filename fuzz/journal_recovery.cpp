@@ -33,7 +33,7 @@ bool set_up() {
   directory = name;
   records_fd = open((directory + "/T.DB").c_str(), O_RDWR | O_CREAT, 0644);
   index_fd = open((directory + "/T.IDX").c_str(), O_RDWR | O_CREAT, 0644);
-  file_io_set_durable(false);
+  file_io_set_sync(SyncPromise::kOff);
   return records_fd >= 0 && index_fd >= 0;
 }
 
@@ -71,19 +71,30 @@ uint32_t crc_of_file(int fd, int64_t offset, int64_t length) {
 }
 
 // Check words cannot be guessed: an input that begins like a journal of
-// the current format gets its check words (and, unless the nonce's low
-// bit is set, its files' inodes and chunk checksums) made right, so that
-// the fuzzer reaches the checks behind them.
+// the current or the last format gets its check words (and, unless the
+// nonce's low bit is set, its files' inodes and chunk checksums; unless its
+// next bit is set, the current format's start of the entries) made right,
+// so that the fuzzer reaches the checks behind them.
 void make_checks_right(unsigned char* j, size_t size) {
-  if (size < 14 || std::memcmp(j, "JNL2", 4) != 0) return;
+  if (size < 18) return;
+  bool last = std::memcmp(j, "JNL2", 4) == 0;
+  if (!last && std::memcmp(j, "JNL3", 4) != 0) return;
+  size_t start = last ? 10 : 18;
   uint32_t nonce =
       uint32_t(j[4]) | uint32_t(j[5]) << 8 | uint32_t(j[6]) << 16 | uint32_t(j[7]) << 24;
   unsigned count = j[8] | j[9] << 8;
   if (count < 1 || count > 2) return;
-  size_t header = 10 + count * 37;
+  size_t header = start + count * 37;
   if (header + 4 > size) return;
+  if (!last && (nonce & 2) == 0) put64(j + 10, header + 4);
+  size_t entries = header + 4;
+  if (!last) {
+    uint64_t at = 0;
+    for (int b = 7; b >= 0; --b) at = at << 8 | j[10 + b];
+    entries = at < size ? size_t(at) : size;
+  }
   for (unsigned i = 0; (nonce & 1) == 0 && i < count; ++i) {
-    unsigned char* record = j + 10 + i * 37;
+    unsigned char* record = j + start + i * 37;
     int fd = record[0] == kJournalRecords ? records_fd : record[0] == kJournalIndex ? index_fd : -1;
     if (fd < 0) continue;
     struct stat st;
@@ -103,7 +114,7 @@ void make_checks_right(unsigned char* j, size_t size) {
     put32(record + 33, crc_of_file(fd, int64_t(last * chunk), bytes(last)));
   }
   put32(j + header, crc32(0, j, header));
-  for (size_t at = header + 4; at + 18 <= size;) {
+  for (size_t at = entries; at + 18 <= size;) {
     uint32_t length = uint32_t(j[at + 2]) | uint32_t(j[at + 3]) << 8 | uint32_t(j[at + 4]) << 16 |
                       uint32_t(j[at + 5]) << 24;
     if (length > size || at + 14 + length + 4 > size) break;

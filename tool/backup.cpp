@@ -36,7 +36,7 @@ bool write_new(const std::string& path, const std::string& bytes) {
   int fd = file_io().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = bytes.empty() || file_write_exact(fd, bytes.data(), int64_t(bytes.size()), 0);
-  ok = ok && (!file_io_durable() || file_io().sync(fd) == 0);
+  ok = ok && (!file_io_syncs() || file_io().sync(fd) == 0);
   file_io().close(fd);
   return ok;
 }
@@ -161,7 +161,7 @@ int backup_tables(const std::string& dest, Streams io) {
     for (const std::string& m : made) unlink(m.c_str());
     return 2;
   }
-  if (file_io_durable()) file_io().sync_directory((dest + "/x").c_str());
+  if (file_io_syncs()) file_io().sync_directory((dest + "/x").c_str());
   std::fprintf(io.err, "trivia-db: %zu table%s backed up to %s (%llu bytes)\n", tables.size(),
                tables.size() == 1 ? "" : "s", dest.c_str(), (unsigned long long)bytes_copied);
   return 0;

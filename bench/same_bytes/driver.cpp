@@ -34,7 +34,7 @@ void copy(const std::string& from, const std::string& to) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string dir = argv[1];
-  file_io_set_durable(false);
+  file_io_set_sync(SyncPromise::kOff);
   struct Cfg {
     int page;
     int buffers;

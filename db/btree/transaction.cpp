@@ -42,7 +42,7 @@ bool before_page_write(void* context, uint32_t page) {
   // written; when syncs are made, the originals of every other dirty page
   // of the file go into that same sync, so that their write-backs later in
   // the transaction cost none.
-  if (file_io_durable() &&
+  if (file_io_syncs() &&
       jnl_unsaved(sf->journal, sf->journal_slot, int64_t(page) * sf->page_size) &&
       bt_file_for_each_dirty(sf->file, save_page, sf) < 0)
     return false;

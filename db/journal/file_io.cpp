@@ -53,8 +53,13 @@ int64_t sys_pwrite(int fd, const void* buffer, int64_t count, int64_t offset) {
       [&] { return ::pwrite(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(offset)); });
 }
 
+// A file's contents and its size: fdatasync, which leaves out only what a
+// later read does not need (the times of the inode). Every promise rests on
+// the bytes and the length of the journal, the .DB and the .IDX, never on
+// their times, so the lighter sync keeps each of them whole. A directory is
+// synced with fsync (sys_sync_directory): its entries are all it holds.
 int sys_sync(int fd) {
-  return retry([&] { return ::fsync(fd); });
+  return retry([&] { return ::fdatasync(fd); });
 }
 
 int sys_truncate(int fd, int64_t length) {
@@ -84,7 +89,7 @@ int sys_sync_directory(const char* path) {
   }
   int fd = sys_open(directory, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return -1;
-  int r = sys_sync(fd);
+  int r = retry([&] { return ::fsync(fd); });
   ::close(fd);
   return r;
 }
@@ -102,9 +107,10 @@ int sys_rename(const char* from, const char* to) {
 }
 
 const FileIo* current = &file_io_system;
-// -1: not decided yet; the environment variable TRIVIA_DB_SYNC=off starts
-// the process with durability off (bulk work, test runs).
-int durable = -1;
+// Not decided until first asked: the environment variable TRIVIA_DB_SYNC
+// (off, safe, durable) may choose the process's promise.
+bool promise_decided = false;
+SyncPromise promise = SyncPromise::kDurable;
 
 }  // namespace
 
@@ -120,16 +126,27 @@ const FileIo& file_io() {
   return *current;
 }
 
-void file_io_set_durable(bool on) {
-  durable = on ? 1 : 0;
+void file_io_set_sync(SyncPromise chosen) {
+  promise = chosen;
+  promise_decided = true;
 }
 
-bool file_io_durable() {
-  if (durable < 0) {
-    const char* setting = std::getenv("TRIVIA_DB_SYNC");
-    durable = setting && std::strcmp(setting, "off") == 0 ? 0 : 1;
+SyncPromise file_io_promise() {
+  if (!promise_decided) {
+    promise = sync_promise_named(std::getenv("TRIVIA_DB_SYNC"));
+    promise_decided = true;
   }
-  return durable == 1;
+  return promise;
+}
+
+SyncPromise sync_promise_named(const char* setting) {
+  if (setting && std::strcmp(setting, "off") == 0) return SyncPromise::kOff;
+  if (setting && std::strcmp(setting, "safe") == 0) return SyncPromise::kSafe;
+  return SyncPromise::kDurable;
+}
+
+bool file_io_syncs() {
+  return file_io_promise() != SyncPromise::kOff;
 }
 
 int file_read_exact(int fd, void* buffer, int64_t count, int64_t offset) {

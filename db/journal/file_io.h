@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "db/journal/sync_promise.h"
+
 struct FileIo {
   int (*open)(const char* path, int flags, int mode);                            // fd or -1
   int (*close)(int fd);                                                          // 0 or -1
@@ -36,12 +38,16 @@ extern const FileIo file_io_system;
 void file_io_set(const FileIo* io);
 const FileIo& file_io();
 
-// Whether commits make their changes durable (fsync of the journal, the
-// files and their directory). On by default (unless the process starts
-// with TRIVIA_DB_SYNC=off in its environment); off keeps every guarantee
-// against a killed process and a failed call but not against a power cut.
-void file_io_set_durable(bool durable);
-bool file_io_durable();
+// The promise of every commit of the process against a power cut. Durable
+// by default; the environment variable TRIVIA_DB_SYNC=safe or =off, when
+// the process starts, chooses another.
+void file_io_set_sync(SyncPromise promise);
+SyncPromise file_io_promise();
+// Whether syncs are made at all (any promise but kOff).
+bool file_io_syncs();
+// The promise a setting of TRIVIA_DB_SYNC names: "off", "safe"; anything
+// else, or none (null), keeps the strongest.
+SyncPromise sync_promise_named(const char* setting);
 
 // Reads or writes exactly count bytes at offset through the installed
 // operations. read_exact: 1 all read, 0 the file ended first, -1 failed.

@@ -20,9 +20,11 @@
 
 namespace {
 
-constexpr unsigned char kMagic[4] = {'J', 'N', 'L', '2'};
+constexpr unsigned char kMagic[4] = {'J', 'N', 'L', '3'};
+constexpr unsigned char kLastMagic[4] = {'J', 'N', 'L', '2'};  // entries right after the header
 constexpr unsigned char kOldMagic[4] = {'J', 'N', 'L', '1'};
-constexpr int kHeaderStart = 4 + 4 + 2;
+constexpr int kHeaderStart = 4 + 4 + 2 + 8;
+constexpr int kLastHeaderStart = 4 + 4 + 2;
 constexpr int kFileRecord = 1 + 4 + 8 + 8 + 8 + 4 + 4;
 constexpr int kOldFileRecord = 8 + 4 + 2;  // and the name
 constexpr int kEntryHead = 2 + 4 + 8;
@@ -144,6 +146,16 @@ struct Journal {
   bool broken = false;
   bool synced = true;             // everything written to the journal file is durable
   bool directory_synced = false;  // the journal file's directory entry is
+  // Where this transaction's entries start (right after the header, or
+  // after the entries of the last commit: see kept_from).
+  int64_t entries_at = 0;
+  // [kept_from, kept_to): the entries of the last commit, kept by a safe
+  // commit whose cleared magic is not synced: the old header may still be
+  // the one on the disk, and its rollback needs every one of them. Nothing
+  // is written over them until this transaction's header is durable.
+  int64_t kept_from = 0, kept_to = 0;
+  bool header_synced = false;   // this transaction's header is durable
+  bool clear_unsynced = false;  // the last commit cleared the magic without a sync
   // A write, read or sync of the running transaction failed: every later
   // save, prepare and commit fails too, until the transaction is rolled
   // back, so that no failure is lost on the way to a commit.
@@ -181,10 +193,22 @@ Journal* jnl_new(const char* path) {
 void jnl_free(Journal* journal) {
   if (!journal) return;
   if (journal->fd >= 0) {
-    file_io().close(journal->fd);
     // A spent journal has no valid header: one left behind by a failed
-    // removal is ignored, and removed by the next open.
-    if (journal->spent) file_io().remove(journal->path);
+    // removal is ignored, and removed by the next open. After a safe commit
+    // the cleared magic may not be on the disk yet: the removal (or, when
+    // it fails, the cleared magic) is synced, so that once the table's
+    // locks are given up no power cut brings back a journal that rolls
+    // back a commit under another program's changes.
+    if (journal->spent) {
+      bool removed = file_io().remove(journal->path) == 0;
+      if (journal->clear_unsynced && file_io_syncs()) {
+        if (removed)
+          file_io().sync_directory(journal->path);
+        else
+          file_io().sync(journal->fd);
+      }
+    }
+    file_io().close(journal->fd);
   }
   for (int i = 0; i < journal->file_count; ++i) journal->files[i].saved.clear();
   std::free(journal->path);
@@ -253,6 +277,25 @@ void fail(Journal* j) {
   if (!j->failed) j->failed_errno = errno ? errno : EIO;
   j->failed = true;
 }
+
+// Called once this transaction's header is durable: the old header is
+// gone from the disk, and the last commit's entries are free space.
+void header_durable(Journal* j) {
+  j->header_synced = true;
+  j->clear_unsynced = false;
+  j->kept_from = j->kept_to = 0;
+}
+
+// Before bytes of this transaction go to [at, at + length) of the journal
+// file: when they would cover entries the last commit kept, this
+// transaction's header (which replaced the old one) is synced first. 1 or
+// -1 (the sync failed).
+int spare_kept_entries(Journal* j, int64_t at, int64_t length) {
+  if (j->header_synced || at >= j->kept_to || at + length <= j->kept_from) return 1;
+  if (file_io_syncs() && file_io().sync(j->fd) != 0) return -1;
+  header_durable(j);
+  return 1;
+}
 int create_journal(Journal* j);
 int save_chunks(Journal* j, int slot, int64_t offset, int64_t count);
 }  // namespace
@@ -293,6 +336,7 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
     if (f.saved.contains(c)) continue;
     if ((j->fd < 0 || j->spent) && create_journal(j) < 0) return -1;
     int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
+    if (spare_kept_entries(j, j->end, kEntryHead + length + 4) < 0) return -1;
     // The entry goes straight to the journal file, built in a buffer on the
     // stack: one read and one write for a chunk of up to kPiece bytes,
     // larger ones in pieces. It counts once it is synced.
@@ -333,7 +377,9 @@ int write_cut(Journal* j, int slot, int64_t length) {
   put32(entry + 2, 0);
   put64(entry + 6, uint64_t(length));
   put32(entry + kEntryHead, crc32(j->nonce, entry, kEntryHead));
-  if (!file_write_exact(j->fd, entry, sizeof entry, j->end)) return -1;
+  if (spare_kept_entries(j, j->end, int64_t(sizeof entry)) < 0 ||
+      !file_write_exact(j->fd, entry, sizeof entry, j->end))
+    return -1;
   j->end += int64_t(sizeof entry);
   j->synced = false;
   return 1;
@@ -341,6 +387,15 @@ int write_cut(Journal* j, int slot, int64_t length) {
 
 int64_t header_length(int file_count) {
   return kHeaderStart + int64_t(file_count) * kFileRecord + 4;
+}
+
+// Where the entries of a transaction that writes its header over the spent
+// journal start: right after the header, unless the last commit's kept
+// entries lie there; then after those (and the next one is back after the
+// header, writing over these only once its header is durable).
+int64_t entries_start(const Journal* j) {
+  int64_t first = header_length(j->file_count);
+  return j->kept_from < j->kept_to && j->kept_from == first ? j->kept_to : first;
 }
 
 // Makes the journal file with its header; the file is not synced yet.
@@ -366,6 +421,8 @@ int create_journal(Journal* j) {
   std::memcpy(header, kMagic, 4);
   put32(header + 4, j->nonce);
   put16(header + 8, uint16_t(j->file_count));
+  int64_t entries = j->fd >= 0 && j->spent ? entries_start(j) : header_length(j->file_count);
+  put64(header + 10, uint64_t(entries));
   unsigned char* at = header + kHeaderStart;
   for (int i = 0; i < j->file_count; ++i, at += kFileRecord) {
     const JournalFile& f = j->files[i];
@@ -393,14 +450,21 @@ int create_journal(Journal* j) {
     if (still_at_path(j) && file_write_exact(j->fd, header, length, 0)) {
       j->spent = false;
       j->synced = false;
-      j->end = length;
+      j->header_synced = false;
+      j->entries_at = entries;
+      j->end = entries;
       return 1;
     }
     file_io().close(j->fd);
     j->fd = -1;
     j->spent = false;
     j->directory_synced = false;
+    put64(header + 10, uint64_t(length));
+    put32(at, crc32(0, header, size_t(at - header)));
   }
+  // A new file shares no bytes with the last commit's journal.
+  j->kept_from = j->kept_to = 0;
+  j->clear_unsynced = false;
   // Whatever lies at the path is an old journal (a spent one whose removal
   // failed) or was planted there: it goes, and the journal is a new file,
   // so that its writes never go through a link.
@@ -417,6 +481,8 @@ int create_journal(Journal* j) {
   j->fd = fd;
   j->synced = false;
   j->directory_synced = false;
+  j->header_synced = false;
+  j->entries_at = length;
   j->end = length;
   return 1;
 }
@@ -428,7 +494,7 @@ int remove_journal(Journal* j) {
   j->fd = -1;
   j->spent = false;
   if (file_io().remove(j->path) != 0) return -1;
-  if (file_io_durable()) file_io().sync_directory(j->path);
+  if (file_io_syncs()) file_io().sync_directory(j->path);
   return 1;
 }
 
@@ -520,7 +586,7 @@ bool replay(const Replay& r) {
     int64_t size = file_io().size(f.fd);
     if (size < 0) ok = false;
     if (size > f.original && file_io().truncate(f.fd, f.original) != 0) ok = false;
-    if (file_io_durable() && file_io().sync(f.fd) != 0) ok = false;
+    if (file_io_syncs() && file_io().sync(f.fd) != 0) ok = false;
   }
   return ok;
 }
@@ -534,13 +600,14 @@ int jnl_prepare(Journal* j) {
     return -1;
   }
   if (!j->synced) {
-    if (file_io_durable() && (file_io().sync(j->fd) != 0 ||
-                              (!j->directory_synced && file_io().sync_directory(j->path) != 0))) {
+    if (file_io_syncs() && (file_io().sync(j->fd) != 0 ||
+                            (!j->directory_synced && file_io().sync_directory(j->path) != 0))) {
       fail(j);
       return -1;
     }
     j->directory_synced = true;
     j->synced = true;
+    header_durable(j);
   }
   return 1;
 }
@@ -548,7 +615,7 @@ int jnl_prepare(Journal* j) {
 int jnl_commit(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
   if (j->fd >= 0 && !j->spent) {
-    if (file_io_durable()) {
+    if (file_io_syncs()) {
       for (int i = 0; i < j->file_count; ++i) {
         if (file_io().sync(j->files[i].fd) != 0) {
           fail(j);
@@ -560,13 +627,19 @@ int jnl_commit(Journal* j) {
     // which no recovery rolls these files back. Until the sync has
     // succeeded the journal can still roll them back, so a failure here is
     // a failed commit: the magic is put back for that.
+    // A safe commit leaves the cleared magic unsynced (journal.h): its
+    // entries are kept until the next header is durable.
     static const unsigned char cleared[4] = {0, 0, 0, 0};
+    const SyncPromise promise = file_io_promise();
     if (!file_write_exact(j->fd, cleared, 4, 0) ||
-        (file_io_durable() && file_io().sync(j->fd) != 0)) {
+        (promise == SyncPromise::kDurable && file_io().sync(j->fd) != 0)) {
       file_write_exact(j->fd, kMagic, 4, 0);
       fail(j);
       return -1;
     }
+    j->clear_unsynced = promise == SyncPromise::kSafe;
+    j->kept_from = j->clear_unsynced ? j->entries_at : 0;
+    j->kept_to = j->clear_unsynced ? j->end : 0;
     // The spent journal stays for the next transaction, which writes its
     // header over it; it is removed when the journal is freed. One left
     // behind (a crash, a failed removal) is ignored and removed by the next
@@ -583,7 +656,7 @@ int jnl_rollback(Journal* j) {
     Replay r = {};
     r.journal = j->fd;
     r.nonce = j->nonce;
-    r.entries = header_length(j->file_count);
+    r.entries = j->entries_at;
     r.count = j->file_count;
     for (int i = 0; i < r.count; ++i) {
       ReplayFile& f = r.files[i];
@@ -622,19 +695,28 @@ constexpr char kWhyEntry[] = "an entry lies outside its file's original length";
 // durable, or spent), or the failure with *why.
 int read_header(int fd, JournalRecovery* rec, Replay* r) {
   unsigned char fixed[kHeaderStart];
-  int got = file_read_exact(fd, fixed, kHeaderStart, 0);
+  int got = file_read_exact(fd, fixed, kLastHeaderStart, 0);
   if (got < 0) {
     rec->why = kWhyUnreadable;
     return kJnlFailed;
   }
   bool old = got == 1 && std::memcmp(fixed, kOldMagic, 4) == 0;
-  if (got != 1 || (!old && std::memcmp(fixed, kMagic, 4) != 0)) return kJnlNone;
+  bool last = got == 1 && std::memcmp(fixed, kLastMagic, 4) == 0;
+  if (got != 1 || (!old && !last && std::memcmp(fixed, kMagic, 4) != 0)) return kJnlNone;
+  int64_t at = old || last ? kLastHeaderStart : kHeaderStart;
+  if (at > kLastHeaderStart) {
+    got = file_read_exact(fd, fixed + kLastHeaderStart, at - kLastHeaderStart, kLastHeaderStart);
+    if (got < 0) {
+      rec->why = kWhyUnreadable;
+      return kJnlFailed;
+    }
+    if (got != 1) return kJnlNone;
+  }
   r->journal = fd;
   r->nonce = get32(fixed + 4);
   r->count = get16(fixed + 8);
   if (r->count < 1 || r->count > kJournalMaxFiles) return kJnlNone;
-  uint32_t crc = crc32(0, fixed, kHeaderStart);
-  int64_t at = kHeaderStart;
+  uint32_t crc = crc32(0, fixed, size_t(at));
   for (int i = 0; i < r->count; ++i) {
     ReplayFile& f = r->files[i];
     unsigned char record[kFileRecord + kMaxName];
@@ -681,6 +763,13 @@ int read_header(int fd, JournalRecovery* rec, Replay* r) {
   }
   if (got != 1 || get32(stored) != crc) return kJnlNone;
   r->entries = at + 4;
+  if (!old && !last) {
+    // Entries start where the header says: right after it, or past the
+    // entries of the commit before.
+    uint64_t entries = get64(fixed + 10);
+    if (entries < uint64_t(r->entries) || entries > uint64_t(INT64_MAX)) return kJnlNone;
+    r->entries = int64_t(entries);
+  }
   return kJnlRolledBack;
 }
 
@@ -839,7 +928,7 @@ int check_against_files(JournalRecovery* rec, const Replay& r) {
 void set_aside(const char* path) {
   char aside[PATH_MAX];
   std::snprintf(aside, sizeof aside, "%s.REFUSED", path);
-  if (file_io().rename(path, aside) == 0 && file_io_durable()) file_io().sync_directory(path);
+  if (file_io().rename(path, aside) == 0 && file_io_syncs()) file_io().sync_directory(path);
 }
 
 }  // namespace
@@ -874,7 +963,7 @@ int jnl_recover(const char* path, JournalRecovery* rec) {
       rec->why = kWhyUnreadable;
       return kJnlFailed;
     }
-    if (file_io_durable()) io.sync_directory(path);
+    if (file_io_syncs()) io.sync_directory(path);
     return kJnlNone;
   }
   if (result == kJnlRolledBack) result = match_files(rec, &r);
@@ -890,7 +979,7 @@ int jnl_recover(const char* path, JournalRecovery* rec) {
     rec->why = kWhyUnreadable;
     return kJnlFailed;
   }
-  if (file_io_durable()) io.sync_directory(path);
+  if (file_io_syncs()) io.sync_directory(path);
   return kJnlRolledBack;
 }
 

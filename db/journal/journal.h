@@ -29,18 +29,52 @@
 // A cut before 1 completes leaves a journal whose header or entries fail
 // their checksums: nothing had been overwritten, recovery ignores it. A cut
 // between 1 and the commit point rolls back. A cut after it keeps the new
-// state: the journal, kept or left behind, no longer has a valid header. The commit point is a
-// synced write to the journal rather than the removal of its directory entry so that every failure
-// up to it can still be rolled back and reported, and no failure after it matters. With durability
-// off (file_io_set_durable) the order stays and the syncs are skipped: a killed process loses
-// nothing, a power cut may.
+// state: the journal, kept or left behind, no longer has a valid header.
+// The commit point is a synced write to the journal rather than the removal
+// of its directory entry so that every failure up to it can still be rolled
+// back and reported, and no failure after it matters.
+//
+// The promise (sync_promise.h, file_io_set_sync) decides which syncs are
+// made. kDurable makes every one above. kOff makes none: the order stays,
+// so a killed process loses nothing, but a power cut may.
+//
+// kSafe leaves out the one sync that only keeps the last commit: the sync
+// after the magic is cleared. Every sync that orders writes stays (1, the
+// files before the commit point, the directory of a new journal), so the
+// disk may only hold the cleared magic or the old one. With the old one
+// the last commit is rolled back whole: its files were synced, its entries
+// too. The next transaction writes its header over the spent one and syncs
+// it at its jnl_prepare, before it overwrites or appends to a file; until
+// then the old header may be the one on the disk, and its rollback needs
+// every entry of it, while the disk may write back the new transaction's
+// bytes in any order. So nothing of the new transaction lands on the last
+// commit's entries before its header is durable: its entries start after
+// them (the header says where), and a transaction whose entries start
+// right after the header again and grow as far as the last one's syncs its
+// header before it writes over them. After a cut the disk so holds the
+// last commit's header and every entry of it, or another header (which
+// never rolls back a commit: the cleared one, a torn mix that fails its
+// check, or the next transaction's, which rolls back only that
+// transaction). A cut loses at most the last commit that returned; the
+// tables are always as after some commit. Freeing the journal (the
+// table's close) syncs the removal of the spent file (or, when it cannot
+// be removed, its cleared magic) before the table's locks go, so that no
+// power cut brings back a rollback under another program's changes; a
+// recovery syncs its removal of a journal for the same reason. A program
+// killed after a safe commit leaves a spent journal whose magic the disk
+// may not hold: the next open of the table ignores and removes it, syncing
+// the removal; the table's files should not be written by a program that
+// knows no journal before that open.
 //
 // The journal file, all integers little-endian:
-//   offset 0   4 bytes  "JNL2"
+//   offset 0   4 bytes  "JNL3"
 //          4   u32      nonce: seeds every entry's checksum, so entries of an
 //                       earlier journal at the same place never pass
 //          8   u16      file count n (1 .. kJournalMaxFiles)
-//         10   n times, 37 bytes each, what the file was when the journal
+//         10   u64      offset of the first entry: the end of the header, or
+//                       past the last commit's entries (no smaller than the
+//                       end of the header)
+//         18   n times, 37 bytes each, what the file was when the journal
 //              was made:
 //                u8   role: 1 the table's records (.DB), 2 its index (.IDX);
 //                     each role at most once. Files are named by role, never
@@ -53,7 +87,7 @@
 //                     inside the original length, as they were; the same
 //                     chunk for a file of one, 0 for an empty file)
 //          ..  u32      CRC-32 of the header bytes before it
-//   entries, to the end of the file:
+//   entries, from that offset to the end of the file:
 //              u16 file, u32 length, u64 offset, length bytes of the file's
 //              original content at offset, u32 CRC-32 of the entry's bytes
 //              before it, seeded with the nonce; an entry of length 0
@@ -75,7 +109,10 @@
 // not a refusal: it changes between boots for some disks, and a power cut
 // means a boot.
 //
-// The previous format ("JNL1") named each file by its base name and held no
+// The format before ("JNL2") is the same without the entries' offset: its
+// entries follow the header. Such a journal is still rolled back.
+//
+// The oldest format ("JNL1") named each file by its base name and held no
 // identity. Such a journal is still rolled back when every name is one of
 // the caller's own files (recovery's names), no file is shorter than its
 // original length and every entry lies inside it; otherwise it is refused.
@@ -97,7 +134,8 @@ struct Journal;
 // The journal object for files whose journal is the file at path; no file is
 // made until a transaction first needs it. Null when out of memory.
 Journal* jnl_new(const char* path);
-// Closes the journal file and removes it when it is a spent one.
+// Closes the journal file and removes it when it is a spent one (syncing
+// the removal after a safe commit).
 void jnl_free(Journal* journal);
 
 // Adds a file (open for reading and writing; the journal never closes it)
@@ -149,12 +187,11 @@ bool jnl_unsaved(const Journal* journal, int slot, int64_t offset);
 // still names it (opened without following a link, same device and inode).
 int jnl_prepare(Journal* journal);
 
-// Ends the transaction keeping its changes: syncs every file, clears and
-// syncs the journal's magic, and keeps the spent journal file open for the
-// next transaction. When the journal file was never made, nothing is
-// synced. 1, or -1 when a sync or the clearing
-// failed, or an earlier step of the transaction did (the transaction is
-// then still running: roll it back).
+// Ends the transaction keeping its changes: syncs every file, clears the
+// journal's magic and syncs it (not for kSafe: see the write order), and
+// keeps the spent journal file open for the next transaction. When the journal file was never made,
+// nothing is synced. 1, or -1 when a sync or the clearing failed, or an earlier step of the
+// transaction did (the transaction is then still running: roll it back).
 int jnl_commit(Journal* journal);
 
 // Ends the transaction undoing its changes: writes every saved chunk back,

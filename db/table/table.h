@@ -17,7 +17,7 @@
 //
 // Results: every int call gives one of the kTbl... results below; a call
 // that gives kTblFailed (or a null handle) says why in tbl_error. Every call
-// but tbl_set_durable sets tbl_error to kTblOk first and to one of the codes
+// but tbl_set_sync and tbl_set_durable sets tbl_error to kTblOk first and to one of the codes
 // of TableError when it fails; a few results that are not failures leave a
 // code there too (said at the call). Inside the layer the transfers of a
 // .DB file (db_file.h, db_io.h, db_cache.h), the record file's reads,
@@ -61,6 +61,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "db/journal/sync_promise.h"
 
 struct Table;
 struct TableIndex;
@@ -405,11 +407,18 @@ int32_t free_address_of(const unsigned char key[kFreeAddressKeyLength]);
 
 // --- the process ----------------------------------------------------------
 
-// Durability of commits, for every table and index file of the process: on
-// (the default), a commit returns only once its changes and the removal of
-// the journal are on the disk; off skips every sync, keeping the guarantee
-// against a killed program and a failed call but not against a power cut
-// (for bulk work a user asks for it on, and for tests). Sets no tbl_error.
+// What every commit of the process promises against a power cut
+// (sync_promise.h): kDurable (the default), a commit returns only once its
+// changes are on the disk for good; kSafe, a power cut may lose the last
+// commit but leaves every table whole, as after one of its commits, and
+// tbl_close makes every commit durable; kOff skips every sync, keeping the
+// guarantee against a killed program and a failed call but not against a
+// power cut (for bulk work a user asks for it on, and for tests). Sets no
+// tbl_error.
+void tbl_set_sync(SyncPromise promise);
+// The promise in force (TRIVIA_DB_SYNC's until one is set).
+SyncPromise tbl_sync();
+// tbl_set_sync(kDurable) when true, kOff when false.
 void tbl_set_durable(bool durable);
 
 // Closes every open table (as tbl_close) and shuts the index engine down.

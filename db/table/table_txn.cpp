@@ -229,6 +229,14 @@ int tbl_rollback(Table* table) {
   return tbl_error == kTblOk ? kTblDone : kTblFailed;
 }
 
+void tbl_set_sync(SyncPromise promise) {
+  file_io_set_sync(promise);
+}
+
+SyncPromise tbl_sync() {
+  return file_io_promise();
+}
+
 void tbl_set_durable(bool durable) {
-  file_io_set_durable(durable);
+  file_io_set_sync(durable ? SyncPromise::kDurable : SyncPromise::kOff);
 }

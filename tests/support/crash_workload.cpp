@@ -479,32 +479,40 @@ std::string run_unit(Table* table, const WorkUnit& unit, const std::function<boo
   return "";
 }
 
-std::string check_recovered_table(const std::string& name, const CrashModel& before,
-                                  const CrashModel* after, bool* whole, bool read_only_first) {
+std::string check_recovered_table_among(const std::string& name,
+                                        const std::vector<PossibleState>& states, int* which,
+                                        bool read_only_first) {
+  // "" when the image is one of the states (its index in *found), else
+  // why not: each state's differences.
+  auto among = [&](const Image& image, int* found) {
+    std::string why;
+    for (size_t i = 0; i < states.size(); ++i) {
+      std::string differs = differences(image, *states[i].model);
+      if (differs.empty()) {
+        *found = int(i);
+        return std::string();
+      }
+      why += (why.empty() ? "neither " : " nor ") + states[i].what + " (" + differs + ")";
+    }
+    return why.empty() ? std::string("no state to be in") : why;
+  };
+  int found = -1;
   if (read_only_first) {
     Image image = read_image(name, true);
     if (!image.failure.empty()) return "read only: " + image.failure;
     if (image.journal_left) return "a journal is left after a reader opened and closed the table";
-    std::string not_before = differences(image, before);
-    std::string not_after = after ? differences(image, *after) : "(no interrupted unit)";
-    if (!not_before.empty() && !not_after.empty()) {
-      return "opened for reading only, the table is neither as before the interrupted unit (" +
-             not_before + ") nor as after it (" + not_after + ")";
-    }
+    std::string why = among(image, &found);
+    if (!why.empty()) return "opened for reading only, the table is " + why;
   }
   Image image = read_image(name);
   if (!image.failure.empty()) return image.failure;
   if (image.journal_left) return "a journal is left after the table was opened and closed";
-  std::string not_before = differences(image, before);
-  std::string not_after = after ? differences(image, *after) : "(no interrupted unit)";
-  if (!not_before.empty() && !not_after.empty()) {
-    return "the table is neither as before the interrupted unit (" + not_before +
-           ") nor as after it (" + not_after + ")";
-  }
-  CrashModel model = not_before.empty() ? before : *after;
-  if (whole) *whole = !not_before.empty();
-  bool durable = file_io_durable();
-  tbl_set_durable(false);  // the checks need no syncs
+  std::string why = among(image, &found);
+  if (!why.empty()) return "the table is " + why;
+  if (which) *which = found;
+  CrashModel model = *states[size_t(found)].model;
+  const SyncPromise promise = file_io_promise();
+  tbl_set_sync(SyncPromise::kOff);  // the checks need no syncs
   std::string failure = go_on(name, &model);
   if (failure.empty()) {
     Image again = read_image(name);
@@ -515,7 +523,17 @@ std::string check_recovered_table(const std::string& name, const CrashModel& bef
   } else {
     failure = "going on after the recovery: " + failure;
   }
-  tbl_set_durable(durable);
+  tbl_set_sync(promise);
+  return failure;
+}
+
+std::string check_recovered_table(const std::string& name, const CrashModel& before,
+                                  const CrashModel* after, bool* whole, bool read_only_first) {
+  std::vector<PossibleState> states = {{"as before the interrupted unit", &before}};
+  if (after) states.push_back({"as after it", after});
+  int which = -1;
+  std::string failure = check_recovered_table_among(name, states, &which, read_only_first);
+  if (whole && which >= 0) *whole = which == 1;
   return failure;
 }
 

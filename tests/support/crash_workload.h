@@ -129,5 +129,16 @@ std::string check_recovered_table(const std::string& name, const CrashModel& bef
                                   const CrashModel* after, bool* whole = nullptr,
                                   bool read_only_first = false);
 
+// One state a recovered table may be in, and what it is, for messages.
+struct PossibleState {
+  std::string what;  // e.g. "as before the interrupted unit"
+  const CrashModel* model;
+};
+// The same check for a table that must be in one of `states` (the first
+// that matches is gone on from); *which, when given, is set to its index.
+std::string check_recovered_table_among(const std::string& name,
+                                        const std::vector<PossibleState>& states,
+                                        int* which = nullptr, bool read_only_first = false);
+
 // A short description of a unit, for failure messages.
 std::string describe_unit(const WorkUnit& unit);

@@ -385,10 +385,13 @@ std::string power_cut_last_operation() {
   return state.last;
 }
 
-std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path)) {
+namespace {
+
+template <typename Keep>
+std::string restore_keeping(Keep keep) {
   std::string problems;
   for (auto c = state.log.rbegin(); c != state.log.rend(); ++c) {
-    if (c->kind == Change::kData && keep_unsynced != nullptr && keep_unsynced(c->path)) continue;
+    if (c->kind == Change::kData && keep(*c)) continue;
     problems += undo(*c);
   }
   State fresh;
@@ -400,4 +403,15 @@ std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path)) {
   fresh.last = state.last;
   state = std::move(fresh);
   return problems;
+}
+
+}  // namespace
+
+std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path)) {
+  return restore_keeping(
+      [&](const Change& c) { return keep_unsynced != nullptr && keep_unsynced(c.path); });
+}
+
+std::string power_cut_restore_writes(bool (*keep_write)(const std::string& path, int64_t offset)) {
+  return restore_keeping([&](const Change& c) { return keep_write(c.path, c.offset); });
 }

@@ -63,3 +63,9 @@ std::string power_cut_last_operation();
 // log and the open files. Returns an empty text, or what could not be
 // undone.
 std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path) = nullptr);
+
+// The same, keeping the unsynced data changes for which keep_write(path,
+// offset) holds (offset: where the write or the cut began): a disk that
+// wrote back some of a file's writes before the power went and not others,
+// in no particular order.
+std::string power_cut_restore_writes(bool (*keep_write)(const std::string& path, int64_t offset));

@@ -76,8 +76,8 @@ TEST_F(RestorePowerCutTest, EachTableIsAsBeforeOrAsTheBackupAfterACutAnywhere) {
   std::FILE* sink = std::tmpfile();
   ASSERT_NE(sink, nullptr);
   Streams io{sink, sink};
-  bool durable = file_io_durable();
-  file_io_set_durable(true);
+  const SyncPromise promise = file_io_promise();
+  file_io_set_sync(SyncPromise::kDurable);
   // Counting the restore's writes.
   power_cut_arm(0);
   file_io_set(&power_cut_io);
@@ -119,7 +119,7 @@ TEST_F(RestorePowerCutTest, EachTableIsAsBeforeOrAsTheBackupAfterACutAnywhere) {
       EXPECT_FALSE(now.count(std::string(base) + ".JNL")) << base;
     }
   }
-  file_io_set_durable(durable);
+  file_io_set_sync(promise);
   std::fclose(sink);
   // Cuts early leave the tables as they were, late ones restored.
   EXPECT_GT(as_before, 0u);

@@ -1,9 +1,10 @@
 // The index engine used on its own, with the power going off after each
 // of the file changes of a few insertions, deletions and replacements, one
-// transaction and one that is rolled back, in turn: once the power is back
-// the file opens as a sound tree holding every entry of the calls that
-// returned success, and the call or transaction that was running whole or
-// not at all.
+// transaction and one that is rolled back, in turn, under each promise
+// that syncs: once the power is back the file opens as a sound tree holding
+// every entry of the calls that returned success (with safe commits: or of
+// all but the last of them), and the call or transaction that was running
+// whole or not at all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -89,7 +90,8 @@ struct Scenario {
   bool process_dies = false;
 };
 
-class EnginePowerCutTest : public ::testing::Test {
+// The promise of the commits under test.
+class EnginePowerCutTest : public ::testing::TestWithParam<SyncPromise> {
  protected:
   void SetUp() override {
     for (int n = 0; n < 120; n += 2) initial.insert(existing(n));
@@ -113,16 +115,16 @@ class EnginePowerCutTest : public ::testing::Test {
     ASSERT_EQ(bt_init(kBuffers, kPageSize), 1);
     IndexFile* f = bt_create(template_path.c_str(), nullptr, kPageSize);
     ASSERT_NE(f, nullptr);
-    file_io_set_durable(false);
+    file_io_set_sync(SyncPromise::kOff);
     for (const ModelEntry& e : initial)
       ASSERT_EQ(bt_insert(f, e.key.data(), uint16_t(e.key.size()), e.record, 1), 1);
     ASSERT_EQ(bt_close(f), 1);
     ASSERT_EQ(bt_shutdown(), 1);
-    file_io_set_durable(true);
+    file_io_set_sync(SyncPromise::kDurable);
   }
   void TearDown() override {
     file_io_set(nullptr);
-    file_io_set_durable(true);
+    file_io_set_sync(SyncPromise::kDurable);
     bt_shutdown();
   }
 
@@ -169,7 +171,9 @@ class EnginePowerCutTest : public ::testing::Test {
     Outcome outcome;
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
-    file_io_set_durable(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails);
+    file_io_set_sync(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails
+                         ? GetParam()
+                         : SyncPromise::kOff);
     if (bt_init(kBuffers, kPageSize) != 1) {
       outcome.fault = "bt_init failed";
       return outcome;
@@ -193,7 +197,7 @@ class EnginePowerCutTest : public ::testing::Test {
     bt_shutdown();
     if (!scenario.process_dies) outcome.fault += power_cut_restore(scenario.keep);
     file_io_set(nullptr);
-    file_io_set_durable(true);
+    file_io_set_sync(SyncPromise::kDurable);
     return outcome;
   }
 
@@ -220,29 +224,44 @@ class EnginePowerCutTest : public ::testing::Test {
     return problem;
   }
 
-  // The check after a cut: as before or after the interrupted unit, and
-  // still working: more calls succeed and read back.
-  std::string check(const Outcome& outcome) {
+  // The check after a cut: as before or after the interrupted unit (with
+  // safe commits also as before the last unit that returned and changed
+  // the file), and still working: more calls succeed and read back.
+  // *lost, when given, tells whether the last commit is missing.
+  std::string check(const Outcome& outcome, bool* lost = nullptr) {
     if (!outcome.fault.empty()) return "failed before the cut: " + outcome.fault;
     Model before = after(outcome.committed);
     std::string not_before = holds(before);
     if (not_before.empty()) return go_on(before);
-    if (outcome.interrupted < 0) return not_before;
-    Model whole = after(outcome.interrupted);
-    std::string not_after = holds(whole);
-    if (not_after.empty()) return go_on(whole);
-    return "neither as before the interrupted unit:\n" + not_before + "\nnor as after it:\n" +
-           not_after;
+    std::string why = "neither as before the interrupted unit:\n" + not_before;
+    if (outcome.interrupted >= 0) {
+      Model whole = after(outcome.interrupted);
+      std::string not_after = holds(whole);
+      if (not_after.empty()) return go_on(whole);
+      why += "\nnor as after it:\n" + not_after;
+    }
+    int last_change = outcome.committed;
+    while (last_change >= 0 && units[size_t(last_change)].rolled_back) --last_change;
+    if (GetParam() == SyncPromise::kSafe && last_change >= 0) {
+      Model before_last = after(last_change - 1);
+      std::string not_lost = holds(before_last);
+      if (not_lost.empty()) {
+        if (lost) *lost = true;
+        return go_on(before_last);
+      }
+      why += "\nnor as before the last unit that returned:\n" + not_lost;
+    }
+    return why;
   }
 
   std::string go_on(Model model) {
     if (bt_init(kBuffers, kPageSize) != 1) return "bt_init failed";
     IndexFile* f = bt_open(path.c_str(), nullptr);
     if (f == nullptr) return "bt_open failed going on";
-    file_io_set_durable(false);
+    file_io_set_sync(SyncPromise::kOff);
     Unit more{false, {insert(entry(401, 90)), insert(entry(403, 90)), erase(existing(20))}};
     std::string failure = run_unit(f, more, false);
-    file_io_set_durable(true);
+    file_io_set_sync(SyncPromise::kDurable);
     bt_close(f);
     bt_shutdown();
     if (!failure.empty()) return "going on: " + failure;
@@ -255,6 +274,7 @@ class EnginePowerCutTest : public ::testing::Test {
   void reopen_until_cut(int64_t cut, const Scenario& scenario) {
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
+    file_io_set_sync(GetParam());
     ASSERT_EQ(bt_init(kBuffers, kPageSize), 1);
     IndexFile* f = bt_open(path.c_str(), nullptr);
     if (f != nullptr && !power_cut_happened()) bt_close(f);
@@ -270,10 +290,12 @@ class EnginePowerCutTest : public ::testing::Test {
     ASSERT_EQ(check(whole), "");
     const int64_t changes = power_cut_operations();
     ASSERT_GT(changes, int64_t(units.size()));
-    int failures = 0;
+    int failures = 0, losses = 0;
     for (int64_t k = 1; k <= changes; ++k) {
       Outcome outcome = run(k, scenario);
-      std::string problem = check(outcome);
+      bool lost = false;
+      std::string problem = check(outcome, &lost);
+      losses += lost;
       if (problem.empty()) continue;
       if (++failures <= 5) {
         ADD_FAILURE() << "power cut after change " << k << " of " << changes << " ("
@@ -286,6 +308,11 @@ class EnginePowerCutTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(failures, 0) << "of " << changes << " power cuts";
+    // Safe commits leave the cleared magic unsynced: a cut that loses
+    // every unsynced write must find some commit rolled back.
+    if (GetParam() == SyncPromise::kSafe && !scenario.process_dies && !scenario.keep) {
+      EXPECT_GT(losses, 0) << "no cut lost a safe commit: are they synced at the commit point?";
+    }
   }
 
   TempDir dir;
@@ -296,11 +323,11 @@ class EnginePowerCutTest : public ::testing::Test {
   std::vector<Unit> units;
 };
 
-TEST_F(EnginePowerCutTest, ACutAfterAnyChangeKeepsEveryCommitAndNoHalfCall) {
+TEST_P(EnginePowerCutTest, ACutAfterAnyChangeKeepsEveryPromisedCommitAndNoHalfCall) {
   cut_everywhere(Scenario{});
 }
 
-TEST_F(EnginePowerCutTest, ATornWriteAtTheCutKeepsEveryCommitAndNoHalfCall) {
+TEST_P(EnginePowerCutTest, ATornWriteAtTheCutKeepsEveryPromisedCommitAndNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kTornWrite});
 }
 
@@ -308,7 +335,7 @@ TEST_F(EnginePowerCutTest, ATornWriteAtTheCutKeepsEveryCommitAndNoHalfCall) {
 // journal's: the journal must be durable before a page is overwritten.
 // The power goes off again while the open rolls back what the first cut
 // interrupted.
-TEST_F(EnginePowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
+TEST_P(EnginePowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
   const Scenario first{PowerCutMode::kClean, index_files};
   ASSERT_EQ(run(0, first).fault, "");
   const int64_t changes = power_cut_operations();
@@ -346,18 +373,25 @@ TEST_F(EnginePowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
   std::printf("%d recoveries cut in %d places\n", recoveries, cuts);
 }
 
-TEST_F(EnginePowerCutTest, ACutThatKeepsTheFilesUnsyncedPagesButNotTheJournalsIsSafe) {
+TEST_P(EnginePowerCutTest, ACutThatKeepsTheFilesUnsyncedPagesButNotTheJournalsIsSafe) {
   cut_everywhere(Scenario{PowerCutMode::kClean, index_files});
 }
 
 // Every later change and sync fails with EIO: the running call fails and
 // cannot roll back; the next open, with the disk back, does.
-TEST_F(EnginePowerCutTest, ADiskFailingAfterAnyChangeLeavesAFileTheNextOpenRecovers) {
+TEST_P(EnginePowerCutTest, ADiskFailingAfterAnyChangeLeavesAFileTheNextOpenRecovers) {
   cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
 }
 
-TEST_F(EnginePowerCutTest, AProcessThatDiesAfterAnyChangeKeepsEveryCommitAndNoHalfCall) {
+TEST_P(EnginePowerCutTest, AProcessThatDiesAfterAnyChangeKeepsEveryPromisedCommitAndNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
 }
+
+INSTANTIATE_TEST_SUITE_P(Promises, EnginePowerCutTest,
+                         ::testing::Values(SyncPromise::kDurable, SyncPromise::kSafe),
+                         [](const ::testing::TestParamInfo<SyncPromise>& info) {
+                           return std::string(info.param == SyncPromise::kSafe ? "Safe"
+                                                                               : "Durable");
+                         });
 
 }  // namespace

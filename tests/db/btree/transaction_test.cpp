@@ -47,7 +47,7 @@ class EngineTransactionTest : public EngineTest {
   // for the next transaction.
   bool journal_live() {
     std::vector<unsigned char> bytes = read_file_bytes(journal);
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL2", 4) == 0;
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL3", 4) == 0;
   }
 };
 

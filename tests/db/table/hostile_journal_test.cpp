@@ -155,10 +155,16 @@ FileRecord record_of(const std::string& path, uint8_t role) {
           crc_of_chunk(last)};
 }
 
-std::vector<unsigned char> journal_header(const std::vector<FileRecord>& files) {
-  std::vector<unsigned char> out = {'J', 'N', 'L', '2'};
+// The header a writer makes (entries_at 0: its entries right after it,
+// else where they start), or with last_format the one of the format before
+// (no entries' offset, entries right after it).
+std::vector<unsigned char> journal_header(const std::vector<FileRecord>& files,
+                                          uint64_t entries_at = 0, bool last_format = false) {
+  std::vector<unsigned char> out = {'J', 'N', 'L',
+                                    static_cast<unsigned char>(last_format ? '2' : '3')};
   put(out, kNonce, 4);
   put(out, files.size(), 2);
+  if (!last_format) put(out, entries_at ? entries_at : 18 + 37 * files.size() + 4, 8);
   for (const FileRecord& f : files) {
     put(out, f.role, 1);
     put(out, f.chunk, 4);
@@ -314,18 +320,29 @@ TEST_F(ForeignJournalTest, AJournalThatDoesNotFitTheTablesFilesIsRefusedAndSetAs
 }
 
 // The journals the refusals above start from are sound: the same journal
-// with a fitting entry rolls the table back, in either format.
-TEST_F(ForeignJournalTest, AFittingJournalOfEitherFormatIsRolledBack) {
+// with a fitting entry rolls the table back, in every format, and from
+// where the header says its entries start (the bytes before them, here an
+// entry that would put other bytes into the file, are not its own).
+TEST_F(ForeignJournalTest, AFittingJournalOfEveryFormatIsRolledBack) {
   const FileRecord db = record_of(path("T.DB"), 1), idx = record_of(path("T.IDX"), 2);
   std::vector<unsigned char> changed = db_;
   changed[first_chunk(db_).size() - 2] ^= 0x20;
+  std::vector<unsigned char> past_old_entries = journal_header({db, idx}, 2000);
+  std::vector<unsigned char> wrong = first_chunk(changed);
+  wrong[0] ^= 1;
+  while (past_old_entries.size() < 2000) add_entry(past_old_entries, kNonce, 0, 0, wrong);
+  past_old_entries.resize(2000);
   struct Case {
     const char* what;
     std::vector<unsigned char> journal;
-  } cases[] = {{"current", journal_header({db, idx})}, {"old", header({{"T.DB", db_.size()}})}};
+    uint32_t nonce;
+  } cases[] = {{"current", journal_header({db, idx}), kNonce},
+               {"current, entries past the last commit's", past_old_entries, kNonce},
+               {"last", journal_header({db, idx}, 0, true), kNonce},
+               {"old", header({{"T.DB", db_.size()}}), 12345}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    add_entry(c.journal, c.what[0] == 'o' ? 12345 : kNonce, 0, 0, first_chunk(db_));
+    add_entry(c.journal, c.nonce, 0, 0, first_chunk(db_));
     write_bytes(path("T.JNL"), c.journal);
     write_bytes(path("T.DB"), changed);  // in place: the inode stays
     Table* table = tbl_open("t");
@@ -334,6 +351,23 @@ TEST_F(ForeignJournalTest, AFittingJournalOfEitherFormatIsRolledBack) {
     EXPECT_EQ(read_bytes(path("T.DB")), db_);
     EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
   }
+}
+
+// A header whose entries would start inside it is no header a writer made:
+// the journal is ignored and removed, the files left as they are.
+TEST_F(ForeignJournalTest, AJournalWhoseEntriesStartInsideItsHeaderIsIgnored) {
+  const FileRecord db = record_of(path("T.DB"), 1), idx = record_of(path("T.IDX"), 2);
+  std::vector<unsigned char> changed = db_;
+  changed[first_chunk(db_).size() - 2] ^= 0x20;
+  std::vector<unsigned char> journal = journal_header({db, idx}, 10);
+  add_entry(journal, kNonce, 0, 0, first_chunk(db_));
+  write_bytes(path("T.JNL"), journal);
+  write_bytes(path("T.DB"), changed);
+  Table* table = tbl_open("t");
+  ASSERT_NE(table, nullptr) << tbl_error << " " << tbl_error_detail();
+  ASSERT_EQ(tbl_close(table), kTblDone);
+  EXPECT_EQ(read_bytes(path("T.DB")), changed);
+  EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
 }
 
 TEST_F(ForeignJournalTest, AJournalFromAnotherCopyOfTheTableIsRefused) {

@@ -1,7 +1,9 @@
 // The power goes off after each of the file changes of a small workload in
-// turn, with durability on: once the power is back the table opens sound,
-// every call that had returned success is there, and the call or
-// transaction that was running is there whole or not at all.
+// turn, under each promise that syncs: once the power is back the table
+// opens sound and is whole, as after one unit of the workload: with
+// durable commits every call that had returned success is there and the
+// call or transaction that was running is there whole or not at all; with
+// safe commits the last one that returned may be missing too, no more.
 #include "tests/support/power_cut.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,12 @@ bool data_files(const std::string& path) {
   return !path.ends_with(".JNL");
 }
 
+// A disk that wrote back every unsynced write before the power went but
+// those to the first sector of the journal, where its header lies.
+bool all_but_the_journals_header(const std::string& path, int64_t offset) {
+  return !path.ends_with(".JNL") || offset >= 512;
+}
+
 // How the workload is stopped after its k-th file change.
 struct Scenario {
   PowerCutMode mode = PowerCutMode::kClean;
@@ -74,9 +82,18 @@ struct Scenario {
   // The table's files are named in lower case, as another system may have
   // left them (the table layer finds them whatever their letter case).
   bool lower_case_files = false;
+  // When given, instead of keep: the unsynced writes that survive, by file
+  // and offset.
+  bool (*keep_write)(const std::string& path, int64_t offset) = nullptr;
 };
 
-class PowerCutTest : public ::testing::Test {
+std::string restore(const Scenario& scenario) {
+  return scenario.keep_write ? power_cut_restore_writes(scenario.keep_write)
+                             : power_cut_restore(scenario.keep);
+}
+
+// The promise of the commits under test.
+class PowerCutTest : public ::testing::TestWithParam<SyncPromise> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
@@ -89,7 +106,7 @@ class PowerCutTest : public ::testing::Test {
   void TearDown() override {
     file_io_set(nullptr);
     tbl_shutdown();
-    tbl_set_durable(true);
+    tbl_set_sync(SyncPromise::kDurable);
   }
 
   // The table's files as they were before the workload.
@@ -113,12 +130,12 @@ class PowerCutTest : public ::testing::Test {
   void reopen_until_cut(int64_t cut, const Scenario& scenario) {
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
-    tbl_set_durable(true);
+    tbl_set_sync(promise());
     Table* table = tbl_open(name.c_str());
     if (table != nullptr && !power_cut_happened()) tbl_close(table);
     tbl_shutdown();
     if (!scenario.process_dies) {
-      EXPECT_EQ(power_cut_restore(scenario.keep), "");
+      EXPECT_EQ(restore(scenario), "");
     }
     file_io_set(nullptr);
   }
@@ -141,7 +158,9 @@ class PowerCutTest : public ::testing::Test {
     Outcome outcome;
     power_cut_arm(cut, scenario.mode);
     file_io_set(&power_cut_io);
-    tbl_set_durable(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails);
+    tbl_set_sync(!scenario.process_dies || scenario.mode == PowerCutMode::kDiskFails
+                     ? promise()
+                     : SyncPromise::kOff);
     Table* table = tbl_open(name.c_str());
     if (table == nullptr && !power_cut_happened())
       outcome.fault = "tbl_open failed, tbl_error " + std::to_string(tbl_error);
@@ -161,19 +180,39 @@ class PowerCutTest : public ::testing::Test {
       outcome.fault = "tbl_close failed, tbl_error " + std::to_string(tbl_error);
     tbl_shutdown();
     if (!scenario.process_dies) {
-      std::string problems = power_cut_restore(scenario.keep);
+      std::string problems = restore(scenario);
       if (!problems.empty()) outcome.fault += " restoring: " + problems;
     }
     file_io_set(nullptr);
     return outcome;
   }
 
-  // The check after one cut: "" when the table is as it must be.
-  std::string check(const Outcome& outcome) {
+  SyncPromise promise() const { return GetParam(); }
+
+  // The check after one cut: "" when the table is as it must be. *lost,
+  // when given, tells whether the last commit that returned is missing.
+  std::string check(const Outcome& outcome, bool* lost = nullptr) {
     if (!outcome.fault.empty()) return "failed before the cut: " + outcome.fault;
-    CrashModel before = plan.after(outcome.committed);
-    CrashModel after = plan.after(outcome.interrupted);
-    return check_recovered_table(name, before, outcome.interrupted >= 0 ? &after : nullptr);
+    CrashModel returned = plan.after(outcome.committed);
+    CrashModel interrupted = plan.after(outcome.interrupted);
+    std::vector<PossibleState> states = {{"as after the last unit that returned", &returned}};
+    if (outcome.interrupted >= 0)
+      states.push_back({"as after the interrupted unit, whole", &interrupted});
+    // A safe commit may lose the last unit that returned and changed the
+    // table: the table may be as before it.
+    int last_change = outcome.committed;
+    while (last_change >= 0 && (plan.units[size_t(last_change)].rolled_back ||
+                                plan.units[size_t(last_change)].calls.empty()))
+      --last_change;
+    CrashModel before_last = plan.after(last_change - 1);
+    if (promise() == SyncPromise::kSafe && last_change >= 0)
+      states.push_back({"as before the last unit that returned", &before_last});
+    int which = -1;
+    std::string problem = check_recovered_table_among(name, states, &which);
+    if (lost)
+      *lost = problem.empty() && which == int(states.size()) - 1 && states.size() > 1 &&
+              states.back().model == &before_last;
+    return problem;
   }
 
   // Cuts the power after each change of the workload in turn.
@@ -183,11 +222,13 @@ class PowerCutTest : public ::testing::Test {
     ASSERT_EQ(whole.committed, int(plan.units.size()) - 1);
     const int64_t changes = power_cut_operations();
     ASSERT_GT(changes, int64_t(plan.units.size()));
-    int failures = 0, tears = 0;
+    int failures = 0, tears = 0, losses = 0;
     for (int64_t k = 1; k <= changes; ++k) {
       Outcome outcome = run(k, scenario);
       if (power_cut_tore()) ++tears;
-      std::string problem = check(outcome);
+      bool lost = false;
+      std::string problem = check(outcome, &lost);
+      losses += lost;
       if (problem.empty()) continue;
       if (++failures <= 5) {
         ADD_FAILURE() << "power cut after change " << k << " of " << changes << " ("
@@ -204,7 +245,14 @@ class PowerCutTest : public ::testing::Test {
     if (scenario.mode == PowerCutMode::kTornWrite) {
       EXPECT_GT(tears, 0);
     }
-    std::printf("%lld cuts, %d of them tearing a write\n", static_cast<long long>(changes), tears);
+    // Safe commits leave the cleared magic unsynced: a cut that loses
+    // every unsynced write must find some commit rolled back.
+    if (promise() == SyncPromise::kSafe && !scenario.process_dies && !scenario.keep &&
+        !scenario.keep_write) {
+      EXPECT_GT(losses, 0) << "no cut lost a safe commit: are they synced at the commit point?";
+    }
+    std::printf("%lld cuts, %d of them tearing a write, %d losing the last commit\n",
+                static_cast<long long>(changes), tears, losses);
   }
 
   DataDir dir;
@@ -212,51 +260,65 @@ class PowerCutTest : public ::testing::Test {
   std::string name = dir.file("work/userfile");
 };
 
-TEST_F(PowerCutTest, EveryCommittedCallIsOnTheDiskWithoutACut) {
+// The table is closed after the workload, and then every write not made
+// durable is lost: the close makes every commit durable, safe ones too.
+TEST_P(PowerCutTest, EveryCommittedCallIsOnTheDiskOnceTheTableIsClosed) {
   Outcome outcome = run(0, Scenario{});
   EXPECT_FALSE(power_cut_happened());
-  EXPECT_EQ(check(outcome), "") << "what a commit returned was not all durable";
+  ASSERT_EQ(outcome.fault, "");
+  CrashModel all = plan.after(outcome.committed);
+  EXPECT_EQ(check_recovered_table_among(name, {{"as after every unit", &all}}), "")
+      << "what a commit returned was not all durable after the close";
 }
 
-TEST_F(PowerCutTest, ACutAfterAnyChangeLosesNoCommitAndNoHalfCall) {
+TEST_P(PowerCutTest, ACutAfterAnyChangeLosesNoPromisedCommitAndNoHalfCall) {
   cut_everywhere(Scenario{});
 }
 
-TEST_F(PowerCutTest, ACutThatTearsTheWriteItInterruptsLosesNoCommitAndNoHalfCall) {
+TEST_P(PowerCutTest, ACutThatTearsTheWriteItInterruptsLosesNoPromisedCommitAndNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kTornWrite});
 }
 
 // The disk happened to write back the files' unsynced changes but not the
 // journal's: the journal must have been durable before the files changed.
-TEST_F(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe) {
+TEST_P(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe) {
   cut_everywhere(Scenario{PowerCutMode::kClean, data_files});
+}
+
+// The disk wrote back the journal's later writes but not its header: a
+// header that comes back must find every entry it was synced with.
+TEST_P(PowerCutTest, ACutThatLosesOnlyTheJournalsHeaderWritesIsSafe) {
+  Scenario scenario;
+  scenario.keep_write = all_but_the_journals_header;
+  cut_everywhere(scenario);
 }
 
 // Every change the process made before it died is in the files, the
 // journal's unsynced ones included.
-TEST_F(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoCommitAndLeavesNoHalfCall) {
+TEST_P(PowerCutTest, AProcessThatDiesAfterAnyChangeLosesNoPromisedCommitAndLeavesNoHalfCall) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
 }
 
 // The disk fails instead: every later change and sync reports EIO, so the
 // running call fails and its rollback cannot write; the program then ends,
 // and the next open, with the disk back, finishes the rollback.
-TEST_F(PowerCutTest, ADiskFailingAfterAnyChangeLeavesATableTheNextOpenRecovers) {
+TEST_P(PowerCutTest, ADiskFailingAfterAnyChangeLeavesATableTheNextOpenRecovers) {
   cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
 }
 
-TEST_F(PowerCutTest, AProcessDyingInATableWithLowerCaseFileNamesLosesNothingAndLeavesNoHalf) {
+TEST_P(PowerCutTest,
+       AProcessDyingInATableWithLowerCaseFileNamesLosesNothingPromisedAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true, true});
 }
 
-TEST_F(PowerCutTest, ACutInATableWithLowerCaseFileNamesLosesNothingAndLeavesNoHalf) {
+TEST_P(PowerCutTest, ACutInATableWithLowerCaseFileNamesLosesNothingPromisedAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, data_files, false, true});
 }
 
 // The power goes off again while the open rolls back what the first cut
 // interrupted: the next open must still find the table as before or after
 // the interrupted unit.
-TEST_F(PowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
+TEST_P(PowerCutTest, ACutWhileTheOpenRollsBackIsRolledBackByTheNextOpen) {
   const Scenario first{PowerCutMode::kClean, data_files};
   Outcome whole = run(0, first);
   ASSERT_EQ(whole.fault, "");
@@ -297,24 +359,41 @@ class LargeTransactionPowerCutTest : public PowerCutTest {
   LargeTransactionPowerCutTest() { plan = large_transaction_plan(); }
 };
 
-TEST_F(LargeTransactionPowerCutTest, ACutAnywhereInItLosesNothingAndLeavesNoHalf) {
+TEST_P(LargeTransactionPowerCutTest, ACutAnywhereInItLosesNothingPromisedAndLeavesNoHalf) {
   cut_everywhere(Scenario{});
 }
 
-TEST_F(LargeTransactionPowerCutTest, ACutTearingAWriteInItLosesNothingAndLeavesNoHalf) {
+TEST_P(LargeTransactionPowerCutTest, ACutTearingAWriteInItLosesNothingPromisedAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kTornWrite});
 }
 
-TEST_F(LargeTransactionPowerCutTest, ACutKeepingTheFilesUnsyncedWritesInItIsSafe) {
+TEST_P(LargeTransactionPowerCutTest, ACutKeepingTheFilesUnsyncedWritesInItIsSafe) {
   cut_everywhere(Scenario{PowerCutMode::kClean, data_files});
 }
 
-TEST_F(LargeTransactionPowerCutTest, AProcessDyingAnywhereInItLosesNothingAndLeavesNoHalf) {
+TEST_P(LargeTransactionPowerCutTest, ACutLosingOnlyTheJournalsHeaderWritesInItIsSafe) {
+  Scenario scenario;
+  scenario.keep_write = all_but_the_journals_header;
+  cut_everywhere(scenario);
+}
+
+TEST_P(LargeTransactionPowerCutTest, AProcessDyingAnywhereInItLosesNothingPromisedAndLeavesNoHalf) {
   cut_everywhere(Scenario{PowerCutMode::kClean, nullptr, true});
 }
 
-TEST_F(LargeTransactionPowerCutTest, ADiskFailingAnywhereInItLeavesATableTheNextOpenRecovers) {
+TEST_P(LargeTransactionPowerCutTest, ADiskFailingAnywhereInItLeavesATableTheNextOpenRecovers) {
   cut_everywhere(Scenario{PowerCutMode::kDiskFails, nullptr, true});
 }
+
+std::string promise_name(const ::testing::TestParamInfo<SyncPromise>& info) {
+  return info.param == SyncPromise::kSafe ? "Safe" : "Durable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Promises, PowerCutTest,
+                         ::testing::Values(SyncPromise::kDurable, SyncPromise::kSafe),
+                         promise_name);
+INSTANTIATE_TEST_SUITE_P(Promises, LargeTransactionPowerCutTest,
+                         ::testing::Values(SyncPromise::kDurable, SyncPromise::kSafe),
+                         promise_name);
 
 }  // namespace

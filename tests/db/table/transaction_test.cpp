@@ -46,7 +46,7 @@ class TransactionTest : public TableTest {
   // for the next transaction.
   bool journal_live() {
     std::vector<unsigned char> bytes = read_bytes(path("T.JNL"));
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL2", 4) == 0;
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "JNL3", 4) == 0;
   }
 };
 
