@@ -174,22 +174,35 @@ bool run_journal_bench(const std::string& dir, int repeats, const char* only) {
   };
   const Engine engines[] = {{"engine 5x512", 0}, {"engine 4000x512", 4000}};
   constexpr int kEngines = sizeof engines / sizeof engines[0];
-  const char* const sqlite_label = "SQLite default";
-  auto selected = [&](const char* label) {
-    return only == nullptr || std::strstr(label, only) != nullptr;
+  // Each promise of the table layer and SQLite's setting that makes the same.
+  struct Promise {
+    const char* label;
+    SyncPromise engine;
+    const char* synchronous;
+    const char* sqlite_label;
+  };
+  const Promise promises[] = {{"durable", SyncPromise::kDurable, "EXTRA", "SQLite EXTRA"},
+                              {"safe", SyncPromise::kSafe, "FULL", "SQLite FULL"}};
+  constexpr int kPromises = sizeof promises / sizeof promises[0];
+  auto selected = [&](const char* label, const char* promise) {
+    return only == nullptr || std::strstr(label, only) != nullptr ||
+           std::strstr(promise, only) != nullptr;
   };
 
   std::printf(
       "\nWith the journal: player records (usernum, username, points, alias, date; indexes on\n"
       "username, points+username and usernum) added, then updated (found by usernum, points\n"
-      "changed), through the table layer with its journal and durable commits, against SQLite\n"
-      "%s in journal_mode=DELETE with synchronous=FULL (default page size and cache).\n"
+      "changed), through the table layer with its journal, against SQLite %s in\n"
+      "journal_mode=DELETE (default page size and cache), each at the same promise: durable\n"
+      "(a commit that returned survives a power cut) against synchronous=EXTRA, safe (a power\n"
+      "cut may lose the last commit, never damages a file) against synchronous=FULL.\n"
       "engine 5x512 is the table layer's own pool; engine 4000x512 has the bytes of SQLite's\n"
       "default cache. Files in %s: %s.\n"
       "Median of %d interleaved runs. ratio = engine ops/s / SQLite ops/s (above 1: the engine\n"
       "is faster);\n"
-      "syncs/op: the engine's fsyncs of files and of directories; SQLite's xSync calls\n"
-      "(a directory sync SQLite's file layer makes inside one of them is not counted apart).\n\n",
+      "syncs/op: the engine's syncs of files (fdatasync) and of directories (fsync); SQLite's\n"
+      "xSync calls and the directory syncs it asks for when it deletes its journal (a\n"
+      "directory sync SQLite's file layer makes inside an xSync is not counted apart).\n\n",
       sqlite3_libversion(), dir.c_str(), filesystem_of(dir).c_str(), repeats);
 
   bool failed_setup = false;
@@ -197,57 +210,69 @@ bool run_journal_bench(const std::string& dir, int repeats, const char* only) {
   std::string sqlite_path = dir + "/players.sqlite";
   struct Row {
     const Mode* mode;
-    JournalResult engine[kEngines];
-    JournalResult sqlite;
+    JournalResult engine[kPromises][kEngines];
+    JournalResult sqlite[kPromises];
   };
-  std::vector<JournalResult> engine_runs[kEngines], sqlite_runs;
+  std::vector<JournalResult> engine_runs[kPromises][kEngines], sqlite_runs[kPromises];
   std::vector<Row> rows;
   for (const Mode& mode : modes) {
     PlayerSet set;
     make_players(mode.n, 0x9a7e0000u + mode.n, &set);
     Row row{&mode, {}, {}};
-    for (auto& runs : engine_runs) runs.clear();
-    sqlite_runs.clear();
+    for (int p = 0; p < kPromises; ++p) {
+      for (auto& runs : engine_runs[p]) runs.clear();
+      sqlite_runs[p].clear();
+    }
     for (int rep = 0; rep < repeats; ++rep) {
-      for (int e = 0; e < kEngines; ++e) {
-        if (!selected(engines[e].label)) continue;
-        std::fprintf(stderr, "journal, %s (%u): %s, run %d of %d\n", mode.label, mode.n,
-                     engines[e].label, rep + 1, repeats);
-        JournalResult run;
-        failed_setup |=
-            !run_table_side(set, table_name.c_str(), engines[e].buffers, mode.batch, &run);
-        engine_runs[e].push_back(run);
-      }
-      if (selected(sqlite_label)) {
-        std::fprintf(stderr, "journal, %s (%u): %s, run %d of %d\n", mode.label, mode.n,
-                     sqlite_label, rep + 1, repeats);
-        JournalResult run;
-        failed_setup |= !run_sqlite_journal_side(set, sqlite_path.c_str(), mode.batch, &run);
-        sqlite_runs.push_back(run);
+      for (int p = 0; p < kPromises; ++p) {
+        const Promise& promise = promises[p];
+        for (int e = 0; e < kEngines; ++e) {
+          if (!selected(engines[e].label, promise.label)) continue;
+          std::fprintf(stderr, "journal, %s (%u): %s %s, run %d of %d\n", mode.label, mode.n,
+                       engines[e].label, promise.label, rep + 1, repeats);
+          JournalResult run;
+          failed_setup |= !run_table_side(set, table_name.c_str(), engines[e].buffers, mode.batch,
+                                          promise.engine, &run);
+          engine_runs[p][e].push_back(run);
+        }
+        if (selected(promise.sqlite_label, promise.label)) {
+          std::fprintf(stderr, "journal, %s (%u): %s, run %d of %d\n", mode.label, mode.n,
+                       promise.sqlite_label, rep + 1, repeats);
+          JournalResult run;
+          failed_setup |= !run_sqlite_journal_side(set, sqlite_path.c_str(), mode.batch,
+                                                   promise.synchronous, &run);
+          sqlite_runs[p].push_back(run);
+        }
       }
     }
-    for (int e = 0; e < kEngines; ++e) row.engine[e] = median_of(engine_runs[e]);
-    row.sqlite = median_of(sqlite_runs);
+    for (int p = 0; p < kPromises; ++p) {
+      for (int e = 0; e < kEngines; ++e) row.engine[p][e] = median_of(engine_runs[p][e]);
+      row.sqlite[p] = median_of(sqlite_runs[p]);
+    }
     rows.push_back(row);
   }
 
   std::printf(
-      "| mode | operations | operation | engine pool | engine ops/s | SQLite ops/s | ratio |"
-      " engine file syncs/op | engine directory syncs/op | SQLite xSync/op |\n");
-  std::printf("|---|---:|---|---|---:|---:|---:|---:|---:|---:|\n");
+      "| mode | operations | operation | promise | engine pool | engine ops/s | SQLite | SQLite"
+      " ops/s | ratio | engine file syncs/op | engine directory syncs/op | SQLite xSync/op |"
+      " SQLite directory syncs/op |\n");
+  std::printf("|---|---:|---|---|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
   for (const Row& r : rows)
     for (int op = 0; op < 2; ++op)
-      for (int e = 0; e < kEngines; ++e) {
-        const JournalResult& en = r.engine[e];
-        const JournalOp& eo = op == 0 ? en.add : en.update;
-        const JournalOp& so = op == 0 ? r.sqlite.add : r.sqlite.update;
-        std::printf("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.mode->label,
-                    r.mode->n, op == 0 ? "add" : "update", engines[e].label,
-                    rate(en, eo, r.mode->n).c_str(), rate(r.sqlite, so, r.mode->n).c_str(),
-                    ratio(eo, so, en.ran && r.sqlite.ran).c_str(),
-                    per_op(en.ran && eo.ok, eo.file_syncs, r.mode->n).c_str(),
-                    per_op(en.ran && eo.ok, eo.directory_syncs, r.mode->n).c_str(),
-                    per_op(r.sqlite.ran && so.ok, so.file_syncs, r.mode->n).c_str());
-      }
+      for (int p = 0; p < kPromises; ++p)
+        for (int e = 0; e < kEngines; ++e) {
+          const JournalResult& en = r.engine[p][e];
+          const JournalResult& sq = r.sqlite[p];
+          const JournalOp& eo = op == 0 ? en.add : en.update;
+          const JournalOp& so = op == 0 ? sq.add : sq.update;
+          std::printf("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                      r.mode->label, r.mode->n, op == 0 ? "add" : "update", promises[p].label,
+                      engines[e].label, rate(en, eo, r.mode->n).c_str(), promises[p].synchronous,
+                      rate(sq, so, r.mode->n).c_str(), ratio(eo, so, en.ran && sq.ran).c_str(),
+                      per_op(en.ran && eo.ok, eo.file_syncs, r.mode->n).c_str(),
+                      per_op(en.ran && eo.ok, eo.directory_syncs, r.mode->n).c_str(),
+                      per_op(sq.ran && so.ok, so.file_syncs, r.mode->n).c_str(),
+                      per_op(sq.ran && so.ok, so.directory_syncs, r.mode->n).c_str());
+        }
   return !failed_setup;
 }

@@ -1,12 +1,18 @@
 // The journal benchmark: records added and updated through the table layer
-// with its rollback journal and durable commits, against SQLite in its
-// rollback-journal mode (journal_mode=DELETE) with synchronous=FULL, on the
-// same player-like records.
+// with its rollback journal, against SQLite in its rollback-journal mode
+// (journal_mode=DELETE), on the same player-like records, each promise of
+// the table layer against SQLite's at the same promise: durable commits
+// against synchronous=EXTRA (a commit that returned survives a power cut:
+// SQLite syncs the directory after removing its journal too), safe ones
+// against synchronous=FULL (a power cut may lose the last commit, never
+// damage the files).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "db/journal/sync_promise.h"
 
 // The fields of a player record, in table field order.
 enum PlayerField { kUserNum, kUserName, kPoints, kAlias, kDate, kPlayerFieldCount };
@@ -28,8 +34,9 @@ struct PlayerSet {
 void make_players(uint32_t n, uint64_t seed, PlayerSet* set);
 
 // What one side achieved on one mode: the add and the update operations,
-// with the syncs made during each (engine side: fsyncs of files and of
-// directories; SQLite: xSync calls of its file layer).
+// with the syncs made during each (engine side: syncs of files and of
+// directories; SQLite: xSync calls of its file layer, and the directory
+// syncs it asks for when it deletes a file).
 struct JournalOp {
   double seconds = 0;
   bool ok = false;
@@ -47,16 +54,17 @@ struct JournalResult {
 // (`batch` false, each call its own transaction) or all adds in one
 // tbl_begin .. tbl_commit and all updates in another. `buffers` > 0 starts
 // the index engine with that many 512-byte buffers first; 0 leaves the pool
-// to the table layer. Durability is on. False when the table could not be
-// set up.
+// to the table layer. Commits keep `promise`. False when the table could
+// not be set up.
 bool run_table_side(const PlayerSet& set, const char* name, int buffers, bool batch,
-                    JournalResult* out);
+                    SyncPromise promise, JournalResult* out);
 
 // The same on SQLite at `path` (removed afterwards) with its default page
-// size and cache: autocommit per statement, or one BEGIN .. COMMIT for all
-// adds and one for all updates.
+// size and cache and PRAGMA synchronous=`synchronous` ("FULL", "EXTRA"):
+// autocommit per statement, or one BEGIN .. COMMIT for all adds and one for
+// all updates.
 bool run_sqlite_journal_side(const PlayerSet& set, const char* path, bool batch,
-                             JournalResult* out);
+                             const char* synchronous, JournalResult* out);
 
 // Runs both modes in `dir` and prints their table. `only` (or null) keeps
 // the configurations whose label holds the text; `repeats` runs of each,

@@ -1,10 +1,12 @@
 // SQLite's side of the journal benchmark: the table
 //   players(usernum, username, points, alias, date), all TEXT COLLATE NOCASE
 // (the table layer's keys ignore letter case too) with the three indexes of
-// the table layer's side, in journal_mode=DELETE with synchronous=FULL.
-// SQLite reaches its files through a thin file layer over its default one
-// that counts the xSync calls, the syncs SQLite asks for. (A directory sync
-// the default layer makes inside one of them is not seen apart.)
+// the table layer's side, in journal_mode=DELETE with synchronous=FULL or
+// EXTRA. SQLite reaches its files through a thin file layer over its
+// default one that counts the xSync calls, the syncs SQLite asks for, and
+// the deletions it asks to be followed by a sync of their directory (at
+// EXTRA, the journal's at each commit). (A directory sync the default layer
+// makes inside an xSync, after making a journal, is not seen apart.)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 namespace {
 
 uint64_t file_syncs = 0;
+uint64_t directory_syncs = 0;
 
 // A file of the counting layer: its own header followed by the default
 // layer's file.
@@ -88,6 +91,7 @@ int v_open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_
   return rc;
 }
 int v_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  if (sync_dir) ++directory_syncs;
   return real_vfs()->xDelete(real_vfs(), name, sync_dir);
 }
 int v_access(sqlite3_vfs*, const char* name, int flags, int* out) {
@@ -201,17 +205,18 @@ bool check_updated(sqlite3_stmt* find, const PlayerSet& set) {
 
 template <typename F>
 void timed(JournalOp* op, F f) {
-  file_syncs = 0;
+  file_syncs = directory_syncs = 0;
   double t0 = now();
   op->ok = f();
   op->seconds = now() - t0;
   op->file_syncs = file_syncs;
+  op->directory_syncs = directory_syncs;
 }
 
 }  // namespace
 
 bool run_sqlite_journal_side(const PlayerSet& set, const char* path, bool batch,
-                             JournalResult* out) {
+                             const char* synchronous, JournalResult* out) {
   *out = JournalResult();
   unlink(path);
   if (!register_counting_vfs()) return false;
@@ -221,7 +226,8 @@ bool run_sqlite_journal_side(const PlayerSet& set, const char* path, bool batch,
     sqlite3_close(db);
     return false;
   }
-  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "PRAGMA synchronous=FULL") &&
+  const std::string sync_pragma = std::string("PRAGMA synchronous=") + synchronous;
+  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, sync_pragma.c_str()) &&
             exec(db,
                  "CREATE TABLE players(usernum TEXT COLLATE NOCASE, username TEXT COLLATE NOCASE,"
                  " points TEXT COLLATE NOCASE, alias TEXT COLLATE NOCASE,"

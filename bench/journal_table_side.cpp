@@ -132,7 +132,7 @@ void remove_files(const std::string& name) {
 }  // namespace
 
 bool run_table_side(const PlayerSet& set, const char* name, int buffers, bool batch,
-                    JournalResult* out) {
+                    SyncPromise promise, JournalResult* out) {
   *out = JournalResult();
   // The table layer upper-cases the base name; the directory keeps its case.
   std::string base(name);
@@ -142,7 +142,7 @@ bool run_table_side(const PlayerSet& set, const char* name, int buffers, bool ba
   remove_files(base);
   static const FileIo io = counting_io();
   file_io_set(&io);
-  tbl_set_durable(true);
+  tbl_set_sync(promise);
   if (buffers > 0 && bt_init(buffers, kBufferSize) != kBtOk) {
     file_io_set(nullptr);
     return false;

@@ -389,13 +389,19 @@ int64_t header_length(int file_count) {
   return kHeaderStart + int64_t(file_count) * kFileRecord + 4;
 }
 
+// Bytes between the header and the last commit's kept entries that let the
+// next transaction start right after the header again: one of fewer
+// journal bytes never reaches the kept entries, so never pays the sync that
+// spares them, and the file stops growing.
+constexpr int64_t kRoomBeforeKept = 64 * 1024;
+
 // Where the entries of a transaction that writes its header over the spent
 // journal start: right after the header, unless the last commit's kept
-// entries lie there; then after those (and the next one is back after the
-// header, writing over these only once its header is durable).
+// entries lie less than kRoomBeforeKept after it; then right after those.
 int64_t entries_start(const Journal* j) {
   int64_t first = header_length(j->file_count);
-  return j->kept_from < j->kept_to && j->kept_from == first ? j->kept_to : first;
+  if (j->kept_from >= j->kept_to || j->kept_from - first >= kRoomBeforeKept) return first;
+  return j->kept_to;
 }
 
 // Makes the journal file with its header; the file is not synced yet.

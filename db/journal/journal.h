@@ -49,9 +49,10 @@
 // every entry of it, while the disk may write back the new transaction's
 // bytes in any order. So nothing of the new transaction lands on the last
 // commit's entries before its header is durable: its entries start after
-// them (the header says where), and a transaction whose entries start
-// right after the header again and grow as far as the last one's syncs its
-// header before it writes over them. After a cut the disk so holds the
+// them (the header says where), or right after the header once 64 KiB lie
+// between the header and them (so the file stops growing), and one that
+// grows as far as the last commit's entries syncs its header before it
+// writes over them. After a cut the disk so holds the
 // last commit's header and every entry of it, or another header (which
 // never rolls back a commit: the cleared one, a torn mix that fails its
 // check, or the next transaction's, which rolls back only that

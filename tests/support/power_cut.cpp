@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -414,4 +415,13 @@ std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path)) {
 
 std::string power_cut_restore_writes(bool (*keep_write)(const std::string& path, int64_t offset)) {
   return restore_keeping([&](const Change& c) { return keep_write(c.path, c.offset); });
+}
+
+std::string power_cut_restore_newest(bool (*file)(const std::string& path)) {
+  std::vector<std::string> kept;  // the files whose newest change is kept
+  return restore_keeping([&](const Change& c) {
+    if (!file(c.path) || std::find(kept.begin(), kept.end(), c.path) != kept.end()) return false;
+    kept.push_back(c.path);
+    return true;
+  });
 }

@@ -69,3 +69,7 @@ std::string power_cut_restore(bool (*keep_unsynced)(const std::string& path) = n
 // wrote back some of a file's writes before the power went and not others,
 // in no particular order.
 std::string power_cut_restore_writes(bool (*keep_write)(const std::string& path, int64_t offset));
+
+// The same, keeping of each file that `file` names only its newest unsynced
+// data change: a disk that wrote back the last write first.
+std::string power_cut_restore_newest(bool (*file)(const std::string& path));

@@ -60,8 +60,27 @@ WorkPlan large_transaction_plan() {
   return plan.plan();
 }
 
+// Large transactions around a small one on a table of many records: each
+// large one writes more journal than lies between the journal's header
+// and the last commit's entries, so that the one after the small one
+// starts right after the header and grows over the small one's entries.
+WorkPlan wrapping_plan() {
+  PlanBuilder plan(13, 600);
+  for (int t = 0; t < 2; ++t) {
+    plan.begin();
+    for (int i = 0; i < 150; ++i) plan.update_moving();
+    plan.commit();
+    plan.update_in_place();
+  }
+  return plan.plan();
+}
+
 bool data_files(const std::string& path) {
   return !path.ends_with(".JNL");
+}
+
+bool the_journal(const std::string& path) {
+  return path.ends_with(".JNL");
 }
 
 // A disk that wrote back every unsynced write before the power went but
@@ -85,11 +104,15 @@ struct Scenario {
   // When given, instead of keep: the unsynced writes that survive, by file
   // and offset.
   bool (*keep_write)(const std::string& path, int64_t offset) = nullptr;
+  // When given, instead of keep: the files whose newest unsynced write
+  // alone survives.
+  bool (*keep_newest)(const std::string& path) = nullptr;
 };
 
 std::string restore(const Scenario& scenario) {
-  return scenario.keep_write ? power_cut_restore_writes(scenario.keep_write)
-                             : power_cut_restore(scenario.keep);
+  return scenario.keep_write    ? power_cut_restore_writes(scenario.keep_write)
+         : scenario.keep_newest ? power_cut_restore_newest(scenario.keep_newest)
+                                : power_cut_restore(scenario.keep);
 }
 
 // The promise of the commits under test.
@@ -248,7 +271,7 @@ class PowerCutTest : public ::testing::TestWithParam<SyncPromise> {
     // Safe commits leave the cleared magic unsynced: a cut that loses
     // every unsynced write must find some commit rolled back.
     if (promise() == SyncPromise::kSafe && !scenario.process_dies && !scenario.keep &&
-        !scenario.keep_write) {
+        !scenario.keep_write && !scenario.keep_newest) {
       EXPECT_GT(losses, 0) << "no cut lost a safe commit: are they synced at the commit point?";
     }
     std::printf("%lld cuts, %d of them tearing a write, %d losing the last commit\n",
@@ -290,6 +313,13 @@ TEST_P(PowerCutTest, ACutThatKeepsTheFilesUnsyncedWritesButNotTheJournalsIsSafe)
 TEST_P(PowerCutTest, ACutThatLosesOnlyTheJournalsHeaderWritesIsSafe) {
   Scenario scenario;
   scenario.keep_write = all_but_the_journals_header;
+  cut_everywhere(scenario);
+}
+
+// The disk wrote back the journal's last write and none before it.
+TEST_P(PowerCutTest, ACutThatKeepsOnlyTheJournalsLastWriteIsSafe) {
+  Scenario scenario;
+  scenario.keep_newest = the_journal;
   cut_everywhere(scenario);
 }
 
@@ -394,6 +424,21 @@ INSTANTIATE_TEST_SUITE_P(Promises, PowerCutTest,
                          promise_name);
 INSTANTIATE_TEST_SUITE_P(Promises, LargeTransactionPowerCutTest,
                          ::testing::Values(SyncPromise::kDurable, SyncPromise::kSafe),
+                         promise_name);
+
+class WrappingPowerCutTest : public PowerCutTest {
+ protected:
+  WrappingPowerCutTest() { plan = wrapping_plan(); }
+};
+
+TEST_P(WrappingPowerCutTest, ACutKeepingOnlyTheJournalsLastWriteLeavesNoHalf) {
+  Scenario scenario;
+  scenario.keep_newest = the_journal;
+  cut_everywhere(scenario);
+}
+
+// Only safe commits keep the last commit's entries from the next one.
+INSTANTIATE_TEST_SUITE_P(Promises, WrappingPowerCutTest, ::testing::Values(SyncPromise::kSafe),
                          promise_name);
 
 }  // namespace
