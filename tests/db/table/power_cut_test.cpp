@@ -65,10 +65,10 @@ WorkPlan large_transaction_plan() {
 // and the last commit's entries, so that the one after the small one
 // starts right after the header and grows over the small one's entries.
 WorkPlan wrapping_plan() {
-  PlanBuilder plan(13, 600);
+  PlanBuilder plan(13, 420);
   for (int t = 0; t < 2; ++t) {
     plan.begin();
-    for (int i = 0; i < 150; ++i) plan.update_moving();
+    for (int i = 0; i < 120; ++i) plan.update_moving();
     plan.commit();
     plan.update_in_place();
   }
