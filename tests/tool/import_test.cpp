@@ -473,8 +473,9 @@ TEST_F(ImportTest, DuplicatesOfTheBankOrOfEarlierRowsAreSkippedAndListed) {
 
 // A bank that holds a question twice names the first of them in the order
 // of its index "Number", wherever the records lie in the .DB file: by the
-// Number's text (another program's "9" sorts after the stored 10000012),
-// or by what the index orders by when it was made on another field.
+// Number's text (another program's "9" sorts after the stored 10000012,
+// its nine digits "100000021" before 10000003), or by what the index
+// orders by when it was made on another field.
 TEST_F(ImportTest, AQuestionTheBankHoldsTwiceIsNamedByTheFirstInIndexNumber) {
   auto record = [](const std::string& number, const std::string& line, const std::string& answer) {
     std::vector<std::string> r(schema_fields(question_schema).size());
@@ -487,15 +488,20 @@ TEST_F(ImportTest, AQuestionTheBankHoldsTwiceIsNamedByTheFirstInIndexNumber) {
   };
   write("in.csv",
         "question,answer,retries,difficulty\nWhich river is the longest?!,NILE,3,1\n"
-        "who wrote hamlet?,SHAKESPEARE,3,1\n");
+        "who wrote hamlet?,SHAKESPEARE,3,1\nWhich metal is the heaviest,OSMIUM,3,1\n");
   struct Case {
     std::vector<IndexSpec> indexes;
     const char* river;
     const char* hamlet;
+    const char* metal;
   };
   const Case cases[] = {
-      {schema_indexes(question_schema), "question 4 of the bank", "question 12 of the bank"},
-      {{{"Number", {"Answer1"}}}, "question 9 of the bank", "question -9999991 of the bank"},
+      {schema_indexes(question_schema), "question 4 of the bank", "question 12 of the bank",
+       "question 90000021 of the bank"},
+      {{{"Number", {"Answer1"}}},
+       "question 9 of the bank",
+       "question -9999991 of the bank",
+       "question 3 of the bank"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("QUESTION.DB");
@@ -504,12 +510,16 @@ TEST_F(ImportTest, AQuestionTheBankHoldsTwiceIsNamedByTheFirstInIndexNumber) {
                            {record("10000009", "Which river is the longest?", "A NILE"),
                             record("10000004", "which river is the LONGEST", "NILE"),
                             record("9", "Who wrote Hamlet?", "A SHAKESPEARE"),
-                            record("10000012", "Who wrote  Hamlet", "SHAKESPEARE")}));
+                            record("10000012", "Who wrote  Hamlet", "SHAKESPEARE"),
+                            record("100000021", "Which metal is the heaviest?", "OSMIUM"),
+                            record("10000003", "which metal is the heaviest", "A OSMIUM")}));
     ToolRun run = tool({"questions", "import", "standard", "in.csv", "--dry-run"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has(run.err, std::string("in.csv:2: warning: the same question as ") + c.river))
         << run.err;
     EXPECT_TRUE(has(run.err, std::string("in.csv:3: warning: the same question as ") + c.hamlet))
+        << run.err;
+    EXPECT_TRUE(has(run.err, std::string("in.csv:4: warning: the same question as ") + c.metal))
         << run.err;
   }
 }
