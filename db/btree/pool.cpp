@@ -48,6 +48,7 @@ struct PageBuffer {
   // were zeroed for a new page or marked dirty while pinned. Every other
   // change of a page ends in a dirty put, which notes it.
   bool note_due;
+  PageBuffer* flush_next;  // a flush's own chain of the file's dirty buffers
   unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
@@ -333,6 +334,90 @@ bool read_buffer(PagedFile* file, uint32_t page, unsigned char* bytes) {
   if (!page_position(page, file->page_size, &pos)) return false;
   ++bt_pool_transfers.reads;
   return file_read_exact(file->fd, bytes, file->page_size, pos) == 1;
+}
+
+// Bytes of neighbouring pages a flush writes with one transfer at most: a
+// few pages, so that its buffer stays smaller than the pool's own records.
+constexpr size_t kRunBytes = 4096;
+constexpr int kMostRunPages = 64;
+
+// Sorts a chain linked through flush_next by page number (a merge sort:
+// no memory but the chain's own links).
+PageBuffer* sort_by_page(PageBuffer* chain) {
+  if (!chain || !chain->flush_next) return chain;
+  PageBuffer* slow = chain;
+  for (PageBuffer* fast = chain->flush_next; fast && fast->flush_next;
+       fast = fast->flush_next->flush_next)
+    slow = slow->flush_next;
+  PageBuffer* second = slow->flush_next;
+  slow->flush_next = nullptr;
+  PageBuffer* a = sort_by_page(chain);
+  PageBuffer* b = sort_by_page(second);
+  PageBuffer* head = nullptr;
+  PageBuffer** tail = &head;
+  while (a && b) {
+    PageBuffer** least = a->page < b->page ? &a : &b;
+    *tail = *least;
+    tail = &(*least)->flush_next;
+    *least = (*least)->flush_next;
+  }
+  *tail = a ? a : b;
+  return head;
+}
+
+// Writes a chain of dirty buffers of one file in ascending page order:
+// each passed by the file's write hook first, as write_buffer does, and
+// every run of neighbouring pages that fits kRunBytes in one transfer from
+// `staging` (kRunBytes; null: one page per transfer). A page that cannot
+// be written stays dirty and the rest go on; false when any could not.
+bool write_in_runs(PagedFile* file, PageBuffer* chain, unsigned char* staging) {
+  const size_t size = file->page_size;
+  int most = staging && kRunBytes / size > 1 ? int(kRunBytes / size) : 1;
+  if (most > kMostRunPages) most = kMostRunPages;
+  bool ok = true;
+  PageBuffer* run[kMostRunPages];
+  while (chain) {
+    // The run: pages from the head on that lie in order, may be written and
+    // pass the hook; a page that does not ends it and is left dirty.
+    int pages = 0;
+    off_t start = 0;
+    bool refused = false;
+    for (; chain && pages < most; chain = chain->flush_next) {
+      PageBuffer* b = chain;
+      if (pages > 0 && b->page != run[pages - 1]->page + 1) break;
+      off_t pos;
+      if (!page_position(b->page, b->size, &pos)) {
+        refused = true;
+        chain = chain->flush_next;
+        break;
+      }
+      if (file->write_hook && !file->write_hook(file->write_context, b->page)) {
+        file->write_failed = true;
+        refused = true;
+        chain = chain->flush_next;
+        break;
+      }
+      if (pages == 0) start = pos;
+      run[pages++] = b;
+    }
+    if (pages > 0) {
+      const unsigned char* bytes = run[0]->bytes();
+      if (pages > 1) {
+        for (int k = 0; k < pages; ++k) std::memcpy(staging + k * size, run[k]->bytes(), size);
+        bytes = staging;
+      }
+      bt_pool_transfers.writes += uint64_t(pages);
+      int64_t want = int64_t(pages) * int64_t(size);
+      if (file_io().pwrite(file->fd, bytes, want, start) == want) {
+        for (int k = 0; k < pages; ++k) run[k]->dirty = false;
+      } else {
+        file->write_failed = true;
+        ok = false;
+      }
+    }
+    if (refused) ok = false;
+  }
+  return ok;
 }
 
 // True when b holds a dirty page its file holds in the pool.
@@ -676,14 +761,26 @@ int bt_file_flush(PagedFile* file) {
     return -1;
   }
   bt_pool_error = kPoolOk;
-  int result = 1;
   bring_back_all(pool);
-  for (PageBuffer* b = pool->head; b; b = b->next) {
-    if (b->file == file && b->dirty && !write_buffer(b)) {
-      bt_pool_error = kPoolIo;
-      result = -1;
-    }
+  PageBuffer* chain = nullptr;
+  int count = 0;
+  for (PageBuffer* b = pool->tail; b; b = b->prev) {
+    if (b->file != file || !b->dirty) continue;
+    b->flush_next = chain;
+    chain = b;
+    ++count;
   }
+  if (count == 0) return 1;
+  // Short of memory for the run buffer the pages go out one by one.
+  auto* staging = count > 1 && file->page_size <= kRunBytes / 2
+                      ? static_cast<unsigned char*>(std::malloc(kRunBytes))
+                      : nullptr;
+  int result = 1;
+  if (!write_in_runs(file, sort_by_page(chain), staging)) {
+    bt_pool_error = kPoolIo;
+    result = -1;
+  }
+  std::free(staging);
   return result;
 }
 

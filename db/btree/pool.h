@@ -159,8 +159,11 @@ int bt_file_for_each_dirty(PagedFile* file, bool (*visit)(void* context, uint32_
 // and holds no page. 1, or -1 (error 8 or 1).
 int bt_file_discard(PagedFile* file, bool dirty_only);
 
-// Writes every dirty buffer of the file in list order. A failed write sets
-// error 4, leaves that buffer dirty and the flush goes on; result -1.
+// Writes every dirty buffer of the file, in ascending page order, each
+// neighbouring run of them in one transfer of up to 4 KiB (one page a
+// transfer when memory for the run is short). A failed write
+// sets error 4, leaves the buffers it carried dirty and the flush goes on;
+// result -1.
 int bt_file_flush(PagedFile* file);
 
 // Flushes the file, gives up every buffer of the file (its unwritten

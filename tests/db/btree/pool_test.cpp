@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "db/btree/btree.h"
 #include "tests/db/btree/paged_file_fixture.h"
@@ -285,6 +287,73 @@ TEST_F(PoolTest, TheNoteHasSeenEveryPageAsItIsPutBack) {
     EXPECT_EQ(std::memcmp(seen.bytes[page], now, 64), 0);
     ASSERT_EQ(bt_page_put(file, now), 1);
     ++page;
+  }
+}
+
+// A flush writes neighbouring dirty pages together: every dirty page must
+// reach the file whatever its neighbours are, the pages outside the dirty
+// ones must stay as they were, a page the write hook refuses stays dirty
+// (the others around it are written), and each page counts as one
+// transfer.
+TEST(PoolFlushTest, RunsOfDirtyPagesReachTheFileAsSinglePagesWould) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> dirty;
+    uint32_t refused;  // 0: none
+  };
+  const Case cases[] = {
+      {"one page", {5}, 0},
+      {"scattered pages", {2, 9, 4, 13}, 0},
+      {"a run longer than one transfer", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0},
+      {"runs and gaps, dirtied out of order", {12, 3, 11, 1, 2, 10, 7}, 0},
+      {"a refused page inside a run", {3, 4, 5, 6, 7}, 5},
+      {"a refused page at a run's start", {8, 9, 10}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.path("flush.dat");
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (int p = 0; p < 16; ++p) {
+        std::string page(256, char(p));
+        if (p == 0) page[0] = 0, page[1] = 1;  // page size 256
+        out.write(page.data(), 256);
+      }
+    }
+    BufferPool* pool = bt_pool_create(256, 32);
+    ASSERT_NE(pool, nullptr);
+    PagedFile* file = bt_file_attach(path.c_str(), pool);
+    ASSERT_NE(file, nullptr);
+    static uint32_t refused;
+    refused = c.refused;
+    bt_file_set_write_hook(
+        file, [](void*, uint32_t page) { return page != refused; }, nullptr);
+    std::vector<unsigned char> expected = read_file_bytes(path);
+    for (uint32_t page : c.dirty) {
+      unsigned char* bytes = bt_page_get(file, page);
+      ASSERT_NE(bytes, nullptr);
+      for (int i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(page * 7 + i);
+      ASSERT_EQ(bt_page_put_dirty(file, bytes), 1);
+      if (page != c.refused)
+        for (int i = 0; i < 256; ++i)
+          expected[page * 256 + i] = static_cast<unsigned char>(page * 7 + i);
+    }
+    uint64_t writes = bt_pool_transfers.writes;
+    EXPECT_EQ(bt_file_flush(file), c.refused ? -1 : 1);
+    EXPECT_EQ(bt_pool_transfers.writes - writes, c.dirty.size() - (c.refused ? 1 : 0));
+    EXPECT_EQ(read_file_bytes(path), expected);
+    // The refused page is still dirty: it goes out once the hook lets it.
+    refused = 0;
+    writes = bt_pool_transfers.writes;
+    EXPECT_EQ(bt_file_flush(file), 1);
+    EXPECT_EQ(bt_pool_transfers.writes - writes, c.refused ? 1u : 0u);
+    if (c.refused)
+      for (int i = 0; i < 256; ++i)
+        expected[c.refused * 256 + i] = static_cast<unsigned char>(c.refused * 7 + i);
+    EXPECT_EQ(read_file_bytes(path), expected);
+    EXPECT_EQ(bt_file_detach(file), 1);
+    EXPECT_EQ(bt_pool_destroy(pool), 1);
   }
 }
 
