@@ -77,46 +77,52 @@ TEST_F(RestorePowerCutTest, EachTableIsAsBeforeOrAsTheBackupAfterACutAnywhere) {
   ASSERT_NE(sink, nullptr);
   Streams io{sink, sink};
   const SyncPromise promise = file_io_promise();
-  file_io_set_sync(SyncPromise::kDurable);
-  // Counting the restore's writes.
-  power_cut_arm(0);
-  file_io_set(&power_cut_io);
-  ASSERT_EQ(run_restore(backup, io), 0);
-  file_io_set(&file_io_system);
-  int64_t writes = power_cut_operations();
-  power_cut_restore();
-  ASSERT_GT(writes, 8);
-  for (const auto& [name, bytes] : saved) EXPECT_EQ(file_text(dir_.file(name)), bytes) << name;
-
   size_t as_before = 0, as_backup = 0;
-  // Each cut twice: with the data files' unsynced writes lost, and with
-  // them on the disk (written back before the power went).
-  for (int64_t step = 2; step <= 2 * writes + 1; ++step) {
-    int64_t cut = step / 2;
-    bool kept = step % 2 == 1;
-    SCOPED_TRACE("cut after write " + std::to_string(cut) + (kept ? ", data kept" : ""));
+  // Durable and safe commits: each table is one change, which a safe
+  // commit may lose whole.
+  for (SyncPromise tried : {SyncPromise::kDurable, SyncPromise::kSafe}) {
+    SCOPED_TRACE(tried == SyncPromise::kSafe ? "safe" : "durable");
+    file_io_set_sync(tried);
+    // Counting the restore's writes.
     put_back(dir_.path(), before);
-    power_cut_arm(cut);
+    power_cut_arm(0);
     file_io_set(&power_cut_io);
-    run_restore(backup, io);
+    ASSERT_EQ(run_restore(backup, io), 0);
     file_io_set(&file_io_system);
-    std::string last = power_cut_last_operation();
-    ASSERT_EQ(power_cut_restore(kept ? data_file : nullptr), "") << last;
-    // The next open of each table rolls back what its journal holds.
-    for (const char* table : {"advanced", "config", "question", "userfile"}) {
-      Table* t = tbl_open(table);
-      ASSERT_NE(t, nullptr) << table << " after " << last;
-      tbl_close(t);
-    }
-    std::map<std::string, std::string> now = files_of(dir_.path());
-    for (const char* base : {"ADVANCED", "CONFIG", "QUESTION", "USERFILE"}) {
-      std::string db = std::string(base) + ".DB", idx = std::string(base) + ".IDX";
-      bool was = now[db] == before.at(db) && now[idx] == before.at(idx);
-      bool restored = now[db] == saved.at(db) && now[idx] == saved.at(idx);
-      EXPECT_TRUE(was || restored) << base << " is neither after " << last;
-      as_before += was && !restored;
-      as_backup += restored && !was;
-      EXPECT_FALSE(now.count(std::string(base) + ".JNL")) << base;
+    int64_t writes = power_cut_operations();
+    power_cut_restore();
+    ASSERT_GT(writes, 8);
+    for (const auto& [name, bytes] : saved) EXPECT_EQ(file_text(dir_.file(name)), bytes) << name;
+
+    // Each cut twice: with the data files' unsynced writes lost, and with
+    // them on the disk (written back before the power went).
+    for (int64_t step = 2; step <= 2 * writes + 1; ++step) {
+      int64_t cut = step / 2;
+      bool kept = step % 2 == 1;
+      SCOPED_TRACE("cut after write " + std::to_string(cut) + (kept ? ", data kept" : ""));
+      put_back(dir_.path(), before);
+      power_cut_arm(cut);
+      file_io_set(&power_cut_io);
+      run_restore(backup, io);
+      file_io_set(&file_io_system);
+      std::string last = power_cut_last_operation();
+      ASSERT_EQ(power_cut_restore(kept ? data_file : nullptr), "") << last;
+      // The next open of each table rolls back what its journal holds.
+      for (const char* table : {"advanced", "config", "question", "userfile"}) {
+        Table* t = tbl_open(table);
+        ASSERT_NE(t, nullptr) << table << " after " << last;
+        tbl_close(t);
+      }
+      std::map<std::string, std::string> now = files_of(dir_.path());
+      for (const char* base : {"ADVANCED", "CONFIG", "QUESTION", "USERFILE"}) {
+        std::string db = std::string(base) + ".DB", idx = std::string(base) + ".IDX";
+        bool was = now[db] == before.at(db) && now[idx] == before.at(idx);
+        bool restored = now[db] == saved.at(db) && now[idx] == saved.at(idx);
+        EXPECT_TRUE(was || restored) << base << " is neither after " << last;
+        as_before += was && !restored;
+        as_backup += restored && !was;
+        EXPECT_FALSE(now.count(std::string(base) + ".JNL")) << base;
+      }
     }
   }
   file_io_set_sync(promise);

@@ -143,7 +143,7 @@ TEST_F(ReplaceTest, RefusalsChangeNothing) {
 // unsynced changes lost, or the files' kept and the journal's lost), the
 // process dies (every change kept), or the disk fails (every later change
 // refused, the rollback too). The next open, on a sound machine, finds the
-// old table or the new one.
+// old table or the new one, with durable commits and with safe ones.
 TEST_F(ReplaceTest, EveryCutKillAndFailingDiskLeavesTheOldTableOrTheNew) {
   struct Scenario {
     const char* what;
@@ -159,45 +159,47 @@ TEST_F(ReplaceTest, EveryCutKillAndFailingDiskLeavesTheOldTableOrTheNew) {
       {"disk failing", PowerCutMode::kDiskFails, false, nullptr},
   };
   const std::vector<unsigned char> template_db = old_db_, template_idx = old_idx_;
-  for (const Scenario& s : scenarios) {
-    int olds = 0, news = 0;
-    for (int64_t cut = 1;; ++cut) {
-      SCOPED_TRACE(std::string(s.what) + " after change " + std::to_string(cut));
-      write_bytes(path("T.DB"), template_db);
-      write_bytes(path("T.IDX"), template_idx);
-      std::filesystem::remove(path("T.JNL"));
-      power_cut_arm(cut, s.mode);
-      file_io_set(&power_cut_io);
-      tbl_set_durable(s.mode != PowerCutMode::kClean || s.restore);
-      Table* table = tbl_open("t");
-      ASSERT_NE(table, nullptr);
-      int r = tbl_replace_files(table, path("new/T.DB").c_str(), path("new/T.IDX").c_str());
-      bool happened = power_cut_happened();
-      std::string last = power_cut_last_operation();
-      tbl_shutdown();
-      if (s.restore) {
-        ASSERT_EQ(power_cut_restore(s.keep), "");
+  for (SyncPromise promise : {SyncPromise::kDurable, SyncPromise::kSafe})
+    for (const Scenario& s : scenarios) {
+      SCOPED_TRACE(promise == SyncPromise::kSafe ? "safe" : "durable");
+      int olds = 0, news = 0;
+      for (int64_t cut = 1;; ++cut) {
+        SCOPED_TRACE(std::string(s.what) + " after change " + std::to_string(cut));
+        write_bytes(path("T.DB"), template_db);
+        write_bytes(path("T.IDX"), template_idx);
+        std::filesystem::remove(path("T.JNL"));
+        power_cut_arm(cut, s.mode);
+        file_io_set(&power_cut_io);
+        tbl_set_sync(s.mode != PowerCutMode::kClean || s.restore ? promise : SyncPromise::kOff);
+        Table* table = tbl_open("t");
+        ASSERT_NE(table, nullptr);
+        int r = tbl_replace_files(table, path("new/T.DB").c_str(), path("new/T.IDX").c_str());
+        bool happened = power_cut_happened();
+        std::string last = power_cut_last_operation();
+        tbl_shutdown();
+        if (s.restore) {
+          ASSERT_EQ(power_cut_restore(s.keep), "");
+        }
+        file_io_set(nullptr);
+        tbl_set_durable(false);
+        if (!happened) {
+          EXPECT_EQ(r, kTblDone);
+          EXPECT_EQ(state(), "new");
+          break;
+        }
+        Table* reopened = tbl_open("t");
+        ASSERT_NE(reopened, nullptr) << tbl_error << " " << tbl_error_detail() << " after " << last;
+        std::string found = state();
+        ASSERT_TRUE(found == "old" || found == "new") << found << " after " << last;
+        (found == "old" ? olds : news)++;
+        EXPECT_EQ(names(reopened).size(), found == "old" ? 4u : 3u);
+        ASSERT_EQ(tbl_close(reopened), kTblDone);
+        EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
+        ASSERT_LT(cut, 10000);
       }
-      file_io_set(nullptr);
-      tbl_set_durable(false);
-      if (!happened) {
-        EXPECT_EQ(r, kTblDone);
-        EXPECT_EQ(state(), "new");
-        break;
-      }
-      Table* reopened = tbl_open("t");
-      ASSERT_NE(reopened, nullptr) << tbl_error << " " << tbl_error_detail() << " after " << last;
-      std::string found = state();
-      ASSERT_TRUE(found == "old" || found == "new") << found << " after " << last;
-      (found == "old" ? olds : news)++;
-      EXPECT_EQ(names(reopened).size(), found == "old" ? 4u : 3u);
-      ASSERT_EQ(tbl_close(reopened), kTblDone);
-      EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
-      ASSERT_LT(cut, 10000);
+      EXPECT_GT(olds, 0) << s.what;
+      std::printf("%s: %d cuts left the old table, %d the new one\n", s.what, olds, news);
     }
-    EXPECT_GT(olds, 0) << s.what;
-    std::printf("%s: %d cuts left the old table, %d the new one\n", s.what, olds, news);
-  }
 }
 
 }  // namespace
