@@ -45,7 +45,7 @@ struct KeptPlaces {
   uint64_t of[256];
   constexpr KeptPlaces() : of() {
     for (int mask = 0; mask < 256; ++mask) {
-      uint64_t places = ~uint64_t{0} & 0x8080808080808080ull;
+      uint64_t places = 0x8080808080808080ull;
       int at = 0;
       for (int i = 0; i < 8; ++i)
         if (mask & (1 << i)) {
@@ -69,7 +69,8 @@ __attribute__((target("ssse3"))) __m128i in_range(__m128i v, unsigned char low,
 
 // key_bytes_one_by_one sixteen bytes at a time: the bytes classed and
 // folded side by side, the kept ones of each eight moved together by a
-// byte shuffle. Every store of eight lies within the bytes read so far.
+// byte shuffle. A store of eight starts no further than the bytes looked
+// at so far, so it ends within out[0, n).
 __attribute__((target("ssse3,popcnt"))) size_t key_bytes_by_sixteen(const unsigned char* text,
                                                                     size_t n, unsigned char* out) {
   size_t kept = 0, i = 0;
