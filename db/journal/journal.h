@@ -52,12 +52,12 @@
 // them (the header says where), or right after the header once 64 KiB lie
 // between the header and them (so the file stops growing), and one that
 // grows as far as the last commit's entries syncs its header before it
-// writes over them. After a cut the disk so holds the
-// last commit's header and every entry of it, or another header (which
-// never rolls back a commit: the cleared one, a torn mix that fails its
-// check, or the next transaction's, which rolls back only that
-// transaction). A cut loses at most the last commit that returned; the
-// tables are always as after some commit. Freeing the journal (the
+// writes over them. After a cut the disk so holds the last commit's header
+// and every entry of it, or another header (which never rolls back a
+// commit: the cleared one, a torn mix that fails its check, or the next
+// transaction's, which rolls back only that transaction). A cut loses at
+// most the last commit that returned; the tables are always as after some
+// commit. Freeing the journal (the
 // table's close) syncs the removal of the spent file (or, when it cannot
 // be removed, its cleared magic) before the table's locks go, so that no
 // power cut brings back a rollback under another program's changes; a
