@@ -11,6 +11,9 @@
 
 namespace {
 
+// Bytes of a record block put together on the stack.
+constexpr size_t kSmallBlock = 2048;
+
 // Bytes of the record area the walk to its end reads at a time.
 constexpr int64_t kWalkBlock = 64 * 1024;
 
@@ -146,6 +149,26 @@ int db_write_record(int fd, int64_t address, int16_t length_word, const char* co
   }
   int r = db_write_at(fd, address, block, static_cast<int64_t>(at));
   std::free(block);
+  return r;
+}
+
+int db_write_record_sized(int fd, int64_t address, int16_t length_word, const char* const* values,
+                          const size_t* lengths, uint16_t field_count, int payload) {
+  if (payload < 0 || payload > kMaxBlockPayload) return kTblFailed;
+  // A record's block is short: it is put together on the stack unless it is
+  // one of the rare long ones.
+  unsigned char small[kSmallBlock];
+  size_t total = static_cast<size_t>(payload) + kDbWordSize;
+  auto* block = total <= sizeof small ? small : static_cast<unsigned char*>(std::malloc(total));
+  if (!block) return kTblFailed;
+  put16(block, static_cast<uint16_t>(length_word));
+  unsigned char* at = block + kDbWordSize;
+  for (int i = 0; i < field_count; ++i) {
+    std::memcpy(at, values[i], lengths[i] + 1);  // with its NUL
+    at += lengths[i] + 1;
+  }
+  int r = db_write_at(fd, address, block, static_cast<int64_t>(at - block));
+  if (block != small) std::free(block);
   return r;
 }
 

@@ -2,6 +2,7 @@
 // The byte layout is described in db_format.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db/table/db_format.h"
@@ -45,6 +46,12 @@ int db_payload_length(const char* const* values, uint16_t field_count);
 // or the write fails.
 int db_write_record(int fd, int64_t address, int16_t length_word, const char* const* values,
                     uint16_t field_count);
+
+// The same for values whose lengths are known (lengths[i] = strlen of
+// values[i], none null) and whose payload length, the sum of the lengths
+// plus one NUL each, is `payload` (at most kMaxBlockPayload).
+int db_write_record_sized(int fd, int64_t address, int16_t length_word, const char* const* values,
+                          const size_t* lengths, uint16_t field_count, int payload);
 
 // Splits length bytes of buffer (buffer[length] must be NUL) into at most
 // field_count values: each value starts after the previous one's NUL while

@@ -50,6 +50,33 @@ int build_data_key(const TableIndex* index, const char* const* values, unsigned 
       length);
 }
 
+int data_key_length(const TableIndex* index, const char* const* values, const size_t* lengths) {
+  size_t used = 1;
+  for (int i = 0; i < index->key_field_count; ++i) {
+    int field = index->key_fields[i];
+    if (!values[field]) break;
+    used += lengths[field] + 1;
+  }
+  return used > 0xFFFF ? -1 : static_cast<int>(used);
+}
+
+int build_data_key_sized(const TableIndex* index, const char* const* values, const size_t* lengths,
+                         unsigned char* buffer, int size, uint16_t* length) {
+  int used = data_key_length(index, values, lengths);
+  if (used < 0 || used > size) return kTblFailed;
+  buffer[0] = data_key_byte(index->index_id);
+  unsigned char* at = buffer + 1;
+  for (int i = 0; i < index->key_field_count; ++i) {
+    int field = index->key_fields[i];
+    if (!values[field]) break;
+    size_t n = lengths[field] + 1;  // with its NUL
+    std::memcpy(at, values[field], n);
+    at += n;
+  }
+  *length = static_cast<uint16_t>(used);
+  return kTblDone;
+}
+
 int build_search_key(const TableIndex* index, const char* const* key_values, unsigned char* buffer,
                      int size, uint16_t* length) {
   return build_index_key(

@@ -2,6 +2,7 @@
 // a table's .IDX file is public, in table.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db/table/table.h"
@@ -23,6 +24,14 @@ unsigned char byte_after(unsigned char byte);
 // exceeds size bytes (the key is too long).
 int build_data_key(const TableIndex* index, const char* const* values, unsigned char* buffer,
                    int size, uint16_t* length);
+
+// The same from a record's values and their lengths (lengths[f] =
+// strlen(values[f]) for each value that is not null), each value copied
+// once. data_key_length gives the key's length without building it (-1
+// beyond 65535 bytes).
+int data_key_length(const TableIndex* index, const char* const* values, const size_t* lengths);
+int build_data_key_sized(const TableIndex* index, const char* const* values, const size_t* lengths,
+                         unsigned char* buffer, int size, uint16_t* length);
 
 // Builds the search key of index from key_values (key order), stopping at
 // the first null value. kTblDone, or kTblFailed (too long).

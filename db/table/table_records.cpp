@@ -43,33 +43,76 @@ int current_address(TableIndex* index, int32_t* address) {
   return kTblDone;
 }
 
-// A values array for writing: field_count entries, a null value taken as
-// empty, then a null. Freed by the caller; null with kTblNoMemory.
-const char** complete_values(const Table* table, const char* const* values) {
-  auto** complete = static_cast<const char**>(
-      std::malloc((static_cast<size_t>(table->field_count) + 1) * sizeof(char*)));
-  if (!complete) {
-    tbl_error = kTblNoMemory;
-    return nullptr;
+// Fields a record's values and lengths are kept for on the stack; a table
+// with more takes them from the heap.
+constexpr int kInlineFields = 32;
+
+// A record's values with the length of each (strlen, taken once), and
+// storage for both that is inline for most tables.
+struct Sized {
+  const char** values = nullptr;  // field_count + 1 entries
+  size_t* lengths = nullptr;      // field_count entries
+  const char* inline_values[kInlineFields + 1];
+  size_t inline_lengths[kInlineFields];
+  Sized() = default;
+  Sized(const Sized&) = delete;
+  Sized& operator=(const Sized&) = delete;
+  ~Sized() {
+    if (values != inline_values) std::free(values);
+    if (lengths != inline_lengths) std::free(lengths);
   }
+  // Room for count values; false with kTblNoMemory.
+  bool reserve(int count) {
+    if (count <= kInlineFields) {
+      values = inline_values;
+      lengths = inline_lengths;
+      return true;
+    }
+    values =
+        static_cast<const char**>(std::malloc((static_cast<size_t>(count) + 1) * sizeof(char*)));
+    lengths = static_cast<size_t*>(std::malloc(static_cast<size_t>(count) * sizeof(size_t)));
+    if (values && lengths) return true;
+    tbl_error = kTblNoMemory;
+    return false;
+  }
+};
+
+// The values a record is written with: field_count entries, a null value
+// taken as empty and so every value after it, then a null; with their
+// lengths. false with kTblNoMemory.
+bool complete_values(const Table* table, const char* const* values, Sized* out) {
+  if (!out->reserve(table->field_count)) return false;
   bool ended = !values;
   for (int i = 0; i < table->field_count; ++i) {
     if (!ended && !values[i]) ended = true;
-    complete[i] = ended ? "" : values[i];
+    out->values[i] = ended ? "" : values[i];
+    out->lengths[i] = ended ? 0 : std::strlen(values[i]);
   }
-  complete[table->field_count] = nullptr;
-  return complete;
+  out->values[table->field_count] = nullptr;
+  return true;
+}
+
+// A record's values as read (a null for each missing one) with their
+// lengths. false with kTblNoMemory.
+bool read_values(const Table* table, char* const* values, Sized* out) {
+  if (!out->reserve(table->field_count)) return false;
+  for (int i = 0; i <= table->field_count; ++i) out->values[i] = values[i];
+  for (int i = 0; i < table->field_count; ++i)
+    out->lengths[i] = values[i] ? std::strlen(values[i]) : 0;
+  return true;
 }
 
 // Payload length of complete values; -1 with kTblDbIo when no record can hold
 // them (empty, or longer than a length word allows).
-int record_length(const Table* table, const char* const* values) {
-  int n = db_payload_length(values, table->field_count);
-  if (n <= 0) {
+int record_length(const Table* table, const Sized& record) {
+  int64_t n = 0;
+  for (int i = 0; i < table->field_count && n <= kMaxBlockPayload; ++i)
+    n += static_cast<int64_t>(record.lengths[i]) + 1;
+  if (n <= 0 || n > kMaxBlockPayload) {
     tbl_error = kTblDbIo;
     return -1;
   }
-  return n;
+  return static_cast<int>(n);
 }
 
 // Sets a named index's state from the entry its cursor stands on: on an
@@ -103,12 +146,12 @@ bool live_through(const Table* table, const TableIndex* index, int16_t word) {
   return false;
 }
 
-// True when every named index can build its key from values.
-bool keys_fit(Table* table, const char* const* values) {
+// True when every named index can build its key from the values.
+bool keys_fit(Table* table, const Sized& record) {
   for (TableIndex* named = table->indexes; named; named = named->next) {
     if (is_physical(named)) continue;
-    uint16_t length = 0;
-    if (build_data_key(named, values, tbl_key_buffer, tbl_key_buffer_size, &length) != kTblDone) {
+    int length = data_key_length(named, record.values, record.lengths);
+    if (length < 0 || length > tbl_key_buffer_size) {
       tbl_error = kTblKeyTooLong;
       return false;
     }
@@ -161,18 +204,20 @@ namespace {
 // The record's block and its entry in every named index; the index given
 // (or null) is then positioned on it. kTblDone, or kTblFailed with
 // tbl_error.
-int add_record(Table* table, TableIndex* index, const char** record, int n) {
+int add_record(Table* table, TableIndex* index, const Sized& record, int n) {
   int32_t address = 0;
   int16_t word = 0;
   if (fs_allocate(table, n, &address, &word) != kTblDone) return kTblFailed;
-  if (db_write_record(table->db_file, address, word, record, table->field_count) != kTblDone) {
+  if (db_write_record_sized(table->db_file, address, word, record.values, record.lengths,
+                            table->field_count, n) != kTblDone) {
     tbl_error = kTblDbIo;
     return kTblFailed;
   }
   for (TableIndex* named = table->indexes; named; named = named->next) {
     if (is_physical(named)) continue;
     uint16_t length = 0;
-    build_data_key(named, record, tbl_key_buffer, tbl_key_buffer_size, &length);
+    build_data_key_sized(named, record.values, record.lengths, tbl_key_buffer, tbl_key_buffer_size,
+                         &length);
     if (bt_insert(named->handle, tbl_key_buffer, length, address, 1) != kBtOk) {
       tbl_error = kTblEngine;
       return kTblFailed;
@@ -186,7 +231,8 @@ int add_record(Table* table, TableIndex* index, const char** record, int n) {
   }
   uint16_t length = 0;
   int32_t found = address;
-  build_data_key(index, record, tbl_key_buffer, tbl_key_buffer_size, &length);
+  build_data_key_sized(index, record.values, record.lengths, tbl_key_buffer, tbl_key_buffer_size,
+                       &length);
   if (bt_find_entry(index->handle, tbl_key_buffer, length, &found) != kBtFound) {
     tbl_error = kTblEngine;
     return kTblFailed;
@@ -200,13 +246,12 @@ int tbl_add(Table* table, TableIndex* index, const char* const* values) {
   tbl_error = kTblOk;
   if (!valid_table(table)) return kTblFailed;
   if (index && !valid_index(table, index)) return kTblFailed;
-  const char** record = complete_values(table, values);
-  if (!record) return kTblFailed;
+  Sized record;
+  if (!complete_values(table, values, &record)) return kTblFailed;
   int n = record_length(table, record);
   int result = kTblFailed;
   if (n > 0 && keys_fit(table, record) && txn_enter(table) == kTblDone)
     result = txn_leave(table, add_record(table, index, record, n));
-  std::free(record);
   return result;
 }
 
@@ -218,15 +263,15 @@ namespace {
 // the end of the records, the old block then freed. *new_address gets where
 // the record now is. Moves no index. kTblDone, or kTblFailed with tbl_error
 // kTblDbIo or kTblEngine (the caller rolls back what was written).
-int write_block(Table* table, int32_t address, int old_length, const char* const* record, int n,
+int write_block(Table* table, int32_t address, int old_length, const Sized& record, int n,
                 int32_t* new_address) {
   *new_address = address;
   if (n > old_length) {
     // Longer: the record moves and its old block is freed.
     int16_t word = 0;
     if (fs_allocate(table, n, new_address, &word) != kTblDone) return kTblFailed;
-    if (db_write_record(table->db_file, *new_address, word, record, table->field_count) !=
-        kTblDone) {
+    if (db_write_record_sized(table->db_file, *new_address, word, record.values, record.lengths,
+                              table->field_count, n) != kTblDone) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
@@ -237,7 +282,8 @@ int write_block(Table* table, int32_t address, int old_length, const char* const
     // otherwise the length word stays and the tail is slack.
     bool split = table->free_space_handle && n + kDbWordSize < old_length;
     int16_t word = static_cast<int16_t>(split ? n : old_length);
-    if (db_write_record(table->db_file, address, word, record, table->field_count) != kTblDone) {
+    if (db_write_record_sized(table->db_file, address, word, record.values, record.lengths,
+                              table->field_count, n) != kTblDone) {
       tbl_error = kTblDbIo;
       return kTblFailed;
     }
@@ -254,8 +300,8 @@ int write_block(Table* table, int32_t address, int old_length, const char* const
 // and takes its state from where its cursor then is (follow_cursor). Every
 // key must fit (keys_fit). kTblDone, or kTblFailed with kTblEngine (the
 // caller rolls back what was changed).
-int follow_indexes(Table* table, int32_t address, const char* const* old_values,
-                   int32_t new_address, const char* const* new_values) {
+int follow_indexes(Table* table, int32_t address, const Sized& old_values, int32_t new_address,
+                   const Sized& new_values) {
   for (TableIndex* each = table->indexes; each; each = each->next) {
     if (is_physical(each)) {
       each->position = new_address;
@@ -263,8 +309,10 @@ int follow_indexes(Table* table, int32_t address, const char* const* old_values,
       continue;
     }
     uint16_t old_length = 0, new_length = 0;
-    build_data_key(each, old_values, tbl_key_buffer, tbl_key_buffer_size, &old_length);
-    build_data_key(each, new_values, tbl_key_buffer_2, tbl_key_buffer_size, &new_length);
+    build_data_key_sized(each, old_values.values, old_values.lengths, tbl_key_buffer,
+                         tbl_key_buffer_size, &old_length);
+    build_data_key_sized(each, new_values.values, new_values.lengths, tbl_key_buffer_2,
+                         tbl_key_buffer_size, &new_length);
     if (bt_replace(each->handle, tbl_key_buffer, old_length, address, tbl_key_buffer_2, new_length,
                    new_address, 1) != kBtOk) {
       tbl_error = kTblEngine;
@@ -294,19 +342,18 @@ int tbl_update(Table* table, TableIndex* index, const char* const* values) {
     tbl_error = kTblDbIo;
     return kTblFailed;
   }
-  const char** record = complete_values(table, values);
-  int n = record ? record_length(table, record) : -1;
+  Sized record, old_record;
+  int n = complete_values(table, values, &record) ? record_length(table, record) : -1;
   int result = kTblFailed;
   // Every key is built before anything changes: a key too long for one
   // index refuses the update instead of leaving it half done.
-  if (n > 0 && keys_fit(table, old.values) && keys_fit(table, record) &&
-      txn_enter(table) == kTblDone) {
+  if (n > 0 && read_values(table, old.values, &old_record) && keys_fit(table, old_record) &&
+      keys_fit(table, record) && txn_enter(table) == kTblDone) {
     int32_t new_address = address;
     int done = write_block(table, address, old.length_word, record, n, &new_address);
-    if (done == kTblDone) done = follow_indexes(table, address, old.values, new_address, record);
+    if (done == kTblDone) done = follow_indexes(table, address, old_record, new_address, record);
     result = txn_leave(table, done);
   }
-  std::free(record);
   db_free_full(&old);
   return result;
 }

@@ -225,3 +225,64 @@ TEST_F(TableSpaceTest, UpdateKeepsEveryIndexOnTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record's values and their lengths are kept on the stack for tables of
+// up to 32 fields and on the heap beyond: both must write, index, update
+// and read back the same records, a value list that ends early included
+// (the missing values are empty).
+TEST_F(TableTest, RecordsOfFewAndOfManyFieldsAreWrittenAndIndexedAlike) {
+  for (int fields : {3, 32, 33, 40}) {
+    SCOPED_TRACE(std::to_string(fields) + " fields");
+    std::vector<std::string> names;
+    for (int f = 0; f < fields; ++f) names.push_back("f" + std::to_string(f));
+    std::vector<const char*> name_list;
+    for (const std::string& n : names) name_list.push_back(n.c_str());
+    name_list.push_back(nullptr);
+    std::string table_name = "many" + std::to_string(fields);
+    Table* table = tbl_create(table_name.c_str(), 0, name_list.data());
+    ASSERT_NE(table, nullptr);
+    const std::string last = names.back();
+    ASSERT_EQ(tbl_create_index(table, "Last", Values{last, names[0]}), kTblDone);
+    TableIndex* by_last = tbl_index(table, "Last");
+    auto value = [](int record, int f, int round) {
+      return "r" + std::to_string(record) + "f" + std::to_string(f) + "x" + std::to_string(round);
+    };
+    // Record r has every value, or (every third one) only the first half.
+    auto values_of = [&](int r, int round) {
+      int given = r % 3 == 0 ? fields / 2 + 1 : fields;
+      std::vector<std::string> v;
+      for (int f = 0; f < given; ++f) v.push_back(value(r, f, round));
+      return v;
+    };
+    auto expect = [&](int r, int f, int round) {
+      return f < int(values_of(r, round).size()) ? value(r, f, round) : std::string();
+    };
+    for (int r = 0; r < 12; ++r)
+      ASSERT_EQ(tbl_add(table, nullptr, Values(values_of(r, 0))), kTblDone);
+    for (int round = 0; round < 2; ++round) {
+      for (int r = 0; r < 12; ++r) {
+        ASSERT_EQ(
+            tbl_find(table, by_last, Values{expect(r, fields - 1, round), expect(r, 0, round)}),
+            kTblFound)
+            << r;
+        std::vector<char> buffer(4096);
+        std::vector<char*> got(size_t(fields) + 1);
+        ASSERT_EQ(tbl_read(table, by_last, got.data(), buffer.data(), int(buffer.size())),
+                  kTblDone);
+        for (int f = 0; f < fields; ++f) {
+          EXPECT_EQ(got[size_t(f)] ? std::string(got[size_t(f)]) : std::string(),
+                    expect(r, f, round))
+              << r << " " << f;
+        }
+        if (round == 0) {
+          ASSERT_EQ(tbl_update(table, by_last, Values(values_of(r, 1))), kTblDone) << r;
+        }
+      }
+    }
+    EXPECT_EQ(tbl_close(table), kTblDone);
+  }
+}
+
+}  // namespace
