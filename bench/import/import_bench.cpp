@@ -2,11 +2,11 @@
 // CSV file of N questions (1,000, 10,000 and 100,000 unless given) into an
 // empty standard bank and into one of 100,000 questions (also with
 // --allow-duplicates: every row stored, although the bank is still read to
-// name the questions it holds already in the warnings), durable and with
-// syncs off (TRIVIA_DB_SYNC=off), against the sqlite3 program's `.import`
+// name the questions it holds already in the warnings), under each of the
+// three promises of TRIVIA_DB_SYNC, against the sqlite3 program's `.import`
 // of the same file into a table with an integer number index and a
-// (difficulty, number) index (durable: SQLite's defaults, a rollback
-// journal with synchronous=FULL; syncs off: synchronous=OFF). Both run as
+// (difficulty, number) index, in its default rollback journal with the
+// synchronous setting of the same promise (kPromises). Both run as
 // whole processes; their time and peak memory (maximum resident set) are
 // taken from wait4. Every measurement runs `repeat` times, interleaved; the
 // median is shown.
@@ -106,10 +106,25 @@ const char kSqliteSchema[] =
     "keyw2 TEXT, retries INTEGER, difficulty INTEGER);"
     "CREATE INDEX q_number ON q(number); CREATE INDEX q_level ON q(difficulty, number);";
 
+// A promise of the commit and its twin in SQLite. Durable: a commit that
+// returned survives a power cut (SQLite's EXTRA also syncs the directory
+// once its journal is removed). Safe: a power cut may lose the last commit
+// but leaves no file damaged (SQLite's FULL). Off: no syncs.
+struct Promise {
+  const char* label;
+  const char* trivia_db_sync;  // TRIVIA_DB_SYNC
+  const char* sqlite_pragma;
+};
+constexpr Promise kPromises[] = {
+    {"durable", "on", "PRAGMA synchronous=EXTRA;"},
+    {"safe", "safe", "PRAGMA synchronous=FULL;"},
+    {"off", "off", "PRAGMA synchronous=OFF;"},
+};
+constexpr const Promise& kNoSyncs = kPromises[2];
+
 std::vector<std::string> sqlite_import(const std::string& db, const std::string& csv,
-                                       bool durable) {
-  return {"sqlite3", db, durable ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;",
-          ".import --csv --skip 1 " + csv + " q"};
+                                       const Promise& promise) {
+  return {"sqlite3", db, promise.sqlite_pragma, ".import --csv --skip 1 " + csv + " q"};
 }
 
 void copy_dir(const std::string& from, const std::string& to) {
@@ -149,7 +164,7 @@ int main(int argc, char** argv) {
   bool ok = create_bank(base_bank);
   ok = ok && run_process({tool, "questions", "import", "standard", base_csv}, base_bank, "off").ok;
   ok = ok && run_process({"sqlite3", base_db, kSqliteSchema}, root, "off").ok;
-  ok = ok && run_process(sqlite_import(base_db, base_csv, false), root, "off").ok;
+  ok = ok && run_process(sqlite_import(base_db, base_csv, kNoSyncs), root, "off").ok;
   if (!ok) {
     std::fprintf(stderr, "import_bench: the bank of %d questions could not be made\n", kBase);
     fs::remove_all(root);
@@ -171,7 +186,7 @@ int main(int argc, char** argv) {
     write_csv(csv, n, 2 * kBase + 1, 2 + n);  // numbers after the bank's
     for (Into into : {Into::kEmpty, Into::kBank, Into::kBankAllowingDuplicates}) {
       bool into_base = into != Into::kEmpty;
-      for (bool durable : {true, false}) {
+      for (const Promise& promise : kPromises) {
         std::vector<double> tool_s, sqlite_s;
         long tool_rss = 0, sqlite_rss = 0;
         bool all_ok = true;
@@ -186,11 +201,11 @@ int main(int argc, char** argv) {
             all_ok = all_ok && create_bank(bank) &&
                      run_process({"sqlite3", db, kSqliteSchema}, root, "off").ok;
           }
-          const char* sync = durable ? "on" : "off";
+          const char* sync = promise.trivia_db_sync;
           std::vector<std::string> import = {tool, "questions", "import", "standard", csv};
           if (into == Into::kBankAllowingDuplicates) import.push_back("--allow-duplicates");
           Run t = run_process(import, bank, sync);
-          Run s = run_process(sqlite_import(db, csv, durable), root, sync);
+          Run s = run_process(sqlite_import(db, csv, promise), root, sync);
           all_ok = all_ok && t.ok && s.ok;
           tool_s.push_back(t.seconds);
           sqlite_s.push_back(s.seconds);
@@ -200,11 +215,11 @@ int main(int argc, char** argv) {
         double tm = median(tool_s), sm = median(sqlite_s);
         if (!all_ok)
           std::printf("| %d | %s | %s | failed | | | | |\n", n, kIntoNames[int(into)],
-                      durable ? "durable" : "off");
+                      promise.label);
         else
           std::printf("| %d | %s | %s | %.3f | %.3f | %.2f | %.1f | %.1f |\n", n,
-                      kIntoNames[int(into)], durable ? "durable" : "off", tm, sm,
-                      tm > 0 ? sm / tm : 0, tool_rss / 1024.0, sqlite_rss / 1024.0);
+                      kIntoNames[int(into)], promise.label, tm, sm, tm > 0 ? sm / tm : 0,
+                      tool_rss / 1024.0, sqlite_rss / 1024.0);
         std::fflush(stdout);
       }
     }
