@@ -78,24 +78,64 @@ unsigned char* chunk_for(DbCache* cache, int64_t number) {
   return bytes;
 }
 
+// Keeps bytes as the clean chunk `number`; false (bytes freed) when memory
+// runs out.
+bool keep_clean(DbCache* cache, int64_t number, unsigned char* bytes) {
+  try {
+    cache->clean.emplace(number, bytes);
+  } catch (const std::bad_alloc&) {
+    std::free(bytes);
+    return false;
+  }
+  return true;
+}
+
+// Reads the chunks from `number` on that the transaction has not met yet,
+// up to kReadAheadChunks of them and the end of the file, with one read
+// into the clean chunks (a record read that misses the cache is mostly
+// followed by reads of the records after it). False when the read or
+// memory fails: the chunk is then loaded alone.
+bool read_ahead(DbCache* cache, int64_t number) {
+  int64_t start = number * kDbChunk;
+  int64_t end = std::min<int64_t>(start + kReadAheadChunks * kDbChunk, cache->file_size);
+  if (end - start <= kDbChunk) return false;
+  auto* run = static_cast<unsigned char*>(std::malloc(size_t(end - start)));
+  if (!run) return false;
+  bool ok = db_read_file_at(cache->fd, start, run, end - start) == kTblDone;
+  for (int64_t at = start; ok && at < end; at += kDbChunk) {
+    int64_t k = at / kDbChunk;
+    if (k != number && (cache->chunks.count(k) || cache->clean.count(k))) continue;
+    auto* bytes = static_cast<unsigned char*>(std::calloc(1, kDbChunk));
+    if (!bytes) {
+      ok = k != number;  // the chunks after the one asked for may be missing
+      break;
+    }
+    std::memcpy(bytes, run + (at - start), size_t(std::min<int64_t>(kDbChunk, end - at)));
+    if (!keep_clean(cache, k, bytes)) {
+      ok = k != number;
+      break;
+    }
+  }
+  std::free(run);
+  return ok;
+}
+
 // The chunk's bytes for reading: pending, clean, or loaded into the clean
-// chunks (all of them dropped when there are kReadChunks). Null when the
-// file cannot be read or memory runs out.
+// chunks with the ones after it (all of them dropped when there are
+// kReadChunks). Null when the file cannot be read or memory runs out.
 const unsigned char* chunk_to_read(DbCache* cache, int64_t number) {
   auto found = cache->chunks.find(number);
   if (found != cache->chunks.end()) return found->second;
   auto read = cache->clean.find(number);
   if (read != cache->clean.end()) return read->second;
+  if (cache->clean.size() + kReadAheadChunks > size_t(kReadChunks)) drop(&cache->clean);
+  if (read_ahead(cache, number)) {
+    read = cache->clean.find(number);
+    if (read != cache->clean.end()) return read->second;
+  }
   unsigned char* bytes = load_chunk(cache, number);
   if (!bytes) return nullptr;
-  if (cache->clean.size() >= size_t(kReadChunks)) drop(&cache->clean);
-  try {
-    cache->clean.emplace(number, bytes);
-  } catch (const std::bad_alloc&) {
-    std::free(bytes);
-    return nullptr;
-  }
-  return bytes;
+  return keep_clean(cache, number, bytes) ? bytes : nullptr;
 }
 
 // Writes the pending chunks out early when there are too many to keep.

@@ -22,6 +22,9 @@ constexpr int kSpillChunks = 4096;
 // go to the file.
 constexpr int kCachedRead = 4 * kDbChunk;
 constexpr int kReadChunks = 4096;
+// Chunks a read that misses the cache brings in at once (those after the
+// one asked for that the transaction has not met yet).
+constexpr int kReadAheadChunks = 16;
 
 // A cache for the .DB file open on fd, whose originals go to `slot` of
 // journal (added with chunk size kDbChunk). Null when out of memory.

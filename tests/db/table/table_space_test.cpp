@@ -286,3 +286,60 @@ TEST_F(TableTest, RecordsOfFewAndOfManyFieldsAreWrittenAndIndexedAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record read inside a transaction that misses its cache brings in the
+// chunks after it as the file holds them: a chunk the transaction already
+// wrote must keep its new bytes, records appended past the file's end must
+// be read back, and every read must see the record as last written, before
+// and after the commit.
+TEST_F(TableTest, ReadsInATransactionSeeItsOwnWritesAmongTheChunksReadAhead) {
+  const char* const fields[] = {"k", "v", nullptr};
+  Table* table = tbl_create("ahead", 0, fields);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(tbl_create_index(table, "K", Values{"k"}), kTblDone);
+  TableIndex* by_key = tbl_index(table, "K");
+  auto key = [](int i) { return "k" + std::to_string(1000 + i); };
+  std::map<std::string, std::string> expected;
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  for (int i = 0; i < 300; ++i) {
+    expected[key(i)] = "first value " + std::to_string(i);
+    ASSERT_EQ(tbl_add(table, nullptr, Values{key(i), expected[key(i)]}), kTblDone);
+  }
+  ASSERT_EQ(tbl_commit(table), kTblDone);
+  ASSERT_EQ(tbl_close(table), kTblDone);
+  table = tbl_open("ahead");
+  ASSERT_NE(table, nullptr);
+  by_key = tbl_index(table, "K");
+  auto check_all = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& [k, v] : expected) {
+      ASSERT_EQ(tbl_find(table, by_key, Values{k}), kTblFound) << k;
+      char buffer[256];
+      char* got[3];
+      ASSERT_EQ(tbl_read(table, by_key, got, buffer, sizeof buffer), kTblDone) << k;
+      EXPECT_EQ(std::string(got[1] ? got[1] : ""), v) << k;
+    }
+  };
+  ASSERT_EQ(tbl_begin(table), kTblDone);
+  // Writes first (same length: in place), spread over the file, then reads
+  // of every record from the first on, then appends and reads again.
+  for (int i = 20; i < 300; i += 37) {
+    expected[key(i)] = "other value " + std::to_string(i);
+    while (expected[key(i)].size() < 12 + std::to_string(i).size()) expected[key(i)] += "!";
+    ASSERT_EQ(tbl_find(table, by_key, Values{key(i)}), kTblFound);
+    ASSERT_EQ(tbl_update(table, by_key, Values{key(i), expected[key(i)]}), kTblDone);
+  }
+  check_all("inside, after the updates");
+  for (int i = 300; i < 340; ++i) {
+    expected[key(i)] = "appended " + std::to_string(i);
+    ASSERT_EQ(tbl_add(table, nullptr, Values{key(i), expected[key(i)]}), kTblDone);
+  }
+  check_all("inside, after the appends");
+  ASSERT_EQ(tbl_commit(table), kTblDone);
+  check_all("after the commit");
+  ASSERT_EQ(tbl_close(table), kTblDone);
+}
+
+}  // namespace
