@@ -431,8 +431,13 @@ int bt_find(IndexFile* file, const void* key, uint16_t key_length, int32_t* reco
   if (bt_validate(file) < 0) return -1;
   if (!key && key_length > 0) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
-  int r = tree_search(file, k, key_length, 0);
+  SearchLanding landing;
+  int r = tree_search(file, k, key_length, 0, &landing);
   if (r != kBtOk) return r;
+  if (landing.known) {
+    if (record) *record = landing.record;
+    return landing.key_equal ? kBtFound : kBtNextGreater;
+  }
   return compare_under_cursor(file, k, key_length, 0, false, record);
 }
 
@@ -441,9 +446,15 @@ int bt_find_entry(IndexFile* file, const void* key, uint16_t key_length, int32_t
   if (bt_validate(file) < 0) return -1;
   if (!record || (!key && key_length > 0)) return bt_fail(kErrNotFound, kSiteTreeSearch);
   const unsigned char* k = static_cast<const unsigned char*>(key);
-  int r = tree_search(file, k, key_length, *record);
+  int32_t want = *record;
+  SearchLanding landing;
+  int r = tree_search(file, k, key_length, want, &landing);
   if (r != kBtOk) return r;
-  return compare_under_cursor(file, k, key_length, *record, true, record);
+  if (landing.known) {
+    *record = landing.record;
+    return landing.key_equal && landing.record == want ? kBtFound : kBtNextGreater;
+  }
+  return compare_under_cursor(file, k, key_length, want, true, record);
 }
 
 int bt_insert(IndexFile* file, const void* key, uint16_t key_length, int32_t record,

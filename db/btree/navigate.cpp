@@ -31,7 +31,9 @@ bool walk_step(IndexFile* h, int direction) {
 
 }  // namespace
 
-int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record) {
+int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                SearchLanding* landing) {
+  if (landing) landing->known = false;
   SharedIndexFile* sf = h->shared;
   walk_reset(h);
   if (sf->root_page == 0) {
@@ -51,6 +53,13 @@ int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t re
       continue;
     }
     uint32_t right = node_right(pg);
+    if (landing && r.result <= 0) {
+      // The cursor lands in this leaf: the entry it lands on is read now.
+      landing->known = true;
+      landing->key_equal = key_compare(h, key, len, entry_key(pg, r.position),
+                                       entry_key_length(pg, r.position)) == 0;
+      landing->record = entry_record(pg, r.position);
+    }
     if (pg.put(kSiteTreeSearch) < 0) return -1;
     if (r.result > 0) {
       if (right == 0) {

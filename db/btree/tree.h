@@ -335,7 +335,15 @@ int page_free(SharedIndexFile* sf, uint32_t page, int site);
 
 // Positions on the first entry >= (key, record): 1, -3 at the end, -1 on
 // failure (site 20; the cursor is then unchanged).
-int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record);
+// The entry a search left the cursor on, when it lay in the leaf the
+// descent ended in (known false when the cursor went on to the next leaf).
+struct SearchLanding {
+  bool known;
+  bool key_equal;  // its key equals the searched key under the comparator
+  int32_t record;
+};
+int tree_search(IndexFile* h, const unsigned char* key, uint16_t len, int32_t record,
+                SearchLanding* landing = nullptr);
 int cursor_first(IndexFile* h);  // 1 or -3
 int cursor_last(IndexFile* h);   // 1, -2 or -1 (site 14)
 int cursor_next(IndexFile* h);   // 1, -3 or -1 (site 16)

@@ -1,7 +1,11 @@
-// Replacements that move an entry to another leaf, with and without
-// following the descents of their checks.
+// The descents a call spares itself: a replacement that moves an entry to
+// another leaf, with and without following the descents of its checks, and
+// a find that reads the entry it lands on while it holds the leaf.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +88,62 @@ TEST(ReplaceFollowTest, AReplacementAcrossLeavesFollowsItsDescentsToTheSameFile)
       EXPECT_EQ(followed[i], searched[i]) << "after round " << i;
   }
   replace_set_follow(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A find reads the entry it lands on while it holds the leaf, or in the
+// next leaf when the key lies beyond the last entry of its own: every
+// key of a tree of many leaves, every key between them and past the ends,
+// found with and without a record number, must give the answer of a
+// sorted model.
+TEST(FindLandingTest, FindsAnswerAsTheModelAtEveryPlaceOfEveryLeaf) {
+  TempDir dir;
+  ASSERT_EQ(bt_init(5, 512), 1);
+  std::string file = dir.path("find.idx");
+  IndexFile* h = bt_create(file.c_str(), nullptr, 128);
+  ASSERT_NE(h, nullptr);
+  // Keys "b000" .. "b398" step 2 (so that "b001" etc. lie between), each
+  // with records 1 and 2; "B..." equal to them under the comparator.
+  std::vector<std::pair<std::string, int32_t>> model;
+  for (int i = 0; i < 400; i += 2) {
+    char k[8];
+    std::snprintf(k, sizeof k, "b%03d", i);
+    for (int32_t r : {1, 2}) {
+      ASSERT_EQ(bt_insert(h, k, 4, r, 1), 1);
+      model.emplace_back(k, r);
+    }
+  }
+  auto first_at_or_after = [&](const std::string& k, int32_t r) {
+    size_t i = 0;
+    while (i < model.size() && (model[i].first < k || (model[i].first == k && model[i].second < r)))
+      ++i;
+    return i;
+  };
+  for (int i = -1; i <= 400; ++i) {
+    char k[8];
+    std::snprintf(k, sizeof k, i < 0 ? "a" : "B%03d", i < 0 ? 0 : i);
+    std::string lower = k;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (int32_t want : {0, 1, 2, 3}) {
+      size_t at = first_at_or_after(lower, want);
+      int32_t rec = want;
+      int r = want == 0 ? bt_find(h, k, uint16_t(std::strlen(k)), &rec)
+                        : bt_find_entry(h, k, uint16_t(std::strlen(k)), &rec);
+      if (at == model.size()) {
+        EXPECT_EQ(r, kBtAtEnd) << k << " " << want;
+        continue;
+      }
+      bool key_equal = model[at].first == lower;
+      bool found = key_equal && (want == 0 || model[at].second == want);
+      EXPECT_EQ(r, found ? kBtFound : kBtNextGreater) << k << " " << want;
+      EXPECT_EQ(rec, model[at].second) << k << " " << want;
+    }
+  }
+  EXPECT_EQ(bt_close(h), 1);
+  EXPECT_EQ(bt_shutdown(), 1);
 }
 
 }  // namespace
