@@ -771,9 +771,17 @@ int read_header(int fd, JournalRecovery* rec, Replay* r) {
   r->entries = at + 4;
   if (!old && !last) {
     // Entries start where the header says: right after it, or past the
-    // entries of the commit before.
+    // entries of the commit before, which the file still holds. A start
+    // inside the header or past the end of the file is none a writer
+    // makes (and one near the largest offset would have the reads of the
+    // entries fail for good).
+    int64_t size = file_io().size(fd);
+    if (size < 0) {
+      rec->why = kWhyUnreadable;
+      return kJnlFailed;
+    }
     uint64_t entries = get64(fixed + 10);
-    if (entries < uint64_t(r->entries) || entries > uint64_t(INT64_MAX)) return kJnlNone;
+    if (entries < uint64_t(r->entries) || entries > uint64_t(size)) return kJnlNone;
     r->entries = int64_t(entries);
   }
   return kJnlRolledBack;

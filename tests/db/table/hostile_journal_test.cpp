@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -353,21 +354,40 @@ TEST_F(ForeignJournalTest, AFittingJournalOfEveryFormatIsRolledBack) {
   }
 }
 
-// A header whose entries would start inside it is no header a writer made:
-// the journal is ignored and removed, the files left as they are.
-TEST_F(ForeignJournalTest, AJournalWhoseEntriesStartInsideItsHeaderIsIgnored) {
+// A header whose entries would start inside it, or past the end of the
+// journal (where no writer puts them: the file holds every byte before its
+// entries), is no header a writer made: the journal is ignored and removed,
+// the files left as they are.
+TEST_F(ForeignJournalTest, AJournalWhoseEntriesStartOutsideItIsIgnored) {
   const FileRecord db = record_of(path("T.DB"), 1), idx = record_of(path("T.IDX"), 2);
   std::vector<unsigned char> changed = db_;
   changed[first_chunk(db_).size() - 2] ^= 0x20;
-  std::vector<unsigned char> journal = journal_header({db, idx}, 10);
-  add_entry(journal, kNonce, 0, 0, first_chunk(db_));
-  write_bytes(path("T.JNL"), journal);
-  write_bytes(path("T.DB"), changed);
-  Table* table = tbl_open("t");
-  ASSERT_NE(table, nullptr) << tbl_error << " " << tbl_error_detail();
-  ASSERT_EQ(tbl_close(table), kTblDone);
-  EXPECT_EQ(read_bytes(path("T.DB")), changed);
-  EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
+  const struct {
+    const char* what;
+    uint64_t entries_at;
+  } cases[] = {
+      {"inside the header", 10},
+      {"just past the end", 0},  // set below, from the journal's size
+      {"far past the end", uint64_t{1} << 40},
+      {"where an entry's offset would overflow", uint64_t(INT64_MAX) - 2},
+      {"beyond any file offset", uint64_t(INT64_MAX) + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> journal = journal_header({db, idx}, c.entries_at);
+    add_entry(journal, kNonce, 0, 0, first_chunk(db_));
+    if (c.entries_at == 0) {  // the same journal, its entries a byte past its end
+      journal = journal_header({db, idx}, journal.size() + 1);
+      add_entry(journal, kNonce, 0, 0, first_chunk(db_));
+    }
+    write_bytes(path("T.JNL"), journal);
+    write_bytes(path("T.DB"), changed);
+    Table* table = tbl_open("t");
+    ASSERT_NE(table, nullptr) << tbl_error << " " << tbl_error_detail();
+    ASSERT_EQ(tbl_close(table), kTblDone);
+    EXPECT_EQ(read_bytes(path("T.DB")), changed);
+    EXPECT_FALSE(std::filesystem::exists(path("T.JNL")));
+  }
 }
 
 TEST_F(ForeignJournalTest, AJournalFromAnotherCopyOfTheTableIsRefused) {
