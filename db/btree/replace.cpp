@@ -44,6 +44,24 @@ int cursor_holds_only(IndexFile* h, const unsigned char* key, uint16_t len, int3
   return only ? 1 : 0;
 }
 
+// Deletes the old entry and inserts the new one in another leaf, right
+// after the descents to both that found them (o, n) with nothing changed
+// since: the deletion follows the old entry's descent; when it changed only
+// that leaf, which is not the new entry's, the insertion follows the new
+// entry's.
+int move_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, int32_t old_record,
+               const Located& o, const unsigned char* nk, uint16_t new_length, int32_t new_record,
+               const Located& n, int duplicates_allowed) {
+  bool leaf_only = false;
+  if (tree_delete_along(h, ok, old_length, old_record, follow_descents ? &o.path : nullptr,
+                        &leaf_only) < 0)
+    return -1;
+  return tree_insert_along(h, nk, new_length, new_record, duplicates_allowed,
+                           follow_descents && leaf_only ? &n.path : nullptr) < 0
+             ? -1
+             : 1;
+}
+
 // The replacement after handle validation, without the damage mark.
 int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, int32_t old_record,
                   const unsigned char* nk, uint16_t new_length, int32_t new_record,
@@ -80,11 +98,18 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
   // count it as a neighbour, but its absence is reported after that check.
   if (locate(h, ok, old_length, old_record, &o) < 0) return -1;
   bool o_found = o.at.result == 0;
+  bool same_leaf = o_found && o.leaf == n.leaf;
+  // Without a duplicate check the new entry's leaf is needed only for an
+  // exchange inside it.
+  if (duplicates_allowed && !same_leaf) {
+    if (!o_found) return bt_fail(kErrNotFound, kSiteTreeSearch);
+    return move_entry(h, ok, old_length, old_record, o, nk, new_length, new_record, n,
+                      duplicates_allowed);
+  }
 
   PinnedPage pg = tree_get(sf, n.leaf, kNeedLeaf, kSiteTreeSearch);
   if (pg == nullptr) return -1;
   int p = n.at.position;
-  bool same_leaf = o_found && o.leaf == n.leaf;
   if (!duplicates_allowed) {
     // The neighbours the new entry will have once the old one is gone, in
     // this leaf or across its edges, as the insertion looks for them: the
@@ -120,17 +145,8 @@ int replace_entry(IndexFile* h, const unsigned char* ok, uint16_t old_length, in
   // need the pool's buffers for themselves.
   if ((changed ? pg.put_dirty(kSiteTreeSearch) : pg.put(kSiteTreeSearch)) < 0) return -1;
   if (same_leaf) return tree_insert(h, nk, new_length, new_record, duplicates_allowed) < 0 ? -1 : 1;
-  // Nothing changed since both descents: the deletion follows the old
-  // entry's; when it changed only that leaf, which is not the new entry's,
-  // the insertion follows the new entry's.
-  bool leaf_only = false;
-  if (tree_delete_along(h, ok, old_length, old_record, follow_descents ? &o.path : nullptr,
-                        &leaf_only) < 0)
-    return -1;
-  return tree_insert_along(h, nk, new_length, new_record, duplicates_allowed,
-                           follow_descents && leaf_only ? &n.path : nullptr) < 0
-             ? -1
-             : 1;
+  return move_entry(h, ok, old_length, old_record, o, nk, new_length, new_record, n,
+                    duplicates_allowed);
 }
 
 }  // namespace
