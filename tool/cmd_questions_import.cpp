@@ -254,6 +254,7 @@ struct BankScan {
   size_t number_pos = 0;
   size_t line_pos[5] = {};
   size_t lines = 0;
+  size_t records = 0;  // every live block the scan met
   std::vector<BankQuestion> questions;
   std::vector<std::string> odd_numbers;
   // The Number of `q` as index "Number" holds it.
@@ -277,6 +278,7 @@ bool stored_form_value(const char* text, int32_t* value) {
 
 bool scan_question(void* context, const char* const* values) {
   auto* scan = static_cast<BankScan*>(context);
+  ++scan->records;
   DuplicateHash hash;
   for (size_t i = 0; i < scan->lines; ++i)
     if (const char* line = values[scan->line_pos[i]]) hash.add(line);
@@ -298,8 +300,11 @@ bool scan_question(void* context, const char* const* values) {
 // in the order of index "Number": the lowest Number text (letter case
 // ignored), and of equal ones the first in the .DB file, as the index
 // orders the records of equal keys by their addresses. The records are
-// read in one pass over the .DB file. False when the bank cannot be read.
-bool bank_questions_scanned(OpenBank* open, SeenQuestions* seen) {
+// read in one pass over the .DB file. False when the index cannot be read.
+// *whole is false (and *seen as it was) when the scan met other records
+// than index "Number" leads to, as in a .DB whose length words were
+// damaged: only the walk along the index reads such a bank as before.
+bool bank_questions_scanned(OpenBank* open, SeenQuestions* seen, bool* whole) {
   BankScan scan;
   scan.number_pos = open->fields.size();
   for (size_t i = 0; i < open->fields.size(); ++i) {
@@ -308,8 +313,25 @@ bool bank_questions_scanned(OpenBank* open, SeenQuestions* seen) {
         scan.line_pos[scan.lines++] = i;
     if (strcasecmp(open->fields[i].c_str(), "Number") == 0) scan.number_pos = i;
   }
+  *whole = true;
   if (scan.number_pos >= open->fields.size()) return true;
-  if (tbl_scan(open->table, scan_question, &scan) != kTblDone) return false;
+  // A scan that fails is left to the walk too, which says what it finds.
+  if (tbl_scan(open->table, scan_question, &scan) != kTblDone) {
+    *whole = false;
+    return true;
+  }
+  // The index's entries are counted without reading the records they lead
+  // to; a count the scan did not meet means blocks it misread.
+  size_t entries = 0;
+  int r;
+  for (r = tbl_first(open->table, open->number_index); r == kTblDone;
+       r = tbl_next(open->table, open->number_index))
+    ++entries;
+  if (r == kTblFailed) return false;
+  if (entries != scan.records) {
+    *whole = false;
+    return true;
+  }
   // While the bank's questions go in, each slot says which of them it
   // holds; then that one's n.
   seen->reserve(scan.questions.size());
@@ -387,8 +409,12 @@ bool bank_question_keys(OpenBank* open, SeenQuestions* seen) {
   open->empty = last != kTblDone;
   // Past the end, where a walk along it leaves the index.
   if (!open->empty && tbl_next(open->table, open->number_index) == kTblFailed) return false;
-  return numbered_by_number(open) ? bank_questions_scanned(open, seen)
-                                  : bank_questions_walked(*open, seen);
+  if (numbered_by_number(open)) {
+    bool whole = false;
+    if (!bank_questions_scanned(open, seen, &whole)) return false;
+    if (whole) return true;
+  }
+  return bank_questions_walked(*open, seen);
 }
 
 // Whether the bank holds `stored` (a failed look-up counts as free: the

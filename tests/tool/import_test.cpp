@@ -524,6 +524,44 @@ TEST_F(ImportTest, AQuestionTheBankHoldsTwiceIsNamedByTheFirstInIndexNumber) {
   }
 }
 
+// A bank whose .DB holds a record block longer than its record (a damaged
+// length word that takes in the start of the next record) is read along
+// its index as before: every question the index leads to is still found,
+// so no duplicate of one is stored.
+TEST_F(ImportTest, ABankWithABlockLongerThanItsRecordStillFindsEveryQuestion) {
+  auto record = [](const std::string& number, const std::string& line) {
+    std::vector<std::string> r(schema_fields(question_schema).size());
+    r[kNumber] = number;
+    r[kLine1] = line;
+    r[kAnswer] = "ANSWER";
+    r[kRetries] = "3";
+    r[kDifficulty] = "1";
+    return r;
+  };
+  ASSERT_TRUE(make_table(
+      "question", schema_fields(question_schema), schema_indexes(question_schema),
+      {record("10000001", "What is the capital of France?"),
+       record("10000002", "Who wrote Hamlet?"), record("10000003", "What is two plus two?")}));
+  // The second record's length word, just before its Number, made six
+  // bytes longer.
+  const std::string db = file_text("QUESTION.DB");
+  const size_t word = db.find("10000002");
+  ASSERT_NE(word, std::string::npos);
+  ASSERT_GE(word, 2u);
+  const unsigned length = uint8_t(db[word - 2]) | uint8_t(db[word - 1]) << 8;
+  patch_file("QUESTION.DB", long(word - 2),
+             std::string{char((length + 6) & 0xFF), char((length + 6) >> 8)});
+  write("in.csv",
+        "question,answer,retries,difficulty\nWho wrote Hamlet,yes,3,1\n"
+        "What is two plus two,yes,3,1\n");
+  ToolRun run = tool({"questions", "import", "standard", "in.csv"});
+  EXPECT_TRUE(has(run.err, "in.csv:2: warning: the same question as question 2 of the bank"))
+      << run.err;
+  EXPECT_TRUE(has(run.err, "in.csv:3: warning: the same question as question 3 of the bank"))
+      << run.err;
+  EXPECT_EQ(bank().size(), 3u) << run.err;
+}
+
 TEST_F(ImportTest, RawExportsAndEmptyDumpsLoadBack) {
   write("q.csv",
         "question,answer,hint1,keyw1,retries,difficulty\n"
