@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/common/le.h"
+#include "db/journal/crc32.h"
 #include "db/journal/file_io.h"
 
 namespace {
@@ -32,25 +33,17 @@ constexpr int64_t kMaxEntry = 1 << 20;  // no chunk is larger; a bigger length i
 constexpr int kMaxName = 255;
 // Bytes of a chunk read and written at once when it is saved.
 constexpr int64_t kPiece = 4096;
-
-// --- checksum -------------------------------------------------------------------
-
-// CRC-32 (the reflected 0xEDB88320 polynomial), continuing from `crc`.
-uint32_t crc32(uint32_t crc, const unsigned char* p, size_t n) {
-  static uint32_t table[256];
-  static bool made = false;
-  if (!made) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    made = true;
-  }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+// Entries wait to be written in blocks of kHeldBlock bytes (one allocation
+// each, no larger than a page buffer), at most kHeldBlocks of them.
+constexpr int64_t kHeldBlock = 4096;
+constexpr int kHeldBlocks = 256;
+constexpr int kRefsPerBlock = int(kHeldBlock / sizeof(uint32_t));
+constexpr int kRefBlocks =
+    int(kHeldBlocks * (kHeldBlock / (kEntryHead + 1 + 4)) / kRefsPerBlock + 1);
+// Bytes of one file's originals read at once.
+constexpr int64_t kReadRun = 64 * 1024;
+// Blocks kept from one transaction to the next.
+constexpr int kHeldKept = 4;
 
 const char* base_name(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -162,7 +155,20 @@ struct Journal {
   bool failed = false;
   int failed_errno = 0;  // errno of the first failure, for messages
   uint32_t nonce = 0;
-  int64_t end = 0;  // bytes written to the journal file
+  int64_t end = 0;  // bytes of the journal file, the held entries included
+  // Entries not written yet, whole ones in blocks: the journal's last
+  // held_bytes bytes. Their original bytes are read when they are written,
+  // at the latest at jnl_prepare, before which nothing saved is
+  // overwritten: neighbouring chunks are so read in one call, and a block
+  // of entries written in one.
+  unsigned char* held[kHeldBlocks] = {};
+  uint16_t held_fill[kHeldBlocks] = {};  // bytes used in each block in use
+  int held_made = 0;                     // blocks allocated
+  int held_in_use = 0;
+  int64_t held_bytes = 0;
+  // Where each held entry is (block << 12 | place), in blocks of refs.
+  uint32_t* refs[kRefBlocks] = {};
+  int64_t ref_count = 0;
   int file_count = 0;
   JournalFile files[kJournalMaxFiles];
 };
@@ -211,6 +217,8 @@ void jnl_free(Journal* journal) {
     file_io().close(journal->fd);
   }
   for (int i = 0; i < journal->file_count; ++i) journal->files[i].saved.clear();
+  for (unsigned char* block : journal->held) std::free(block);
+  for (uint32_t* block : journal->refs) std::free(block);
   std::free(journal->path);
   delete journal;
 }
@@ -298,6 +306,7 @@ int spare_kept_entries(Journal* j, int64_t at, int64_t length) {
 }
 int create_journal(Journal* j);
 int save_chunks(Journal* j, int slot, int64_t offset, int64_t count);
+int write_held(Journal* j);
 }  // namespace
 
 int jnl_save(Journal* j, int slot, int64_t offset, int64_t count) {
@@ -325,6 +334,154 @@ int jnl_cut(Journal* j, int slot, int64_t length) {
 
 namespace {
 
+// Writes the entry of a chunk straight to the journal file (one too large
+// to hold, or no memory to hold it), after the held ones: one read and one
+// write for a chunk of up to kPiece bytes, larger ones in pieces.
+int write_entry(Journal* j, int slot, int64_t start, int64_t length) {
+  const JournalFile& f = j->files[slot];
+  if (write_held(j) < 0) return -1;
+  if (spare_kept_entries(j, j->end, kEntryHead + length + 4) < 0) return -1;
+  unsigned char entry[kEntryHead + kPiece + 4];
+  put16(entry, uint16_t(slot));
+  put32(entry + 2, uint32_t(length));
+  put64(entry + 6, uint64_t(start));
+  uint32_t crc = crc32(j->nonce, entry, kEntryHead);
+  int64_t at = j->end;
+  int64_t used = kEntryHead;  // bytes of entry[] waiting to be written
+  for (int64_t done = 0; done < length;) {
+    int64_t n = length - done < kPiece ? length - done : kPiece;
+    if (used + n > int64_t(sizeof entry) - 4) {
+      if (!file_write_exact(j->fd, entry, used, at)) return -1;
+      at += used;
+      used = 0;
+    }
+    if (file_read_exact(f.fd, entry + used, n, start + done) != 1) return -1;
+    crc = crc32(crc, entry + used, size_t(n));
+    used += n;
+    done += n;
+  }
+  put32(entry + used, crc);
+  if (!file_write_exact(j->fd, entry, used + 4, at)) return -1;
+  at += used;
+  j->end = at + 4;
+  j->synced = false;
+  return 1;
+}
+
+// Adds the entry of a chunk to the held ones, its bytes to be read when it
+// is written. 1, 0 when it cannot be held (too large, or no memory), -1 a
+// write of the held entries failed.
+int hold_entry(Journal* j, int slot, int64_t start, int64_t length) {
+  int64_t bytes = kEntryHead + length + 4;
+  if (bytes > kHeldBlock) return 0;
+  if (j->held_in_use == 0 || j->held_fill[j->held_in_use - 1] + bytes > kHeldBlock) {
+    if (j->held_in_use == kHeldBlocks && write_held(j) < 0) return -1;
+    if (j->held_in_use == j->held_made) {
+      j->held[j->held_made] = static_cast<unsigned char*>(std::malloc(size_t(kHeldBlock)));
+      if (!j->held[j->held_made]) return write_held(j) < 0 ? -1 : 0;
+      j->held_made++;
+    }
+    j->held_fill[j->held_in_use++] = 0;
+  }
+  uint32_t*& refs = j->refs[j->ref_count / kRefsPerBlock];
+  if (!refs) {
+    refs = static_cast<uint32_t*>(std::malloc(size_t(kHeldBlock)));
+    if (!refs) return write_held(j) < 0 ? -1 : 0;
+  }
+  int block = j->held_in_use - 1;
+  int place = j->held_fill[block];
+  unsigned char* entry = j->held[block] + place;
+  put16(entry, uint16_t(slot));
+  put32(entry + 2, uint32_t(length));
+  put64(entry + 6, uint64_t(start));
+  refs[j->ref_count % kRefsPerBlock] = uint32_t(block) << 12 | uint32_t(place);
+  j->ref_count++;
+  j->held_fill[block] = uint16_t(place + bytes);
+  j->held_bytes += bytes;
+  j->end += bytes;
+  j->synced = false;
+  return 1;
+}
+
+// The held entries by file and offset: a heap sort of their refs.
+struct HeldOrder {
+  Journal* j;
+  uint32_t& ref(int64_t k) const { return j->refs[k / kRefsPerBlock][k % kRefsPerBlock]; }
+  unsigned char* entry(uint32_t r) const { return j->held[r >> 12] + (r & 0xFFF); }
+  bool less(uint32_t a, uint32_t b) const {
+    const unsigned char *x = entry(a), *y = entry(b);
+    uint16_t sx = get16(x), sy = get16(y);
+    return sx != sy ? sx < sy : get64(x + 6) < get64(y + 6);
+  }
+  void sift(int64_t root, int64_t n) const {
+    for (int64_t child; (child = 2 * root + 1) < n; root = child) {
+      if (child + 1 < n && less(ref(child), ref(child + 1))) ++child;
+      if (!less(ref(root), ref(child))) return;
+      std::swap(ref(root), ref(child));
+    }
+  }
+  void sort(int64_t n) const {
+    for (int64_t k = n / 2; k-- > 0;) sift(k, n);
+    for (int64_t end = n; end-- > 1;) {
+      std::swap(ref(0), ref(end));
+      sift(0, end);
+    }
+  }
+};
+
+// Reads the originals of the held entries, neighbouring chunks of a file in
+// one read, checksums each entry and writes each block in one write. 1 or
+// -1.
+int write_held(Journal* j) {
+  if (j->held_bytes == 0) return 1;
+  const HeldOrder order{j};
+  int64_t n = j->ref_count;
+  order.sort(n);
+  unsigned char run[kReadRun];
+  for (int64_t i = 0; i < n;) {
+    unsigned char* first = order.entry(order.ref(i));
+    int slot = get16(first);
+    int64_t offset = int64_t(get64(first + 6));
+    int64_t bytes = get32(first + 2);
+    int64_t k = i + 1;
+    for (; k < n; ++k) {
+      unsigned char* e = order.entry(order.ref(k));
+      int64_t length = get32(e + 2);
+      if (get16(e) != slot || int64_t(get64(e + 6)) != offset + bytes || bytes + length > kReadRun)
+        break;
+      bytes += length;
+    }
+    int fd = j->files[slot].fd;
+    if (k == i + 1) {
+      if (file_read_exact(fd, first + kEntryHead, bytes, offset) != 1) return -1;
+    } else {
+      if (file_read_exact(fd, run, bytes, offset) != 1) return -1;
+      for (int64_t m = i; m < k; ++m) {
+        unsigned char* e = order.entry(order.ref(m));
+        std::memcpy(e + kEntryHead, run + (int64_t(get64(e + 6)) - offset), get32(e + 2));
+      }
+    }
+    for (int64_t m = i; m < k; ++m) {
+      unsigned char* e = order.entry(order.ref(m));
+      size_t length = size_t(kEntryHead) + get32(e + 2);
+      put32(e + length, crc32(j->nonce, e, length));
+    }
+    i = k;
+  }
+  int64_t at = j->end - j->held_bytes;
+  for (int b = 0; b < j->held_in_use; ++b) {
+    int64_t fill = j->held_fill[b];
+    if (fill == 0) continue;
+    if (spare_kept_entries(j, at, fill) < 0 || !file_write_exact(j->fd, j->held[b], fill, at))
+      return -1;
+    at += fill;
+  }
+  j->held_in_use = 0;
+  j->held_bytes = 0;
+  j->ref_count = 0;
+  return 1;
+}
+
 int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
   JournalFile& f = j->files[slot];
   if (offset >= f.original) return 1;
@@ -336,34 +493,8 @@ int save_chunks(Journal* j, int slot, int64_t offset, int64_t count) {
     if (f.saved.contains(c)) continue;
     if ((j->fd < 0 || j->spent) && create_journal(j) < 0) return -1;
     int64_t length = f.original - start < f.chunk ? f.original - start : f.chunk;
-    if (spare_kept_entries(j, j->end, kEntryHead + length + 4) < 0) return -1;
-    // The entry goes straight to the journal file, built in a buffer on the
-    // stack: one read and one write for a chunk of up to kPiece bytes,
-    // larger ones in pieces. It counts once it is synced.
-    unsigned char entry[kEntryHead + kPiece + 4];
-    put16(entry, uint16_t(slot));
-    put32(entry + 2, uint32_t(length));
-    put64(entry + 6, uint64_t(start));
-    uint32_t crc = crc32(j->nonce, entry, kEntryHead);
-    int64_t at = j->end;
-    int64_t used = kEntryHead;  // bytes of entry[] waiting to be written
-    for (int64_t done = 0; done < length;) {
-      int64_t n = length - done < kPiece ? length - done : kPiece;
-      if (used + n > int64_t(sizeof entry) - 4) {
-        if (!file_write_exact(j->fd, entry, used, at)) return -1;
-        at += used;
-        used = 0;
-      }
-      if (file_read_exact(f.fd, entry + used, n, start + done) != 1) return -1;
-      crc = crc32(crc, entry + used, size_t(n));
-      used += n;
-      done += n;
-    }
-    put32(entry + used, crc);
-    if (!file_write_exact(j->fd, entry, used + 4, at)) return -1;
-    at += used;
-    j->end = at + 4;
-    j->synced = false;
+    int held = hold_entry(j, slot, start, length);
+    if (held < 0 || (held == 0 && write_entry(j, slot, start, length) < 0)) return -1;
     if (!f.saved.insert(c)) return -1;
   }
   return 1;
@@ -377,7 +508,7 @@ int write_cut(Journal* j, int slot, int64_t length) {
   put32(entry + 2, 0);
   put64(entry + 6, uint64_t(length));
   put32(entry + kEntryHead, crc32(j->nonce, entry, kEntryHead));
-  if (spare_kept_entries(j, j->end, int64_t(sizeof entry)) < 0 ||
+  if (write_held(j) < 0 || spare_kept_entries(j, j->end, int64_t(sizeof entry)) < 0 ||
       !file_write_exact(j->fd, entry, sizeof entry, j->end))
     return -1;
   j->end += int64_t(sizeof entry);
@@ -506,6 +637,18 @@ int remove_journal(Journal* j) {
 
 void end_transaction(Journal* j) {
   j->active = false;
+  // Entries still held are dropped: nothing saved in them was overwritten.
+  j->held_in_use = 0;
+  j->held_bytes = 0;
+  j->ref_count = 0;
+  for (; j->held_made > kHeldKept; --j->held_made) {
+    std::free(j->held[j->held_made - 1]);
+    j->held[j->held_made - 1] = nullptr;
+  }
+  for (int b = 1; b < kRefBlocks; ++b) {
+    std::free(j->refs[b]);
+    j->refs[b] = nullptr;
+  }
   for (int i = 0; i < j->file_count; ++i) j->files[i].saved.clear();
 }
 
@@ -606,6 +749,10 @@ int jnl_prepare(Journal* j) {
     return -1;
   }
   if (!j->synced) {
+    if (write_held(j) < 0) {
+      fail(j);
+      return -1;
+    }
     if (file_io_syncs() && (file_io().sync(j->fd) != 0 ||
                             (!j->directory_synced && file_io().sync_directory(j->path) != 0))) {
       fail(j);
@@ -621,6 +768,10 @@ int jnl_prepare(Journal* j) {
 int jnl_commit(Journal* j) {
   if (!j || !j->active || j->failed) return -1;
   if (j->fd >= 0 && !j->spent) {
+    if (write_held(j) < 0) {
+      fail(j);
+      return -1;
+    }
     if (file_io_syncs()) {
       for (int i = 0; i < j->file_count; ++i) {
         if (file_io().sync(j->files[i].fd) != 0) {

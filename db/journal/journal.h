@@ -166,8 +166,11 @@ int jnl_failure(const Journal* journal);
 //
 // Saves the original bytes of every chunk of [offset, offset + count) of the
 // file in slot that lies inside its original length and is not saved yet.
-// Must be called before those bytes are overwritten; the saved bytes reach
-// the journal file at the next jnl_prepare. 1, or -1 (read failed, memory).
+// Must be called before those bytes are overwritten, which may only happen
+// after the next jnl_prepare (the write order): the bytes are read, and
+// reach the journal file, at the latest there (many at once), so a failed
+// read may be reported by a later save, cut, prepare or commit. 1, or -1
+// (read or write failed, memory).
 int jnl_save(Journal* journal, int slot, int64_t offset, int64_t count);
 
 // Saves every chunk from length to the original end of the file in slot and
