@@ -42,6 +42,7 @@ constexpr int kRefBlocks =
     int(kHeldBlocks * (kHeldBlock / (kEntryHead + 1 + 4)) / kRefsPerBlock + 1);
 // Bytes of one file's originals read at once.
 constexpr int64_t kReadRun = 64 * 1024;
+static_assert(kHeldBlock <= kReadRun, "a block of held entries is written whole");
 // Blocks kept from one transaction to the next.
 constexpr int kHeldKept = 4;
 
@@ -430,8 +431,8 @@ struct HeldOrder {
 };
 
 // Reads the originals of the held entries, neighbouring chunks of a file in
-// one read, checksums each entry and writes each block in one write. 1 or
-// -1.
+// one read, checksums each entry and writes them up to kReadRun bytes at a
+// time. 1 or -1.
 int write_held(Journal* j) {
   if (j->held_bytes == 0) return 1;
   const HeldOrder order{j};
@@ -468,13 +469,22 @@ int write_held(Journal* j) {
     }
     i = k;
   }
+  // The blocks follow each other in the journal: they are gathered into
+  // run (free again once the originals are read) and written kReadRun
+  // bytes at a time.
   int64_t at = j->end - j->held_bytes;
-  for (int b = 0; b < j->held_in_use; ++b) {
-    int64_t fill = j->held_fill[b];
+  int64_t gathered = 0;
+  for (int b = 0; b <= j->held_in_use; ++b) {
+    int64_t fill = b < j->held_in_use ? j->held_fill[b] : 0;
+    if (gathered > 0 && (b == j->held_in_use || gathered + fill > kReadRun)) {
+      if (spare_kept_entries(j, at, gathered) < 0 || !file_write_exact(j->fd, run, gathered, at))
+        return -1;
+      at += gathered;
+      gathered = 0;
+    }
     if (fill == 0) continue;
-    if (spare_kept_entries(j, at, fill) < 0 || !file_write_exact(j->fd, j->held[b], fill, at))
-      return -1;
-    at += fill;
+    std::memcpy(run + gathered, j->held[b], size_t(fill));
+    gathered += fill;
   }
   j->held_in_use = 0;
   j->held_bytes = 0;
