@@ -50,17 +50,29 @@ struct Parent {
   int position;   // of the page in its parent
 };
 
+// Page sizes whose separators are copied into the frame itself; a file
+// with larger pages takes the copy from the heap.
+constexpr uint16_t kInlineSeparator = 512;
+
 // A separator copied out of a leaf, freed with the frame that made it.
 struct Separator {
   KeyCopy copy{};
   bool made = false;
+  unsigned char inline_bytes[kInlineSeparator];
+  Separator() = default;
+  Separator(const Separator&) = delete;
+  Separator& operator=(const Separator&) = delete;
   ~Separator() {
-    if (made) keycopy_free(&copy);
+    if (made && copy.bytes != inline_bytes) keycopy_free(&copy);
   }
   // Copies the first entry of the leftmost leaf under `page`.
   int load(SharedIndexFile* sf, uint32_t page, int site) {
     if (!made) {
-      if (!keycopy_init(&copy, sf->page_size, site)) return -1;
+      if (sf->page_size <= kInlineSeparator) {
+        copy = KeyCopy{inline_bytes, 0, 0};
+      } else if (!keycopy_init(&copy, sf->page_size, site)) {
+        return -1;
+      }
       made = true;
     }
     return leftmost_entry(sf, page, &copy, site);
