@@ -6,6 +6,7 @@
 // checked at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <random>
@@ -58,7 +59,7 @@ TEST_P(RandomMix, TreeMatchesModelThroughGrowthAndShrinking) {
   const MixCase& mc = GetParam();
   TempDir dir;
   std::string path = dir.path("mix.idx");
-  ASSERT_EQ(bt_init(mc.buffers, 512), 1);
+  ASSERT_EQ(bt_init(mc.buffers, std::max(512, mc.page_size)), 1);
   IndexFile* nocase = bt_create(path.c_str(), nullptr, mc.page_size);
   ASSERT_NE(nocase, nullptr);
   IndexFile* bytes = bt_open(path.c_str(), bt_compare_bytes);
@@ -238,7 +239,7 @@ TEST_P(RandomMix, TreeMatchesModelThroughGrowthAndShrinking) {
   std::string why;
   ASSERT_TRUE(disk_header_ok(path, &why)) << why;
   ASSERT_EQ(bt_shutdown(), 1);
-  ASSERT_EQ(bt_init(mc.buffers, 512), 1);
+  ASSERT_EQ(bt_init(mc.buffers, std::max(512, mc.page_size)), 1);
   IndexFile* again = bt_open(path.c_str(), nullptr);
   ASSERT_NE(again, nullptr);
   CheckReport report = check_tree(again, model, model_compare, options);
@@ -251,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, RandomMix,
                          ::testing::Values(MixCase{33, 4, 100, 4, 11}, MixCase{40, 4, 120, 4, 12},
                                            MixCase{48, 4, 150, 4, 13}, MixCase{64, 4, 180, 3, 14},
                                            MixCase{100, 5, 250, 3, 15}, MixCase{160, 4, 300, 3, 16},
-                                           MixCase{512, 5, 600, 2, 17}),
+                                           MixCase{512, 5, 600, 2, 17},
+                                           MixCase{1024, 5, 900, 2, 18}),
                          [](const auto& info) {
                            return "page" + std::to_string(info.param.page_size);
                          });
