@@ -32,6 +32,19 @@ namespace {
 
 DbCache* active_caches = nullptr;
 
+// Keeps bytes as chunk `number` of map; false (bytes freed) when memory
+// runs out.
+bool put_chunk(std::unordered_map<int64_t, unsigned char*>* map, int64_t number,
+               unsigned char* bytes) {
+  try {
+    map->emplace(number, bytes);
+  } catch (const std::bad_alloc&) {
+    std::free(bytes);
+    return false;
+  }
+  return true;
+}
+
 void drop(std::unordered_map<int64_t, unsigned char*>* chunks) {
   for (auto& [number, bytes] : *chunks) std::free(bytes);
   chunks->clear();
@@ -69,25 +82,7 @@ unsigned char* chunk_for(DbCache* cache, int64_t number) {
     bytes = load_chunk(cache, number);
     if (!bytes) return nullptr;
   }
-  try {
-    cache->chunks.emplace(number, bytes);
-  } catch (const std::bad_alloc&) {
-    std::free(bytes);
-    return nullptr;
-  }
-  return bytes;
-}
-
-// Keeps bytes as the clean chunk `number`; false (bytes freed) when memory
-// runs out.
-bool keep_clean(DbCache* cache, int64_t number, unsigned char* bytes) {
-  try {
-    cache->clean.emplace(number, bytes);
-  } catch (const std::bad_alloc&) {
-    std::free(bytes);
-    return false;
-  }
-  return true;
+  return put_chunk(&cache->chunks, number, bytes) ? bytes : nullptr;
 }
 
 // Reads the chunks from `number` on that the transaction has not met yet,
@@ -111,7 +106,7 @@ bool read_ahead(DbCache* cache, int64_t number) {
       break;
     }
     std::memcpy(bytes, run + (at - start), size_t(std::min<int64_t>(kDbChunk, end - at)));
-    if (!keep_clean(cache, k, bytes)) {
+    if (!put_chunk(&cache->clean, k, bytes)) {
       ok = k != number;
       break;
     }
@@ -135,7 +130,7 @@ const unsigned char* chunk_to_read(DbCache* cache, int64_t number) {
   }
   unsigned char* bytes = load_chunk(cache, number);
   if (!bytes) return nullptr;
-  return keep_clean(cache, number, bytes) ? bytes : nullptr;
+  return put_chunk(&cache->clean, number, bytes) ? bytes : nullptr;
 }
 
 // Writes the pending chunks out early when there are too many to keep.
