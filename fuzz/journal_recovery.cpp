@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/journal/crc32.h"
 #include "db/journal/file_io.h"
 #include "db/journal/journal.h"
 
@@ -45,15 +46,6 @@ void fill(int fd, size_t size, unsigned char seed) {
 
 int64_t size_of(int fd) {
   return file_io().size(fd);
-}
-
-uint32_t crc32(uint32_t crc, const unsigned char* p, size_t n) {
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
 }
 
 void put32(unsigned char* p, uint32_t v) {
